@@ -1,0 +1,15 @@
+#include "app/Globals.h"
+
+#define HIDDEN_TEN_EXPORT __attribute__((visibility("default"), used))
+
+extern "C" {
+HIDDEN_TEN_EXPORT int MUSIC = 1;
+HIDDEN_TEN_EXPORT int HINTS = 10;
+HIDDEN_TEN_EXPORT int SCORE = 0;
+HIDDEN_TEN_EXPORT int HOUR = 0;
+HIDDEN_TEN_EXPORT int MINUTE = 0;
+HIDDEN_TEN_EXPORT int SECOUND = 0;
+HIDDEN_TEN_EXPORT int LEVELSELECT = 0;
+HIDDEN_TEN_EXPORT int COMPLTEDLEVEL = 0;
+HIDDEN_TEN_EXPORT int LCMPLT = 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+namespace engine {
+
+class Backend;
+class PictureCache;
+
+// Background music and sound effects, by asset file name. Every call is recorded in
+// the trace; the backend plays it.
+class Audio {
+public:
+    Audio(Backend& backend, const PictureCache& paths);
+    void playMusic(const std::string& file, bool loop);
+    // Stops the music, keeping its data loaded.
+    void stopMusic();
+    void pauseMusic();
+    void resumeMusic();
+    void playEffect(const std::string& file, float pitch = 1.0f, float pan = 0.0f, float gain = 1.0f);
+    void stopAllEffects();
+    void pauseAllEffects();
+    void resumeAllEffects();
+
+private:
+    Backend& backend_;
+    const PictureCache& paths_;  // resolves asset names to paths
+};
+
+}  // namespace engine

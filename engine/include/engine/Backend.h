@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/Geometry.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+// A picture or rendered text owned by a backend. Sizes are in pixels.
+class Texture {
+public:
+    virtual ~Texture() = default;
+    int width = 0;
+    int height = 0;
+};
+
+// One vertex of a textured triangle, in window pixels (y down).
+struct Vertex {
+    float x, y;
+    std::uint8_t r, g, b, a;
+    float u, v;
+};
+
+// Input as the platform delivers it, in window pixels (y down).
+struct InputEvent {
+    enum class Type { TouchDown, TouchMove, TouchUp, TouchCancel, KeyUp, Background, Foreground, Resize, Quit };
+    Type type = Type::Quit;
+    float x = 0, y = 0;   // touches: window pixels; Resize: new frame size
+    int touchId = 0;
+    int key = 0;          // KeyUp: engine key code (kKeyBack for Escape/back)
+};
+
+// The narrow seam between the engine and a platform: pictures, text, drawing, audio,
+// input, time. Holds no engine types beyond plain data, so a browser backend can
+// implement it too.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Frame size in pixels.
+    virtual Size frameSize() const = 0;
+    virtual void setTitle(const std::string& /*title*/) {}
+
+    // Pictures and text; null with `error` set when the file can't be used.
+    virtual std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) = 0;
+    virtual std::shared_ptr<Texture> renderText(const std::string& fontPath, int size,
+                                                const std::string& text, std::string& error) = 0;
+
+    // Drawing: triangles with a texture (null = solid colour), then present.
+    virtual void beginFrame() = 0;
+    virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
+                               const int* indices, int indexCount) = 0;
+    virtual void endFrame() = 0;
+    virtual bool saveScreenshot(const std::string& pngPath, std::string& error) = 0;
+
+    // Audio.
+    virtual void playMusic(const std::string& path, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    virtual void playEffect(const std::string& path, float pitch, float pan, float gain) = 0;
+    virtual void stopAllEffects() = 0;
+    virtual void pauseAllEffects() = 0;
+    virtual void resumeAllEffects() = 0;
+
+    // Input and time.
+    virtual bool pollEvent(InputEvent& event) = 0;
+    // Monotonic microseconds (virtual for headless).
+    virtual Micros now() = 0;
+};
+
+}  // namespace engine

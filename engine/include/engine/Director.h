@@ -1,0 +1,111 @@
+#pragma once
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Action.h"
+#include "engine/Audio.h"
+#include "engine/EventDispatcher.h"
+#include "engine/KeyValueStore.h"
+#include "engine/PictureCache.h"
+#include "engine/Scheduler.h"
+#include "engine/Time.h"
+#include "engine/View.h"
+
+namespace engine {
+
+class Backend;
+class Scene;
+
+// Runs the scenes. One director exists at a time (Director::get()); it owns the
+// scheduler, the actions, the event dispatcher, the picture cache, the audio and the
+// key-value store, all over one backend.
+//
+// Frame order: apply a pending scene change, dispatch queued input, run timers then
+// actions then particles (unless paused), draw.
+class Director {
+public:
+    explicit Director(Backend& backend);
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+    static Director& get();
+    static bool exists();
+
+    Backend& backend() { return backend_; }
+    Scheduler& scheduler() { return scheduler_; }
+    ActionRunner& actions() { return actions_; }
+    EventDispatcher& dispatcher() { return dispatcher_; }
+    PictureCache& pictures() { return pictures_; }
+    Audio& audio() { return audio_; }
+    KeyValueStore& store() { return store_; }
+
+    // --- view -------------------------------------------------------------------
+    View* view() { return view_ ? &*view_ : nullptr; }
+    void setView(const std::string& name);     // creates the view over the backend's frame
+    void setFrameSize(Size frame);             // window resized: scenes built later see it
+    Size visibleSize() const;
+    Vec2 visibleOrigin() const;
+    // Window pixels (y down) -> world (design, y up) for the running scene.
+    Vec2 windowToWorld(Vec2 window) const;
+
+    // --- scenes -----------------------------------------------------------------
+    void runWithScene(std::unique_ptr<Scene> scene);
+    // Takes effect at the next frame; with fadeSeconds > 0 fades out to black over
+    // the first half and in over the second. The last request of a frame wins.
+    void replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds = 0);
+    Scene* runningScene() const;   // the incoming scene once a transition has begun
+    bool inTransition() const;
+    double transitionProgress() const;  // 0..1 while in transition
+
+    // --- pause and frame loop -------------------------------------------------------
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+    void stopAnimation();
+    void startAnimation();
+    bool isAnimating() const { return animating_; }
+
+    // --- frames -------------------------------------------------------------------
+    void queueTouch(TouchPhase phase, Vec2 window, int id = 0);
+    void queueKeyReleased(int code);
+    void frame(Micros dt);
+    Micros time() const { return time_; }  // total dt of frames run, paused or not
+    std::uint64_t frameCount() const { return frames_; }
+
+private:
+    struct QueuedInput {
+        bool isKey;
+        TouchPhase phase;
+        Vec2 window;
+        int id;
+        int code;
+    };
+    void applyPendingScene();
+    void draw();
+    void updateNodes(Node* node, Micros dt);
+
+    Backend& backend_;
+    Scheduler scheduler_;
+    ActionRunner actions_;
+    EventDispatcher dispatcher_;
+    PictureCache pictures_;
+    Audio audio_;
+    KeyValueStore store_;
+    std::optional<View> view_;
+    std::unique_ptr<Scene> running_;
+    std::unique_ptr<Scene> outgoing_;
+    std::unique_ptr<Scene> pending_;
+    double pendingFade_ = 0;
+    bool hasPending_ = false;
+    Micros transitionLength_ = 0;
+    Micros transitionElapsed_ = 0;
+    bool paused_ = false;
+    bool animating_ = true;
+    std::deque<QueuedInput> input_;
+    Micros time_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+}  // namespace engine

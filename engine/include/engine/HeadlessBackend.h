@@ -1,0 +1,60 @@
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/Backend.h"
+
+namespace engine {
+
+// No window, no audio device, no GPU. Picture sizes come from the files' headers and
+// text sizes from the font's real metrics; audio calls are recorded; time is virtual
+// (advanced by the caller); input comes from `push`.
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(Size frame = {1024, 768});
+
+    struct AudioCall {
+        std::string op;    // playMusic, stopMusic, pauseMusic, resumeMusic, playEffect, stopAllEffects, pauseAllEffects, resumeAllEffects
+        std::string file;  // base name for playMusic / playEffect
+        bool loop = false;
+    };
+    const std::vector<AudioCall>& audioLog() const { return audio_; }
+    void clearAudioLog() { audio_.clear(); }
+    std::size_t trianglesDrawn() const { return triangles_; }
+    std::size_t framesPresented() const { return frames_; }
+    void setFrameSize(Size s) { frame_ = s; }
+    void push(const InputEvent& e) { events_.push_back(e); }
+    void advance(Micros dt) { now_ += dt; }
+
+    Size frameSize() const override { return frame_; }
+    std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
+    std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
+                                        std::string& error) override;
+    void beginFrame() override {}
+    void drawTriangles(const Texture*, const Vertex*, int, const int*, int indexCount) override {
+        triangles_ += static_cast<std::size_t>(indexCount / 3);
+    }
+    void endFrame() override { ++frames_; }
+    bool saveScreenshot(const std::string& pngPath, std::string& error) override;
+    void playMusic(const std::string& path, bool loop) override;
+    void stopMusic() override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    void playEffect(const std::string& path, float pitch, float pan, float gain) override;
+    void stopAllEffects() override;
+    void pauseAllEffects() override;
+    void resumeAllEffects() override;
+    bool pollEvent(InputEvent& event) override;
+    Micros now() override { return now_; }
+
+private:
+    Size frame_;
+    std::vector<AudioCall> audio_;
+    std::deque<InputEvent> events_;
+    std::size_t triangles_ = 0;
+    std::size_t frames_ = 0;
+    Micros now_ = 0;
+};
+
+}  // namespace engine

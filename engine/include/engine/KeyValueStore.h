@@ -1,0 +1,28 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+// Integers by key, in one file per user. Read at launch; a missing file reads as
+// empty, an unreadable or corrupt one as empty with one log line saying why. Reading
+// never rewrites the file; only flush() writes.
+class KeyValueStore {
+public:
+    void load(const std::string& path);
+    const std::string& path() const { return path_; }
+    std::optional<int> getInteger(const std::string& key) const;
+    int getInteger(const std::string& key, int fallback) const;
+    void setInteger(const std::string& key, int value);
+    bool flush();  // writes the file; false (with a log line) on failure
+    // Parses file contents: "key=value" lines, value a 32-bit integer, '#' comments.
+    // Returns false with `error` set when the text is not a store.
+    static bool parse(const std::string& text, std::map<std::string, int>& out, std::string& error);
+
+private:
+    std::string path_;
+    std::map<std::string, int> values_;
+};
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+class Texture;
+class Backend;
+
+// A loaded picture: the backend's texture and its size in pixels (= design units).
+struct Picture {
+    std::string name;
+    std::shared_ptr<Texture> texture;  // null when the file could not be loaded
+    Size size{};
+};
+
+// Loads each picture file once and shares it. A file that cannot be loaded logs one
+// line naming it and why, and yields a picture of size 0 that draws nothing.
+class PictureCache {
+public:
+    explicit PictureCache(Backend& backend);
+    void setAssetRoot(std::string root) { root_ = std::move(root); }
+    const std::string& assetRoot() const { return root_; }
+    std::string pathOf(const std::string& name) const;
+
+    std::shared_ptr<const Picture> get(const std::string& name);
+    std::size_t loadCount() const { return loads_; }  // files actually read
+    std::size_t size() const { return cache_.size(); }
+    // Releases pictures nobody but the cache holds.
+    void releaseUnused();
+
+private:
+    Backend& backend_;
+    std::string root_;
+    std::unordered_map<std::string, std::shared_ptr<const Picture>> cache_;
+    std::size_t loads_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// Minimal JSON writer for trace lines.
+class JsonWriter {
+public:
+    JsonWriter& beginObject();
+    JsonWriter& endObject();
+    JsonWriter& beginArray();
+    JsonWriter& endArray();
+    JsonWriter& key(const char* k);
+    JsonWriter& value(const std::string& s);
+    JsonWriter& value(const char* s);
+    JsonWriter& value(double d);   // shortest form that round-trips, integers without ".0"
+    JsonWriter& value(int i);
+    JsonWriter& value(bool b);
+    const std::string& str() const { return out_; }
+
+private:
+    void separate();
+    std::string out_;
+    bool needComma_ = false;
+};
+
+// The trace: one JSON object a line, each with the engine time "t" in seconds and an
+// "event". Off unless opened.
+class Trace {
+public:
+    static bool open(const std::string& path);
+    static void close();
+    static bool enabled();
+    // Writes {"t":..,"event":event, <fields>}; `fields` adds keys after "event".
+    static void event(const char* event, const std::function<void(JsonWriter&)>& fields);
+    // Lets the platform add the "globals" object to state lines.
+    static void setGlobalsWriter(std::function<void(JsonWriter&)> writer);
+    // The "state" line for the running scene.
+    static void state();
+};
+
+}  // namespace engine
