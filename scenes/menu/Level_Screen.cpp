@@ -1,0 +1,167 @@
+#include "scenes/menu/Level_Screen.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/Globals.h"
+#include "bridge/AdCall_Jni.h"
+#include "engine/Action.h"
+#include "engine/Director.h"
+#include "engine/Listeners.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
+#include "engine/Trace.h"
+#include "scenes/level/LevelScreens.h"
+#include "scenes/menu/HelloWorld.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kTag = "Level_Screen";
+
+// The five level slots of a page, in design units.
+constexpr Vec2 kSlots[5] = {{210, 513}, {541, 399}, {840, 494}, {239, 224}, {839, 203}};
+
+// Where levels 6-10 wait right of the screen after a return to page 1.
+constexpr float kRightOfScreenX = 1500;
+
+}  // namespace
+
+std::unique_ptr<Scene> Level_Screen::createScene() {
+    auto scene = Scene::create();
+    if (auto layer = createLayer<Level_Screen>()) {
+        scene->addChild(std::move(layer));
+    } else {
+        logDebug(kTag, "Level_Screen layer could not be built; the scene is empty");
+    }
+    return scene;
+}
+
+Vec2 Level_Screen::design(float x, float y) const {
+    return {visibleSize.width / 1024.0f * x, visibleSize.height / 768.0f * y};
+}
+
+bool Level_Screen::init() {
+    if (!Layer::init()) return false;
+
+    // The advertisement request comes before anything of the scene exists.
+    AdCall_Jni::showFullScreenAd();
+    currentPage = 1;
+
+    visibleSize = Director::get().visibleSize();
+    designScaleX = visibleSize.width / 1024.0f;
+    designScaleY = visibleSize.height / 768.0f;
+
+    auto add = [this](const char* picture, const char* name, Vec2 position, int z) {
+        Sprite* sprite = addChild(Sprite::create(picture), z);
+        sprite->setName(name);
+        sprite->setPosition(position);
+        sprite->setScale(designScaleX, designScaleY);
+        return sprite;
+    };
+    backgroundSprite = add("levelscreen_bg.png", "backgroundSprite",
+                           {visibleSize.width / 2, visibleSize.height / 2}, 0);
+    returnButton = add("btn_back.png", "returnButton", design(539, 112), 0);
+    pageNextButton = add("levelscreen_next_btn.png", "pageNextButton", design(632, 112), 5);
+    pageBackButton = add("levelscreen_back_btn.png", "pageBackButton", design(445, 112), 5);
+    pageBackButton->setOpacity(120);
+    for (int i = 0; i < 10; ++i) {
+        char picture[32];
+        std::snprintf(picture, sizeof picture, "levelscreen_level_%02d.png", i + 1);
+        const std::string name = "levelButtons[" + std::to_string(i) + "]";
+        const Vec2 slot = kSlots[i % 5];
+        // Levels 6-10 start left of the screen, at the negative of their slot's x.
+        const Vec2 at = i < 5 ? design(slot.x, slot.y) : design(-slot.x, slot.y);
+        levelButtons[i] = add(picture, name.c_str(), at, 3);
+    }
+
+    auto touches = std::make_unique<TouchListener>();
+    touches->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
+    touches->onMoved = [this](const Touch& t) { onTouchMoved(t); };
+    touches->onEnded = [this](const Touch& t) { onTouchEnded(t); };
+    addTouchListener(std::move(touches));
+    return true;
+}
+
+void Level_Screen::traceState(JsonWriter& json) const { json.key("currentPage").value(currentPage); }
+
+void Level_Screen::Sound_Click() {
+    if (MUSIC == 1) Director::get().audio().playEffect("Button Tap.wav", 1.0f, 0.0f, 1.0f);
+}
+
+void Level_Screen::pulse(Sprite* button) {
+    button->runAction(sequence(scaleTo(0.2, 0.9f * designScaleX, 0.9f * designScaleY),
+                               scaleTo(0.2, designScaleX, designScaleY)));
+}
+
+void Level_Screen::showInSlots(int first) {
+    for (int s = 0; s < 5; ++s) levelButtons[first + s]->setPosition(design(kSlots[s].x, kSlots[s].y));
+}
+
+void Level_Screen::moveLeftOfScreen(int first) {
+    for (int s = 0; s < 5; ++s) levelButtons[first + s]->setPosition(design(-kSlots[s].x, kSlots[s].y));
+}
+
+void Level_Screen::moveRightOfScreen(int first) {
+    for (int s = 0; s < 5; ++s) levelButtons[first + s]->setPosition(design(kRightOfScreenX, kSlots[s].y));
+}
+
+void Level_Screen::convertTouch(const Touch& touch) { touchLocation = worldToNode(touch.location); }
+
+// The tests are independent and in this order: each later test is made even when an
+// earlier one hit, and sees the positions an earlier one has just set.
+bool Level_Screen::onTouchBegan(const Touch& touch) {
+    convertTouch(touch);
+    Director& director = Director::get();
+
+    if (returnButton->boundingBox().contains(touchLocation)) {
+        Sound_Click();
+        pulse(returnButton);
+        director.replaceScene(HelloWorld::createScene(), 0.5);
+    }
+
+    if (pageNextButton->boundingBox().contains(touchLocation)) {
+        Sound_Click();
+        pageBackButton->setOpacity(255);
+        pulse(pageNextButton);
+        ++currentPage;
+        if (currentPage == 2) {
+            pageNextButton->setOpacity(120);
+            moveLeftOfScreen(0);
+            showInSlots(5);
+        } else {
+            currentPage = 2;
+        }
+    }
+
+    if (pageBackButton->boundingBox().contains(touchLocation)) {
+        Sound_Click();
+        pulse(pageBackButton);
+        --currentPage;
+        pageNextButton->setOpacity(255);
+        if (currentPage == 1) {
+            pageBackButton->setOpacity(120);
+            showInSlots(0);
+            moveRightOfScreen(5);
+        } else {
+            currentPage = 1;
+        }
+    }
+
+    for (int i = 0; i < 10; ++i) {
+        if (levelButtons[i]->boundingBox().contains(touchLocation)) {
+            Sound_Click();
+            pulse(levelButtons[i]);
+            director.replaceScene(createLevelScene(i + 1), 0.5);
+        }
+    }
+    return true;
+}
+
+void Level_Screen::onTouchMoved(const Touch& touch) { convertTouch(touch); }
+
+void Level_Screen::onTouchEnded(const Touch& touch) {
+    convertTouch(touch);
+    logDebug(kTag, "x==>%f,y==>%f", touchLocation.x, touchLocation.y);
+}
