@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string>
 
 namespace engine {
 
@@ -6,5 +8,10 @@ namespace engine {
 // event in the trace. Set quiet to keep standard error clean (tests, benchmarks).
 void logDebug(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void setLogQuiet(bool quiet);
+
+// Sees every log line (tag, formatted text), quiet or not; for tests that check what
+// was logged. An empty function removes it.
+using LogObserver = std::function<void(const std::string& tag, const std::string& text)>;
+void setLogObserver(LogObserver observer);
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -15,8 +16,12 @@ public:
     JsonWriter& key(const char* k);
     JsonWriter& value(const std::string& s);
     JsonWriter& value(const char* s);
-    JsonWriter& value(double d);   // shortest form that round-trips, integers without ".0"
+    // Numbers in the shortest form that round-trips, integers without ".0"; a float
+    // in the float's own shortest form (0.1f -> 0.1). NaN and infinity become null.
+    JsonWriter& value(double d);
+    JsonWriter& value(float f);
     JsonWriter& value(int i);
+    JsonWriter& value(std::int64_t i);
     JsonWriter& value(bool b);
     const std::string& str() const { return out_; }
 
@@ -35,9 +40,12 @@ public:
     static bool enabled();
     // Writes {"t":..,"event":event, <fields>}; `fields` adds keys after "event".
     static void event(const char* event, const std::function<void(JsonWriter&)>& fields);
-    // Lets the platform add the "globals" object to state lines.
+    // Lets the platform add the "globals" object to state lines; the writer adds keys
+    // to the open object.
     static void setGlobalsWriter(std::function<void(JsonWriter&)> writer);
-    // The "state" line for the running scene.
+    // The "state" line for the running scene: scene class, pause and transition flags,
+    // globals, the running layer's traceState() keys and every node in drawing order
+    // with its bounding box in the layer's space.
     static void state();
 };
 

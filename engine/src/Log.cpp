@@ -1,0 +1,50 @@
+#include "engine/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "engine/Trace.h"
+
+namespace engine {
+
+namespace {
+bool g_quiet = false;
+LogObserver g_observer;
+}  // namespace
+
+void setLogQuiet(bool quiet) { g_quiet = quiet; }
+void setLogObserver(LogObserver observer) { g_observer = std::move(observer); }
+
+void logDebug(const char* tag, const char* format, ...) {
+    // Format once into a stack buffer; a longer line is formatted again at its size.
+    char small[512];
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    std::string text;
+    if (needed < 0) {
+        text = format;  // a broken format: keep the format itself rather than nothing
+    } else if (static_cast<std::size_t>(needed) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(needed));
+    } else {
+        std::vector<char> big(static_cast<std::size_t>(needed) + 1);
+        std::vsnprintf(big.data(), big.size(), format, again);
+        text.assign(big.data(), static_cast<std::size_t>(needed));
+    }
+    va_end(again);
+
+    if (!g_quiet) std::fprintf(stderr, "[%s] %s\n", tag, text.c_str());
+    if (g_observer) g_observer(tag, text);
+    if (Trace::enabled()) {
+        Trace::event("log", [&](JsonWriter& json) {
+            json.key("tag").value(tag);
+            json.key("text").value(text);
+        });
+    }
+}
+
+}  // namespace engine
