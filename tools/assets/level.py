@@ -1,0 +1,198 @@
+"""One level's pictures: background with clutter, the ten hidden objects, the
+ten thumbnail cards and the level's card for the level select screen."""
+
+import math
+import os
+import random
+
+import numpy as np
+from PIL import Image, ImageDraw
+
+import gfx
+import scenes
+from levels import (DESIGN_H, DESIGN_W, EDGE_OVERHANG, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
+                    bg_name, object_name, thumb_name)
+
+THUMB_W, THUMB_H = 96, 80
+CARD_W, CARD_H = 256, 214
+SHADOW_OFFSET = (2, 3)
+DECOY_COUNT = 210
+DECOY_MIN = 130          # at least this many must fit, or the generator fails
+
+
+def object_sizes(level):
+    """Square picture size of each object: seeded between 58 and 70, then cut
+    down (to no less than 48) until it stays above the panel, no more than a few
+    pixels off the side edges, and clear of every other object of the level."""
+    rnd = random.Random(f"object-sizes-{level}")
+    pos = POSITIONS[level]
+    s = []
+    for x, y in pos:
+        v = rnd.randrange(58, 72, 2)
+        v = min(v, OBJECT_MAX, 2 * (y - PANEL_TOP), 2 * (x + EDGE_OVERHANG), 2 * (DESIGN_W - x + EDGE_OVERHANG))
+        s.append(v - v % 2)
+    changed = True
+    while changed:
+        changed = False
+        for i in range(len(pos)):
+            for j in range(i + 1, len(pos)):
+                gap = max(abs(pos[i][0] - pos[j][0]), abs(pos[i][1] - pos[j][1]))
+                if (s[i] + s[j]) / 2 + 1 > gap:
+                    k = i if s[i] >= s[j] else j
+                    s[k] -= 2
+                    changed = True
+    if min(s) < OBJECT_MIN:
+        raise ValueError(f"level {level}: objects cannot be {OBJECT_MIN} px and clear of each other")
+    return s
+
+
+def object_box(level, k):
+    """Image-space box (left, top, size) of object k (1-based)."""
+    x, y = POSITIONS[level][k - 1]
+    s = object_sizes(level)[k - 1]
+    return x - s // 2, DESIGN_H - y - s // 2, s
+
+
+def _sticker(ch, box, angle, flip, grade):
+    """Emoji rotated and graded, fitting a box x box square."""
+    size = box
+    while True:
+        sp = gfx.emoji_fit(ch, size, angle, flip)
+        if max(sp.size) <= box or size <= 8:
+            break
+        size -= 2
+    return gfx.grade(sp, *grade)
+
+
+def _paste_with_shadow(canvas, sprite, cx, cy):
+    shadow, m = gfx.drop_shadow(sprite)
+    x = round(cx - sprite.width / 2)
+    y = round(cy - sprite.height / 2)
+    _clip_paste(canvas, shadow, x - m + SHADOW_OFFSET[0], y - m + SHADOW_OFFSET[1])
+    _clip_paste(canvas, sprite, x, y)
+
+
+def _clip_paste(canvas, im, x, y):
+    """alpha_composite that tolerates sprites hanging over the canvas edge."""
+    l, t = max(0, -x), max(0, -y)
+    r, b = min(im.width, canvas.width - x), min(im.height, canvas.height - y)
+    if r <= l or b <= t:
+        return
+    canvas.alpha_composite(im.crop((l, t, r, b)), (x + l, y + t))
+
+
+def _place_decoys(level, rng, sizes):
+    """Seeded decoy layout: (emoji, centre x, centre row, size, angle, flip) with
+    the centres kept apart from the hidden objects and from each other."""
+    theme = THEMES[level]
+    pool = list(dict.fromkeys(theme["decoys"]))
+    hidden = {o for o, _ in theme["objects"]}
+    assert not hidden & set(pool), "a decoy repeats a hidden object"
+    objs = [(x, DESIGN_H - y, s) for (x, y), s in zip(POSITIONS[level], sizes)]
+    placed = []
+    tries = 0
+    while len(placed) < DECOY_COUNT and tries < 40000:
+        tries += 1
+        d = int(rng.integers(44, 72))
+        cx = float(rng.uniform(-6, DESIGN_W + 6))
+        cy = float(rng.uniform(20, DESIGN_H - PANEL_TOP + 8))
+        ok = True
+        for ox, oy, s in objs:
+            if max(abs(cx - ox), abs(cy - oy)) < 0.5 * (s + d) - 0.28 * min(s, d):
+                ok = False
+                break
+        if ok:
+            for _, px, py, pd, _, _ in placed:
+                if math.hypot(cx - px, cy - py) < 0.36 * (d + pd):
+                    ok = False
+                    break
+        if ok:
+            ch = pool[int(rng.integers(0, len(pool)))]
+            angle = float(rng.uniform(-28, 28))
+            flip = bool(rng.random() < 0.3)
+            placed.append((ch, cx, cy, d, angle, flip))
+    if len(placed) < DECOY_MIN:
+        raise ValueError(f"level {level}: only {len(placed)} decoys fit")
+    placed.sort(key=lambda p: p[2])
+    return placed
+
+
+def _object_picture(level, k, light, grade):
+    ch = THEMES[level]["objects"][k - 1][0]
+    left, top, s = object_box(level, k)
+    rnd = random.Random(f"object-{level}-{k}")
+    angle = rnd.uniform(-14, 14)
+    canvas = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    sprite = _sticker(ch, s - 7, angle, False, grade)
+    # The sprite sits a little up and left so its shadow stays inside the picture.
+    _paste_with_shadow(canvas, sprite, s / 2 - 1, s / 2 - 1.5)
+    return scenes.apply_light(canvas, light, left, top)
+
+
+def thumbnail(ch, caption):
+    def card(d, k, big):
+        d.rounded_rectangle([k * 1, k * 1, k * THUMB_W - k * 2, k * THUMB_H - k * 2], radius=11 * k,
+                            fill=(70, 44, 24, 110))
+        d.rounded_rectangle([0, 0, k * THUMB_W - k * 3, k * THUMB_H - k * 3], radius=11 * k,
+                            fill=(252, 246, 228, 255), outline=(150, 100, 50, 255), width=3 * k)
+    img = gfx.supersampled((THUMB_W, THUMB_H), card)
+    sprite = gfx.emoji_fit(ch, 50)
+    img.alpha_composite(sprite, (round((THUMB_W - 3 - sprite.width) / 2), round(31 - sprite.height / 2)))
+    d = ImageDraw.Draw(img)
+    f = gfx.fit_font(gfx.SANS_BOLD, caption, THUMB_W - 14, 14)
+    gfx.draw_text_centered(d, ((THUMB_W - 3) / 2, 66), caption, f, (70, 40, 20, 255))
+    return img
+
+
+def level_card(level, preview):
+    """Card of the level select screen: a framed preview and the level's number."""
+    pw, ph = CARD_W - 20, 177
+    prev = preview.resize((pw, ph), Image.Resampling.LANCZOS).convert("RGBA")
+
+    def frame(d, k, big):
+        d.rounded_rectangle([2 * k, 4 * k, (CARD_W - 1) * k, (CARD_H - 1) * k], radius=16 * k, fill=(40, 24, 10, 120))
+        d.rounded_rectangle([0, 0, (CARD_W - 3) * k, (CARD_H - 4) * k], radius=16 * k, fill=(250, 236, 200, 255),
+                            outline=(120, 76, 36, 255), width=4 * k)
+    img = gfx.supersampled((CARD_W, CARD_H), frame)
+    mask = gfx.supersampled((pw, ph), lambda d, k, b: d.rounded_rectangle([0, 0, pw * k, ph * k], radius=10 * k,
+                                                                          fill=(255, 255, 255, 255)))
+    img.paste(prev, (8, 8), mask.getchannel("A"))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([8, 8, 8 + pw, 8 + ph], radius=10, outline=(120, 76, 36, 255), width=2)
+    name = THEMES[level]["name"]
+    gfx.draw_text_centered(d, (CARD_W / 2 + 20, 8 + ph + 13), name, gfx.font(gfx.SANS_BOLD, 19), (90, 52, 22, 255))
+    # number badge over the preview's top left corner
+    badge = gfx.supersampled((64, 64), lambda dd, k, b: (
+        dd.ellipse([2 * k, 4 * k, 62 * k, 64 * k], fill=(40, 20, 0, 110)),
+        dd.ellipse([0, 0, 60 * k, 60 * k], fill=(214, 64, 48, 255), outline=(255, 240, 200, 255), width=4 * k)))
+    bd = ImageDraw.Draw(badge)
+    gfx.draw_text_centered(bd, (30, 30), str(level), gfx.font(gfx.SANS_BOLD, 32 if level < 10 else 28),
+                           (255, 255, 255, 255), stroke=2, stroke_fill=(120, 20, 10, 255))
+    img.alpha_composite(badge, (0, CARD_H - 64 - 4))
+    return img
+
+
+def build(level, out):
+    """Write every picture of one level; returns the composed preview (background
+    with objects) for the contact sheet."""
+    rng = np.random.default_rng(1000 + level)
+    grade = scenes.GRADES[level]
+    light = scenes.lighting(level)
+    sizes = object_sizes(level)
+
+    base = scenes.PAINTERS[level](rng).convert("RGBA")
+    for ch, cx, cy, d, angle, flip in _place_decoys(level, rng, sizes):
+        _paste_with_shadow(base, _sticker(ch, d, angle, flip, grade), cx, cy)
+    bg = scenes.apply_light(base.convert("RGB"), light)
+    gfx.save_png(bg, os.path.join(out, bg_name(level)))
+
+    preview = bg.convert("RGBA")
+    for k in range(1, 11):
+        pic = _object_picture(level, k, light, grade)
+        gfx.save_png(pic, os.path.join(out, object_name(level, k)))
+        left, top, _ = object_box(level, k)
+        _clip_paste(preview, pic, left, top)
+        ch, caption = THEMES[level]["objects"][k - 1]
+        gfx.save_png(thumbnail(ch, caption), os.path.join(out, thumb_name(level, k)))
+    gfx.save_png(level_card(level, preview.convert("RGB")), os.path.join(out, f"levelscreen_level_{level:02d}.png"))
+    return preview

@@ -1,0 +1,522 @@
+"""Interface pictures: panel, buttons, hint eye, popups, title and level select
+screens, particle textures."""
+
+import math
+import os
+
+import numpy as np
+from PIL import Image, ImageDraw, ImageFilter
+
+import gfx
+from gfx import SANS_BOLD, draw_text_centered, font, supersampled
+
+GOLD = (250, 200, 70, 255)
+DARK = (40, 22, 10, 255)
+CREAM = (252, 244, 222, 255)
+
+
+# ---------------------------------------------------------------- shared bits
+
+def _soft_shadow(img, offset=(0, 4), blur=4, opacity=0.5):
+    """The picture over its own blurred shadow, same canvas size."""
+    a = img.getchannel("A").filter(ImageFilter.GaussianBlur(blur)).point(lambda v: int(v * opacity))
+    sh = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    dark = Image.new("RGBA", img.size, (10, 5, 0, 255))
+    sh.paste(dark, offset, a)
+    sh.alpha_composite(img)
+    return sh
+
+
+def _gradient_fill(size, top, bottom, mask):
+    w, h = size
+    arr = np.zeros((h, w, 4), np.float32)
+    t = np.linspace(0, 1, h, dtype=np.float32)[:, None]
+    for c in range(3):
+        arr[..., c] = top[c] + (bottom[c] - top[c]) * t
+    arr[..., 3] = np.asarray(mask, np.float32)
+    return Image.fromarray(arr.astype(np.uint8), "RGBA")
+
+
+def round_button(size, top, bottom, icon, ring=(255, 240, 200)):
+    """A glossy round button with an icon drawn by icon(draw, k, w, h) at 4x."""
+    w, h = size
+    k = 4
+
+    def draw(d, k, big):
+        d.ellipse([2 * k, 2 * k, (w - 2) * k, (h - 4) * k], fill=(255, 255, 255, 255))
+    mask = supersampled(size, draw).getchannel("A")
+    body = _gradient_fill(size, top, bottom, mask)
+    over = supersampled(size, lambda d, k, big: (
+        d.ellipse([2 * k, 2 * k, (w - 2) * k, (h - 4) * k], outline=ring + (255,), width=3 * k),
+        d.chord([8 * k, 5 * k, (w - 8) * k, (h // 2) * k], 180, 360, fill=(255, 255, 255, 60)),
+        icon(d, k, w, h - 2)))
+    body.alpha_composite(over)
+    return _soft_shadow(body, (0, 2), 2, 0.45)
+
+
+def pill_button(size, label, top, bottom, icon=None):
+    w, h = size
+
+    def shape(d, k, big):
+        d.rounded_rectangle([3 * k, 3 * k, (w - 3) * k, (h - 7) * k], radius=(h - 10) * k // 2, fill=(255,) * 4)
+    mask = supersampled(size, shape).getchannel("A")
+    body = _gradient_fill(size, top, bottom, mask)
+    over = supersampled(size, lambda d, k, big: (
+        d.rounded_rectangle([3 * k, 3 * k, (w - 3) * k, (h - 7) * k], radius=(h - 10) * k // 2,
+                            outline=(255, 244, 210, 255), width=3 * k),
+        d.rounded_rectangle([14 * k, 7 * k, (w - 14) * k, (h // 2 - 4) * k], radius=12 * k,
+                            fill=(255, 255, 255, 55))))
+    body.alpha_composite(over)
+    d = ImageDraw.Draw(body)
+    f = gfx.fit_font(SANS_BOLD, label, w - (86 if icon else 40), int(h * 0.42), stroke=3)
+    tx = w / 2 + (14 if icon else 0)
+    draw_text_centered(d, (tx, (h - 6) / 2), label, f, (255, 255, 255, 255), stroke=3,
+                       stroke_fill=(40, 40, 40, 200))
+    if icon:
+        tw = gfx.text_size(label, f, 3)[0]
+        cx = tx - tw / 2 - 24
+        ic = supersampled(size, lambda dd, k, big: icon(dd, k, cx, (h - 6) / 2))
+        body.alpha_composite(ic)
+    return _soft_shadow(body, (0, 4), 3, 0.5)
+
+
+# ---------------------------------------------------------------- icons (4x)
+
+def _icon_home(d, k, w, h):
+    cx, cy = w / 2, h / 2
+    c = (255, 255, 255, 255)
+    d.polygon([((cx - 17) * k, (cy - 1) * k), (cx * k, (cy - 16) * k), ((cx + 17) * k, (cy - 1) * k)], fill=c)
+    d.rectangle([(cx - 11) * k, (cy - 2) * k, (cx + 11) * k, (cy + 14) * k], fill=c)
+    d.rectangle([(cx - 4) * k, (cy + 4) * k, (cx + 4) * k, (cy + 14) * k], fill=(60, 100, 170, 255))
+
+
+def _icon_pause(d, k, w, h):
+    cx, cy = w / 2, h / 2
+    for dx in (-8, 8):
+        d.rounded_rectangle([(cx + dx - 4) * k, (cy - 13) * k, (cx + dx + 4) * k, (cy + 13) * k], radius=2 * k,
+                            fill=(255, 255, 255, 255))
+
+
+def _speaker(d, k, cx, cy):
+    c = (255, 255, 255, 255)
+    d.rectangle([(cx - 14) * k, (cy - 6) * k, (cx - 7) * k, (cy + 6) * k], fill=c)
+    d.polygon([((cx - 8) * k, (cy - 6) * k), ((cx + 2) * k, (cy - 14) * k), ((cx + 2) * k, (cy + 14) * k),
+               ((cx - 8) * k, (cy + 6) * k)], fill=c)
+
+
+def _icon_sound_on(d, k, w, h):
+    cx, cy = w / 2 - 3, h / 2
+    _speaker(d, k, cx, cy)
+    for r in (8, 14):
+        d.arc([(cx + 2 - r) * k, (cy - r) * k, (cx + 2 + r) * k, (cy + r) * k], -50, 50, fill=(255, 255, 255, 255),
+              width=3 * k)
+
+
+def _icon_sound_off(d, k, w, h):
+    cx, cy = w / 2 - 3, h / 2
+    _speaker(d, k, cx, cy)
+    c = (255, 255, 255, 255)
+    d.line([((cx + 7) * k, (cy - 7) * k), ((cx + 17) * k, (cy + 7) * k)], fill=c, width=4 * k)
+    d.line([((cx + 7) * k, (cy + 7) * k), ((cx + 17) * k, (cy - 7) * k)], fill=c, width=4 * k)
+
+
+def _icon_arrow(direction):
+    def icon(d, k, w, h):
+        cx, cy = w / 2, h / 2
+        s = direction
+        d.polygon([((cx - 12 * s) * k, (cy - 18) * k), ((cx + 14 * s) * k, cy * k), ((cx - 12 * s) * k, (cy + 18) * k)],
+                  fill=(255, 255, 255, 255))
+    return icon
+
+
+def _icon_return(d, k, w, h):
+    cx, cy = w / 2, h / 2
+    c = (255, 255, 255, 255)
+    d.arc([(cx - 14) * k, (cy - 12) * k, (cx + 16) * k, (cy + 16) * k], 270, 120, fill=c, width=6 * k)
+    d.polygon([((cx - 16) * k, (cy - 12) * k), ((cx + 2) * k, (cy - 24) * k), ((cx + 2) * k, (cy + 0) * k)], fill=c)
+
+
+def _icon_play_small(d, k, cx, cy):
+    d.polygon([((cx - 9) * k, (cy - 12) * k), ((cx + 12) * k, cy * k), ((cx - 9) * k, (cy + 12) * k)],
+              fill=(255, 255, 255, 255), outline=(40, 40, 40, 200), width=2 * k)
+
+
+def _icon_restart_small(d, k, cx, cy):
+    c = (255, 255, 255, 255)
+    d.arc([(cx - 12) * k, (cy - 12) * k, (cx + 12) * k, (cy + 12) * k], 40, 330, fill=c, width=5 * k)
+    d.polygon([((cx + 6) * k, (cy - 16) * k), ((cx + 17) * k, (cy - 4) * k), ((cx + 3) * k, (cy - 2) * k)], fill=c)
+
+
+def _icon_next_small(d, k, cx, cy):
+    c = (255, 255, 255, 255)
+    d.polygon([((cx - 13) * k, (cy - 11) * k), ((cx - 1) * k, cy * k), ((cx - 13) * k, (cy + 11) * k)], fill=c)
+    d.polygon([((cx - 1) * k, (cy - 11) * k), ((cx + 11) * k, cy * k), ((cx - 1) * k, (cy + 11) * k)], fill=c)
+
+
+# ---------------------------------------------------------------- level panel
+
+PANEL_W, PANEL_H = 1024, 115
+PANEL_LIP = 5            # translucent top rows that fall above design y 110
+SLOT_X = (233, 343, 453, 562, 673)
+
+
+def panel_frame():
+    w, h = PANEL_W, PANEL_H
+    rng = np.random.default_rng(7)
+    grain = gfx.noise(rng, w, h, 1.5)
+    arr = np.zeros((h, w, 4), np.float32)
+    t = np.linspace(0, 1, h, dtype=np.float32)[:, None]
+    base = np.array([96, 60, 34], np.float32) * (1.05 - 0.35 * t)[..., None]
+    arr[..., :3] = base * (0.9 + 0.2 * grain[..., None])
+    arr[..., 3] = 255
+    # soft shadow lip above the panel
+    for r in range(PANEL_LIP):
+        arr[r, :, :3] = (10, 5, 0)
+        arr[r, :, 3] = 30 + r * 25
+    img = Image.fromarray(arr.astype(np.uint8), "RGBA")
+
+    def deco(d, k, big):
+        top = PANEL_LIP
+        d.rectangle([0, top * k, w * k, (top + 4) * k], fill=(230, 180, 80, 255))
+        d.rectangle([0, (top + 4) * k, w * k, (top + 6) * k], fill=(60, 30, 10, 255))
+        # recesses: thumbnail slots, hint eye, score and timer plates (row = 115 - design y)
+        for x in SLOT_X:
+            d.rounded_rectangle([(x - 52) * k, (h - 52 - 44) * k, (x + 52) * k, (h - 52 + 44) * k], radius=12 * k,
+                                fill=(48, 28, 14, 255), outline=(150, 100, 50, 255), width=2 * k)
+        ex, ey = 76.7, h - 55.5
+        d.ellipse([(ex - 50) * k, (ey - 50) * k, (ex + 50) * k, (ey + 50) * k], fill=(48, 28, 14, 255),
+                  outline=(150, 100, 50, 255), width=2 * k)
+        for x, half in ((818, 44), (947, 52)):
+            d.rounded_rectangle([(x - half) * k, (h - 24 - 19) * k, (x + half) * k, (h - 24 + 19) * k],
+                                radius=10 * k, fill=(30, 16, 6, 255), outline=(200, 150, 70, 255), width=2 * k)
+    img.alpha_composite(supersampled((w, h), deco))
+    return img
+
+
+def panel_buttons():
+    blue = ((90, 150, 230), (30, 70, 160))
+    return {
+        "home_btn.png": round_button((60, 60), *blue, _icon_home),
+        "pause_btn.png": round_button((60, 60), *blue, _icon_pause),
+        "sound_on_btn.png": round_button((60, 60), (110, 200, 110), (30, 120, 50), _icon_sound_on),
+        "sound_off_btn.png": round_button((60, 60), (220, 110, 100), (150, 40, 40), _icon_sound_off),
+    }
+
+
+# ---------------------------------------------------------------- hint eye
+
+HINT_SIZE = 90
+
+
+def _eye(openness, ready):
+    """The hint eye on its plate; openness 0 (shut) .. 1 (open); the gold ring
+    fills with the recharge and glows when ready."""
+    s = HINT_SIZE
+    k = 4
+    c = s / 2
+    big = Image.new("RGBA", (s * k, s * k), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    plate_top = (90, 60, 170) if ready else (70, 64, 96)
+    plate_bot = (40, 20, 90) if ready else (36, 30, 52)
+    mask = Image.new("L", big.size, 0)
+    ImageDraw.Draw(mask).ellipse([5 * k, 5 * k, (s - 5) * k, (s - 5) * k], fill=255)
+    big.alpha_composite(_gradient_fill(big.size, plate_top, plate_bot, mask))
+    # recharge ring
+    d.ellipse([4 * k, 4 * k, (s - 4) * k, (s - 4) * k], outline=(90, 70, 40, 255), width=5 * k)
+    if openness > 0:
+        d.arc([4 * k, 4 * k, (s - 4) * k, (s - 4) * k], -90, -90 + 360 * openness,
+              fill=(255, 214, 90, 255) if ready else (220, 170, 60, 255), width=5 * k)
+    # almond eye: lower lid fixed, upper lid lowers as the eye shuts
+    ew, eh = 30, 17
+    xs = np.linspace(-ew, ew, 61)
+    prof = np.cos(xs / ew * math.pi / 2)
+    lower = [((c + x) * k, (c + 2 + eh * p * 0.8) * k) for x, p in zip(xs, prof)]
+    upper_open = [((c + x) * k, (c + 2 - eh * p) * k) for x, p in zip(xs, prof)]
+    lid_y = [(c + 2 + eh * p * 0.8 - (eh * 1.8) * p * openness) for p in prof]
+    upper = [((c + x) * k, y * k) for x, y in zip(xs, lid_y)]
+    # lid skin over the whole almond
+    d.polygon(upper_open + lower[::-1], fill=(200, 150, 200, 255) if not ready else (230, 180, 230, 255))
+    if openness > 0.02:
+        white = Image.new("L", big.size, 0)
+        ImageDraw.Draw(white).polygon(upper + lower[::-1], fill=255)
+        layer = Image.new("RGBA", big.size, (0, 0, 0, 0))
+        ld = ImageDraw.Draw(layer)
+        ld.rectangle([0, 0, big.width, big.height], fill=(252, 252, 255, 255))
+        ir = 12
+        ld.ellipse([(c - ir) * k, (c + 2 - ir) * k, (c + ir) * k, (c + 2 + ir) * k],
+                   fill=(60, 150, 230, 255) if ready else (110, 130, 160, 255))
+        ld.ellipse([(c - 6) * k, (c - 4) * k, (c + 6) * k, (c + 8) * k], fill=(15, 15, 30, 255))
+        ld.ellipse([(c + 2) * k, (c - 6) * k, (c + 7) * k, (c - 1) * k], fill=(255, 255, 255, 255))
+        layer.putalpha(white)
+        big.alpha_composite(layer)
+    d.line(upper, fill=(40, 20, 50, 255), width=3 * k)
+    d.line(lower, fill=(40, 20, 50, 200), width=2 * k)
+    # lashes on the upper lid
+    for i in range(12, 50, 9):
+        x, y = upper[i]
+        d.line([(x, y), (x + (i - 30) * 0.15 * k, y - 7 * k)], fill=(40, 20, 50, 255), width=2 * k)
+    img = big.resize((s, s), Image.Resampling.LANCZOS)
+    if ready:
+        glow = img.getchannel("A").filter(ImageFilter.GaussianBlur(3))
+        halo = Image.new("RGBA", img.size, (255, 230, 120, 0))
+        halo.putalpha(glow.point(lambda v: int(v * 0.6)))
+        halo.alpha_composite(img)
+        img = halo
+    return img
+
+
+def hint_frames():
+    out = {f"hint_{i:02d}.png": _eye((i - 1) / 15.0, False) for i in range(1, 16)}
+    out["hint_16.png"] = _eye(1.0, True)
+    return out
+
+
+# ---------------------------------------------------------------- popups
+
+POPUP_W, POPUP_H = 640, 440
+
+
+def popup_background():
+    w, h = POPUP_W, POPUP_H
+    rng = np.random.default_rng(11)
+
+    def frame(d, k, big):
+        d.rounded_rectangle([6 * k, 10 * k, (w - 6) * k, (h - 2) * k], radius=40 * k, fill=(0, 0, 0, 90))
+        d.rounded_rectangle([0, 0, (w - 8) * k, (h - 12) * k], radius=40 * k, fill=(120, 74, 38, 255))
+        d.rounded_rectangle([8 * k, 8 * k, (w - 16) * k, (h - 20) * k], radius=34 * k, fill=(160, 104, 56, 255))
+        d.rounded_rectangle([22 * k, 22 * k, (w - 30) * k, (h - 34) * k], radius=24 * k, fill=(250, 238, 208, 255),
+                            outline=(110, 70, 36, 255), width=3 * k)
+    img = supersampled((w, h), frame)
+    # paper grain inside
+    arr = np.asarray(img).astype(np.float32)
+    n = gfx.noise(rng, w, h, 1.2) - 0.5
+    inner = (arr[..., 0] > 230) & (arr[..., 3] > 250)
+    arr[inner, :3] += n[inner][:, None] * 14
+    img = Image.fromarray(np.clip(arr, 0, 255).astype(np.uint8), "RGBA")
+    d = ImageDraw.Draw(img)
+    for x, y in ((26, 26), (w - 34, 26), (26, h - 38), (w - 34, h - 38)):
+        d.ellipse([x - 6, y - 6, x + 6, y + 6], fill=(220, 180, 90, 255), outline=(90, 60, 20, 255))
+    return img
+
+
+def popup_title(words, decoration):
+    """A transparent overlay of the backdrop's size with a ribbon and the words
+    in the upper half; the popup's button is drawn over its lower half."""
+    w, h = POPUP_W, POPUP_H
+    cy = 108
+
+    def ribbon(d, k, big):
+        d.polygon([(40 * k, (cy - 24) * k), (110 * k, (cy - 24) * k), (110 * k, (cy + 40) * k), (40 * k, (cy + 40) * k),
+                   (64 * k, (cy + 8) * k)], fill=(150, 30, 30, 255))
+        d.polygon([((w - 48) * k, (cy - 24) * k), ((w - 118) * k, (cy - 24) * k), ((w - 118) * k, (cy + 40) * k),
+                   ((w - 48) * k, (cy + 40) * k), ((w - 72) * k, (cy + 8) * k)], fill=(150, 30, 30, 255))
+        d.rounded_rectangle([84 * k, (cy - 40) * k, (w - 92) * k, (cy + 30) * k], radius=10 * k,
+                            fill=(210, 52, 44, 255), outline=(255, 220, 150, 255), width=3 * k)
+    img = _soft_shadow(supersampled((w, h), ribbon), (0, 4), 3, 0.4)
+    d = ImageDraw.Draw(img)
+    f = gfx.fit_font(SANS_BOLD, words, w - 220, 46, stroke=3)
+    draw_text_centered(d, ((w - 8) / 2, cy - 5), words, f, (255, 248, 220, 255), stroke=3,
+                       stroke_fill=(110, 20, 10, 255))
+    decoration(img)
+    return img
+
+
+def _stars_row(img):
+    for i, (dx, size, lift) in enumerate(((-80, 52, 0), (0, 66, 12), (80, 52, 0))):
+        st = gfx.emoji_fit("⭐", size)
+        img.alpha_composite(st, (round((POPUP_W - 8) / 2 + dx - st.width / 2), round(192 - lift - st.height / 2)))
+
+
+def _subtitle(text, emoji_ch):
+    def deco(img):
+        d = ImageDraw.Draw(img)
+        f = font(SANS_BOLD, 26)
+        draw_text_centered(d, ((POPUP_W - 8) / 2 + 22, 184), text, f, (110, 60, 30, 255))
+        tw = gfx.text_size(text, f)[0]
+        e = gfx.emoji_fit(emoji_ch, 40)
+        img.alpha_composite(e, (round((POPUP_W - 8) / 2 + 22 - tw / 2 - 12 - e.width), round(184 - e.height / 2)))
+    return deco
+
+
+def popups():
+    green = ((120, 210, 90), (40, 140, 40))
+    orange = ((255, 180, 70), (220, 100, 30))
+    blue = ((100, 170, 240), (40, 90, 190))
+    return {
+        "popup_background.png": popup_background(),
+        "Levle-Completed_po.png": popup_title("Level Completed", _stars_row),
+        "Game-Over_po.png": popup_title("Game Over", _subtitle("Time is up!", "⏰")),
+        "Pause_po.png": popup_title("Paused", _subtitle("Take a breather", "☕")),
+        "continue.png": pill_button((220, 80), "Continue", *green, _icon_next_small),
+        "restart.png": pill_button((220, 80), "Restart", *orange, _icon_restart_small),
+        "play.png": pill_button((220, 80), "Play", *blue, _icon_play_small),
+    }
+
+
+# ---------------------------------------------------------------- title screen
+
+def mainscreen_bg():
+    w, h = 1024, 768
+    rng = np.random.default_rng(21)
+    arr = gfx.vertical_gradient(w, h, [(0, (26, 20, 64)), (0.6, (70, 40, 110)), (0.62, (92, 56, 40)),
+                                       (1, (60, 36, 24))])
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+    spot = np.exp(-(((xx - 770) / 300) ** 2 + ((yy - 420) / 330) ** 2))
+    arr += spot[..., None] * np.array([110, 90, 50], np.float32)
+    arr *= (0.95 + 0.1 * gfx.noise(rng, w, h, 1.0))[..., None]
+    img = gfx.to_image(arr).convert("RGBA")
+    # faint clue pattern on the wall
+    for i in range(40):
+        ch = "🔍❓👣🗝🔎"[i % 5]
+        e = gfx.emoji_fit(ch, int(rng.integers(30, 56)), float(rng.uniform(-30, 30)))
+        e.putalpha(e.getchannel("A").point(lambda v: v * 22 // 100))
+        img.alpha_composite(e, (int(rng.integers(0, w - 60)), int(rng.integers(0, 440))))
+    d = ImageDraw.Draw(img)
+    for x in range(0, w, 64):
+        d.line([(x, 476), (x - 120, h)], fill=(50, 30, 20, 255), width=2)
+    return img.convert("RGB")
+
+
+def title_logo():
+    w, h = 520, 250
+
+    def letters(txt, size):
+        f = font(SANS_BOLD, size)
+        tw, th, box = gfx.text_size(txt, f, 6)
+        mask = Image.new("L", (tw + 8, th + 8), 0)
+        ImageDraw.Draw(mask).text((4 - box[0], 4 - box[1]), txt, font=f, fill=255)
+        fill = _gradient_fill(mask.size, (255, 236, 130), (240, 140, 30), mask)
+        outline = Image.new("L", mask.size, 0)
+        ImageDraw.Draw(outline).text((4 - box[0], 4 - box[1]), txt, font=f, fill=255, stroke_width=6)
+        res = Image.new("RGBA", mask.size, (70, 30, 10, 0))
+        res.putalpha(outline)
+        res.alpha_composite(fill)
+        return res
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    l1 = letters("Hidden", 104)
+    l2 = letters("Ten", 112)
+    img.alpha_composite(l1, ((w - l1.width) // 2 - 20, 6))
+    img.alpha_composite(l2, ((w - l2.width) // 2 - 70, 6 + l1.height - 10))
+    mag = gfx.emoji_fit("🔍", 110, 10)
+    img.alpha_composite(mag, ((w - l2.width) // 2 - 70 + l2.width + 10, 6 + l1.height - 8))
+    return _soft_shadow(img, (0, 6), 5, 0.6)
+
+
+def character():
+    w, h = 360, 440
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    floor = supersampled((w, h), lambda dd, k, big: dd.ellipse([50 * k, 392 * k, 310 * k, 432 * k],
+                                                               fill=(0, 0, 0, 110)))
+    img.alpha_composite(floor.filter(ImageFilter.GaussianBlur(4)))
+    man = gfx.emoji("🕵")
+    scale = 330 / man.height
+    man = man.resize((round(man.width * scale), 330), Image.Resampling.LANCZOS)
+    man = man.filter(ImageFilter.UnsharpMask(2, 60, 2))
+    # white sticker outline keeps the enlarged emoji crisp against the backdrop
+    edge = man.getchannel("A").filter(ImageFilter.MaxFilter(9)).filter(ImageFilter.GaussianBlur(1))
+    sticker = Image.new("RGBA", man.size, (255, 250, 235, 0))
+    sticker.putalpha(edge)
+    x0, y0 = (w - man.width) // 2, 70
+    img.alpha_composite(sticker, (x0, y0))
+    img.alpha_composite(man, (x0, y0))
+    mag = gfx.emoji_fit("🔎", 120, -15)
+    img.alpha_composite(mag, (w - mag.width - 4, 220))
+    bubble = gfx.emoji_fit("❓", 70, 12)
+    img.alpha_composite(bubble, (10, 8))
+    return img
+
+
+def mainscreen_play():
+    return pill_button((240, 96), "PLAY", (130, 220, 90), (30, 140, 40), _icon_play_small)
+
+
+# ---------------------------------------------------------------- level select
+
+def levelscreen_bg():
+    w, h = 1024, 768
+    rng = np.random.default_rng(31)
+    n1 = gfx.noise(rng, w, h, 1.0)
+    n2 = gfx.noise(rng, w, h, 6.0)
+    cork = np.array([176, 126, 74], np.float32)
+    arr = np.ones((h, w, 3), np.float32) * cork * (0.78 + 0.3 * n1[..., None]) * (0.9 + 0.2 * n2[..., None])
+    img = gfx.to_image(arr)
+    d = ImageDraw.Draw(img)
+    # wooden frame
+    for i, c in enumerate(((96, 58, 30), (130, 82, 44), (150, 98, 54))):
+        d.rectangle([i * 8, i * 8, w - 1 - i * 8, h - 1 - i * 8], outline=c, width=8)
+    # red strings between pins
+    pins = [(120, 150), (470, 200), (900, 120), (300, 690), (700, 600), (980, 420), (60, 420)]
+    for a, b in ((0, 1), (1, 2), (1, 4), (3, 4), (4, 5), (0, 6), (6, 3)):
+        d.line([pins[a], pins[b]], fill=(200, 40, 40), width=3)
+    for x, y in pins:
+        d.ellipse([x - 8, y - 8, x + 8, y + 8], fill=(220, 50, 50), outline=(120, 20, 20), width=2)
+    # heading plate
+    hd = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    hdd = ImageDraw.Draw(hd)
+    hdd.rounded_rectangle([352, 30, 672, 96], radius=14, fill=(250, 240, 210, 255), outline=(120, 76, 36, 255),
+                          width=4)
+    draw_text_centered(hdd, (512, 63), "Choose a level", font(SANS_BOLD, 36), (110, 56, 20, 255))
+    img = img.convert("RGBA")
+    img.alpha_composite(_soft_shadow(hd, (0, 4), 4, 0.5))
+    return img.convert("RGB")
+
+
+def levelscreen_buttons():
+    return {
+        "btn_back.png": round_button((80, 80), (240, 120, 100), (170, 40, 40), _icon_return),
+        "levelscreen_next_btn.png": round_button((80, 80), (120, 210, 90), (40, 130, 40), _icon_arrow(1)),
+        "levelscreen_back_btn.png": round_button((80, 80), (120, 210, 90), (40, 130, 40), _icon_arrow(-1)),
+    }
+
+
+# ---------------------------------------------------------------- particles
+
+def _radial(size, fn):
+    yy, xx = np.mgrid[0:size, 0:size].astype(np.float32)
+    c = (size - 1) / 2
+    r = np.sqrt((xx - c) ** 2 + (yy - c) ** 2) / c
+    a = np.clip(fn(r, np.arctan2(yy - c, xx - c)), 0, 1)
+    arr = np.zeros((size, size, 4), np.uint8)
+    arr[..., :3] = 255
+    arr[..., 3] = (a * 255 + 0.5).astype(np.uint8)
+    return Image.fromarray(arr, "RGBA")
+
+
+def particle_textures():
+    def star(r, th):
+        # five-pointed star edge radius as a function of angle, plus a soft glow
+        edge = 0.45 + 0.45 * np.abs(np.cos(2.5 * (th + np.pi / 2)))
+        body = np.clip((edge - r) * 12, 0, 1)
+        return np.maximum(body, 0.35 * np.exp(-(r / 0.45) ** 2))
+
+    def sparkle(r, th):
+        arms = np.exp(-(r * 3.5)) * (np.abs(np.cos(2 * th)) ** 24)
+        return np.clip(np.exp(-(r / 0.12) ** 2) + arms * 1.6 + 0.25 * np.exp(-(r / 0.35) ** 2), 0, 1) * (r < 1)
+
+    def glow(r, th):
+        return np.exp(-(r / 0.45) ** 2) * (r < 1)
+    return {
+        "particle_star.png": _radial(64, star),
+        "particle_sparkle.png": _radial(64, sparkle),
+        "particle_glow.png": _radial(64, glow),
+    }
+
+
+GROUPS = {
+    "panel": lambda: {"pnl_frame.png": panel_frame(), **panel_buttons()},
+    "hint": hint_frames,
+    "popups": popups,
+    "title": lambda: {"mainscreen_bg.png": mainscreen_bg(), "title.png": title_logo(), "character.png": character(),
+                      "mainscreen_play.png": mainscreen_play()},
+    "levelselect": lambda: {"levelscreen_bg.png": levelscreen_bg(), **levelscreen_buttons()},
+    "particles": particle_textures,
+}
+
+
+def build(group, out):
+    """Write one group of interface pictures; returns their names."""
+    pics = GROUPS[group]()
+    for name, img in pics.items():
+        gfx.save_png(img, os.path.join(out, name))
+    return sorted(pics)
