@@ -49,6 +49,10 @@ public:
     Vec2 visibleOrigin() const;
     // Window pixels (y down) -> world (design, y up) for the running scene.
     Vec2 windowToWorld(Vec2 window) const;
+    // World -> window pixels: the running scene's content size fitted to the frame
+    // with borders, y flipped. windowToWorld is its inverse.
+    Affine worldToWindow() const;
+    Vec2 worldToWindow(Vec2 world) const { return worldToWindow().apply(world); }
 
     // --- scenes -----------------------------------------------------------------
     void runWithScene(std::unique_ptr<Scene> scene);
@@ -85,6 +89,8 @@ private:
     void applyPendingScene();
     void draw();
     void updateNodes(Node* node, Micros dt);
+    void startScene(Scene* scene);
+    Size frameSize() const;
 
     Backend& backend_;
     Scheduler scheduler_;

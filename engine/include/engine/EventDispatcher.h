@@ -32,14 +32,19 @@ private:
         Node* owner;
         std::unique_ptr<TouchListener> listener;
         bool claimed = false;  // holds the current touch
+        int touchId = 0;       // id of the claimed touch
+        bool removed = false;  // owner gone; erased once no dispatch is running
     };
     struct KeyEntry {
         Node* owner;
         std::unique_ptr<KeyListener> listener;
+        bool removed = false;
     };
+    void sweep();
     std::vector<TouchEntry> touch_;
     std::vector<KeyEntry> keys_;
     std::vector<const Node*> paused_;
+    int dispatching_ = 0;  // nesting depth of dispatch calls
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace engine {
 class HeadlessBackend : public Backend {
 public:
     explicit HeadlessBackend(Size frame = {1024, 768});
+    ~HeadlessBackend() override;
 
     struct AudioCall {
         std::string op;    // playMusic, stopMusic, pauseMusic, resumeMusic, playEffect, stopAllEffects, pauseAllEffects, resumeAllEffects
@@ -55,6 +57,8 @@ private:
     std::size_t triangles_ = 0;
     std::size_t frames_ = 0;
     Micros now_ = 0;
+    struct Fonts;  // FreeType library and faces, opened on first use
+    std::unique_ptr<Fonts> fonts_;
 };
 
 }  // namespace engine

@@ -126,6 +126,8 @@ private:
     void adopt(std::unique_ptr<Node> child, int z);
     void setRunningRecursive(bool running);
     friend class Director;
+    friend class Scene;
+    friend class EventDispatcher;
 
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;

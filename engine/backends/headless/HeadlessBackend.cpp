@@ -1,0 +1,167 @@
+#include "engine/HeadlessBackend.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <map>
+
+namespace engine {
+
+struct HeadlessBackend::Fonts {
+    FT_Library library = nullptr;
+    std::map<std::string, FT_Face> faces;  // by path; null for a file that failed
+    ~Fonts() {
+        for (auto& [path, face] : faces)
+            if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+HeadlessBackend::HeadlessBackend(Size frame) : frame_(frame) {}
+HeadlessBackend::~HeadlessBackend() = default;
+
+namespace {
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Next code point of UTF-8 text; malformed bytes read as themselves.
+std::uint32_t nextCodePoint(const std::string& s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i++]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    std::uint32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
+    for (; extra > 0 && i < s.size(); --extra) {
+        const auto n = static_cast<unsigned char>(s[i]);
+        if ((n & 0xC0) != 0x80) break;
+        cp = (cp << 6) | (n & 0x3F);
+        ++i;
+    }
+    return cp;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> HeadlessBackend::loadPicture(const std::string& path, std::string& error) {
+    // Only the size is needed: read the IHDR chunk, decode nothing.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return nullptr;
+    }
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const auto got = in.gcount();
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == 0) {
+        error = "empty file";
+        return nullptr;
+    }
+    if (got < 8 || !std::equal(signature, signature + 8, head)) {
+        error = "not a PNG file";
+        return nullptr;
+    }
+    if (got < 24) {
+        error = "truncated PNG header";
+        return nullptr;
+    }
+    if (!std::equal(head + 12, head + 16, "IHDR")) {
+        error = "PNG without an IHDR header";
+        return nullptr;
+    }
+    const std::uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
+        error = "PNG with an invalid size";
+        return nullptr;
+    }
+    auto texture = std::make_shared<Texture>();
+    texture->width = static_cast<int>(w);
+    texture->height = static_cast<int>(h);
+    return texture;
+}
+
+std::shared_ptr<Texture> HeadlessBackend::renderText(const std::string& fontPath, int size,
+                                                     const std::string& text, std::string& error) {
+    if (text.empty()) {
+        error = "empty text";
+        return nullptr;
+    }
+    if (size <= 0) {
+        error = "font size must be positive";
+        return nullptr;
+    }
+    if (!fonts_) {
+        fonts_ = std::make_unique<Fonts>();
+        if (FT_Init_FreeType(&fonts_->library) != 0) fonts_->library = nullptr;
+    }
+    if (!fonts_->library) {
+        error = "FreeType cannot start";
+        return nullptr;
+    }
+    auto it = fonts_->faces.find(fontPath);
+    if (it == fonts_->faces.end()) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(fonts_->library, fontPath.c_str(), 0, &face) != 0) face = nullptr;
+        it = fonts_->faces.emplace(fontPath, face).first;
+    }
+    FT_Face face = it->second;
+    if (!face) {
+        error = "cannot open font " + fontPath;
+        return nullptr;
+    }
+    // SDL_ttf renders at 72 dpi, where points are pixels.
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
+        error = "font cannot be set to size " + std::to_string(size);
+        return nullptr;
+    }
+    long width = 0;
+    FT_UInt previous = 0;
+    const bool kerning = FT_HAS_KERNING(face);
+    for (std::size_t i = 0; i < text.size();) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, nextCodePoint(text, i));
+        if (kerning && previous && glyph) {
+            FT_Vector delta{};
+            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) width += delta.x;
+        }
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) width += face->glyph->advance.x;
+        previous = glyph;
+    }
+    const FT_Size_Metrics& m = face->size->metrics;
+    auto texture = std::make_shared<Texture>();
+    texture->width = static_cast<int>((width + 63) >> 6);
+    texture->height = static_cast<int>((m.ascender - m.descender + 63) >> 6);
+    return texture;
+}
+
+bool HeadlessBackend::saveScreenshot(const std::string&, std::string& error) {
+    error = "headless backend has no pixels";
+    return false;
+}
+
+void HeadlessBackend::playMusic(const std::string& path, bool loop) { audio_.push_back({"playMusic", baseName(path), loop}); }
+void HeadlessBackend::stopMusic() { audio_.push_back({"stopMusic", "", false}); }
+void HeadlessBackend::pauseMusic() { audio_.push_back({"pauseMusic", "", false}); }
+void HeadlessBackend::resumeMusic() { audio_.push_back({"resumeMusic", "", false}); }
+void HeadlessBackend::playEffect(const std::string& path, float, float, float) {
+    audio_.push_back({"playEffect", baseName(path), false});
+}
+void HeadlessBackend::stopAllEffects() { audio_.push_back({"stopAllEffects", "", false}); }
+void HeadlessBackend::pauseAllEffects() { audio_.push_back({"pauseAllEffects", "", false}); }
+void HeadlessBackend::resumeAllEffects() { audio_.push_back({"resumeAllEffects", "", false}); }
+
+bool HeadlessBackend::pollEvent(InputEvent& event) {
+    if (events_.empty()) return false;
+    event = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,242 @@
+#include "engine/Director.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/Backend.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/Trace.h"
+
+namespace engine {
+
+namespace {
+
+Director* current = nullptr;
+
+// Scene content fitted into the frame with borders, y flipped (window y goes down).
+Affine fitMapping(Size content, Size frame) {
+    if (content.width <= 0 || content.height <= 0) content = frame;
+    if (content.width <= 0 || content.height <= 0) return {};
+    const float k = std::min(frame.width / content.width, frame.height / content.height);
+    const float ox = (frame.width - content.width * k) / 2;
+    const float oy = (frame.height - content.height * k) / 2;
+    return {k, 0, 0, -k, ox, frame.height - oy};
+}
+
+// Draws the subtree: children below zero z, the node, then the other children.
+// Invisible, transparent and zero-scale subtrees cost nothing.
+void drawTree(Node* node, Renderer& renderer, const Affine& parentWorld, int parentOpacity) {
+    if (!node->visible()) return;
+    const int opacity = parentOpacity * node->opacity() / 255;
+    if (opacity <= 0) return;
+    const Affine world = parentWorld * node->nodeToParent();
+    if (world.a * world.d - world.b * world.c == 0.0f) return;
+    const auto& children = node->childrenInDrawOrder();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->zOrder() < 0; ++i)
+        drawTree(children[i], renderer, world, opacity);
+    node->draw(renderer, world, opacity);
+    for (; i < children.size(); ++i) drawTree(children[i], renderer, world, opacity);
+}
+
+}  // namespace
+
+Director::Director(Backend& backend)
+    : backend_(backend), pictures_(backend), audio_(backend, pictures_) {
+    if (current) {
+        std::fprintf(stderr, "[engine] a second director was created; only one may exist\n");
+        std::abort();
+    }
+    current = this;
+}
+
+Director::~Director() {
+    // Scenes go first, while Director::get() still answers, so their nodes can take
+    // their timers, actions and listeners with them.
+    pending_.reset();
+    if (outgoing_) outgoing_->setRunningRecursive(false);
+    outgoing_.reset();
+    if (running_) running_->setRunningRecursive(false);
+    running_.reset();
+    current = nullptr;
+}
+
+Director& Director::get() {
+    if (!current) {
+        std::fprintf(stderr, "[engine] Director::get() called with no director\n");
+        std::abort();
+    }
+    return *current;
+}
+
+bool Director::exists() { return current != nullptr; }
+
+// --- view --------------------------------------------------------------------
+
+void Director::setView(const std::string& name) { view_.emplace(name, backend_.frameSize()); }
+
+void Director::setFrameSize(Size frame) {
+    if (view_) view_->setFrameSize(frame);
+    else view_.emplace("view", frame);
+}
+
+Size Director::frameSize() const { return view_ ? view_->frameSize() : backend_.frameSize(); }
+
+Size Director::visibleSize() const { return view_ ? view_->visibleSize() : backend_.frameSize(); }
+
+Vec2 Director::visibleOrigin() const { return view_ ? view_->visibleOrigin() : Vec2{}; }
+
+Affine Director::worldToWindow() const {
+    const Size content = running_ ? running_->contentSize() : visibleSize();
+    return fitMapping(content, frameSize());
+}
+
+Vec2 Director::windowToWorld(Vec2 window) const { return worldToWindow().inverse().apply(window); }
+
+// --- scenes ------------------------------------------------------------------
+
+void Director::startScene(Scene* scene) {
+    scene->setRunningRecursive(true);
+    const std::string name = scene->className();
+    Trace::event("scene", [&](JsonWriter& json) { json.key("scene").value(name); });
+}
+
+void Director::runWithScene(std::unique_ptr<Scene> scene) {
+    if (!scene) return;
+    std::unique_ptr<Scene> old = std::move(running_);
+    if (old) old->setRunningRecursive(false);
+    if (outgoing_) outgoing_.reset();
+    transitionLength_ = transitionElapsed_ = 0;
+    running_ = std::move(scene);
+    startScene(running_.get());
+}
+
+void Director::replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds) {
+    if (!scene) return;
+    // The last request of a frame wins; an earlier one's scene is released now.
+    pending_ = std::move(scene);
+    pendingFade_ = fadeSeconds;
+    hasPending_ = true;
+}
+
+Scene* Director::runningScene() const { return running_.get(); }
+
+bool Director::inTransition() const { return transitionLength_ > 0; }
+
+double Director::transitionProgress() const {
+    if (!inTransition()) return 0;
+    return std::min(1.0, static_cast<double>(transitionElapsed_) / static_cast<double>(transitionLength_));
+}
+
+void Director::applyPendingScene() {
+    if (!hasPending_) return;
+    hasPending_ = false;
+    std::unique_ptr<Scene> incoming = std::move(pending_);
+    const Micros fade = toMicros(std::max(0.0, pendingFade_));
+    if (!running_ || fade <= 0) {
+        runWithScene(std::move(incoming));
+        return;
+    }
+    // A fade still under way ends at once: its outgoing scene goes now.
+    if (outgoing_) outgoing_.reset();
+    outgoing_ = std::move(running_);
+    outgoing_->setRunningRecursive(false);
+    running_ = std::move(incoming);
+    transitionLength_ = fade;
+    transitionElapsed_ = 0;
+    startScene(running_.get());
+}
+
+// --- pause and frame loop ----------------------------------------------------
+
+void Director::pause() { paused_ = true; }
+void Director::resume() { paused_ = false; }
+void Director::stopAnimation() { animating_ = false; }
+void Director::startAnimation() { animating_ = true; }
+
+// --- frames ------------------------------------------------------------------
+
+void Director::queueTouch(TouchPhase phase, Vec2 window, int id) {
+    input_.push_back({false, phase, window, id, 0});
+}
+
+void Director::queueKeyReleased(int code) { input_.push_back({true, TouchPhase::Began, {}, 0, code}); }
+
+void Director::updateNodes(Node* node, Micros dt) {
+    if (!node->isRunning()) return;
+    node->update(dt);
+    for (std::size_t i = 0; i < node->children_.size(); ++i) updateNodes(node->children_[i].get(), dt);
+}
+
+void Director::frame(Micros dt) {
+    time_ += dt;
+    ++frames_;
+    if (!animating_) return;
+
+    applyPendingScene();
+
+    std::deque<QueuedInput> input;
+    input.swap(input_);
+    for (const QueuedInput& in : input) {
+        // Input is off while a transition runs.
+        if (!running_ || inTransition()) continue;
+        if (in.isKey) {
+            dispatcher_.dispatchKeyReleased(running_.get(), in.code);
+            continue;
+        }
+        Touch touch{in.id, in.window, windowToWorld(in.window)};
+        static const char* const phases[] = {"began", "moved", "ended", "cancelled"};
+        Trace::event("touch", [&](JsonWriter& json) {
+            json.key("phase").value(phases[static_cast<int>(in.phase)]);
+            json.key("x").value(static_cast<double>(in.window.x));
+            json.key("y").value(static_cast<double>(in.window.y));
+        });
+        dispatcher_.dispatchTouch(running_.get(), in.phase, touch);
+    }
+
+    if (!paused_) {
+        scheduler_.update(dt);
+        actions_.update(dt);
+        if (running_) updateNodes(running_.get(), dt);
+    }
+
+    if (inTransition()) {
+        transitionElapsed_ += dt;
+        if (transitionElapsed_ >= transitionLength_) {
+            outgoing_.reset();
+            transitionLength_ = transitionElapsed_ = 0;
+        }
+    }
+
+    draw();
+}
+
+void Director::draw() {
+    Renderer renderer(backend_);
+    backend_.beginFrame();
+    Scene* shown = running_.get();
+    int overlay = 0;
+    if (inTransition()) {
+        // First half: the outgoing scene under black growing to opaque; second half:
+        // the incoming scene under black fading away.
+        const double p = transitionProgress();
+        if (p < 0.5 && outgoing_) {
+            shown = outgoing_.get();
+            overlay = static_cast<int>(p * 2 * 255 + 0.5);
+        } else {
+            overlay = static_cast<int>((1 - p) * 2 * 255 + 0.5);
+        }
+    }
+    if (shown) {
+        const Affine mapping = fitMapping(shown->contentSize(), frameSize());
+        renderer.setWorldToWindow(mapping);
+        drawTree(shown, renderer, Affine{}, 255);
+    }
+    if (overlay > 0) renderer.fillFrame({0, 0, 0}, std::min(overlay, 255));
+    backend_.endFrame();
+}
+
+}  // namespace engine

@@ -1,0 +1,147 @@
+#include "engine/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Action.h"
+#include "engine/Director.h"
+#include "engine/Listeners.h"
+#include "engine/Scheduler.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+Affine Affine::inverse() const {
+    float det = a * d - b * c;
+    if (det == 0.0f) return {0, 0, 0, 0, 0, 0};
+    float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Node::Node() = default;
+
+Node::~Node() {
+    if (Director::exists()) {
+        Director& director = Director::get();
+        director.scheduler().unscheduleAll(this);
+        director.actions().removeAll(this);
+        director.dispatcher().removeAll(this);
+    }
+}
+
+void Node::adopt(std::unique_ptr<Node> child, int z) {
+    if (!child) return;
+    Node* raw = child.get();
+    raw->parent_ = this;
+    raw->z_ = z;
+    raw->addSeq_ = nextChildSeq_++;
+    children_.push_back(std::move(child));
+    drawOrderDirty_ = true;
+    if (running_) raw->setRunningRecursive(true);
+}
+
+const std::vector<Node*>& Node::childrenInDrawOrder() const {
+    if (drawOrderDirty_ || drawOrder_.size() != children_.size()) {
+        drawOrder_.clear();
+        for (const auto& c : children_) drawOrder_.push_back(c.get());
+        std::sort(drawOrder_.begin(), drawOrder_.end(), [](const Node* l, const Node* r) {
+            return l->z_ != r->z_ ? l->z_ < r->z_ : l->addSeq_ < r->addSeq_;
+        });
+        drawOrderDirty_ = false;
+    }
+    return drawOrder_;
+}
+
+void Node::setOpacity(int opacity) { opacity_ = std::clamp(opacity, 0, 255); }
+
+Affine Node::nodeToParent() const {
+    // translate(position) * rotate(clockwise, y up) * scale * translate(-anchor * size)
+    const float rad = rotation_ * 3.14159265358979f / 180.0f;
+    const float cs = std::cos(rad), sn = std::sin(rad);
+    const float ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
+    Affine m;
+    m.a = cs * scaleX_;
+    m.b = -sn * scaleX_;
+    m.c = sn * scaleY_;
+    m.d = cs * scaleY_;
+    m.tx = position_.x - (m.a * ax + m.c * ay);
+    m.ty = position_.y - (m.b * ax + m.d * ay);
+    return m;
+}
+
+Affine Node::nodeToWorld() const {
+    Affine m = nodeToParent();
+    for (const Node* p = parent_; p; p = p->parent_) m = p->nodeToParent() * m;
+    return m;
+}
+
+Vec2 Node::worldToNode(Vec2 world) const { return nodeToWorld().inverse().apply(world); }
+
+Vec2 Node::nodeToWorldPoint(Vec2 local) const { return nodeToWorld().apply(local); }
+
+Rect Node::boundingBox() const {
+    const Affine m = nodeToParent();
+    const Vec2 corners[4] = {m.apply({0, 0}), m.apply({contentSize_.width, 0}),
+                             m.apply({contentSize_.width, contentSize_.height}),
+                             m.apply({0, contentSize_.height})};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Vec2& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+void Node::setRunningRecursive(bool running) {
+    // A running node's children are all running, so an unchanged node has an
+    // unchanged subtree. Children added by onEnter start through adopt().
+    if (running_ == running) return;
+    running_ = running;
+    if (running) onEnter();
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->setRunningRecursive(running);
+    if (!running) onExit();
+}
+
+void Node::runAction(std::unique_ptr<Action> action) {
+    if (action) Director::get().actions().add(this, std::move(action));
+}
+
+void Node::stopAllActions() { Director::get().actions().removeAll(this); }
+
+std::size_t Node::runningActionCount() const { return Director::get().actions().countFor(this); }
+
+void Node::schedule(const std::string& key, double interval, std::function<void(float)> fn) {
+    Director::get().scheduler().schedule(this, key, toMicros(interval), std::move(fn));
+}
+
+void Node::scheduleOnce(const std::string& key, double delay, std::function<void(float)> fn) {
+    Director::get().scheduler().scheduleOnce(this, key, toMicros(delay), std::move(fn));
+}
+
+void Node::unschedule(const std::string& key) { Director::get().scheduler().unschedule(this, key); }
+
+bool Node::isScheduled(const std::string& key) const {
+    return Director::get().scheduler().isScheduled(this, key);
+}
+
+void Node::addTouchListener(std::unique_ptr<TouchListener> listener) {
+    Director::get().dispatcher().addTouchListener(this, std::move(listener));
+}
+
+void Node::addKeyListener(std::unique_ptr<KeyListener> listener) {
+    Director::get().dispatcher().addKeyListener(this, std::move(listener));
+}
+
+void Node::pauseListeners() { Director::get().dispatcher().pause(this); }
+void Node::resumeListeners() { Director::get().dispatcher().resume(this); }
+bool Node::listenersPaused() const { return Director::get().dispatcher().isPaused(this); }
+
+void Node::draw(Renderer&, const Affine&, int) {}
+void Node::update(std::int64_t) {}
+void Node::traceFields(JsonWriter&) const {}
+void Node::onEnter() {}
+void Node::onExit() {}
+
+}  // namespace engine

@@ -1,0 +1,242 @@
+#include "engine/ParticleEffect.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/Backend.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/PictureCache.h"
+#include "engine/Renderer.h"
+#include "engine/Trace.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+
+// Where each numeric key of the file lands in the definition.
+std::unordered_map<std::string, float ParticleDefinition::*> numericKeys() {
+    using D = ParticleDefinition;
+    return {{"duration", &D::duration},
+            {"emissionRate", &D::emissionRate},
+            {"particleLifespan", &D::lifespan},
+            {"particleLifespanVariance", &D::lifespanVariance},
+            {"angle", &D::angle},
+            {"angleVariance", &D::angleVariance},
+            {"speed", &D::speed},
+            {"speedVariance", &D::speedVariance},
+            {"gravityx", &D::gravityX},
+            {"gravityy", &D::gravityY},
+            {"sourcePositionVariancex", &D::sourceVarianceX},
+            {"sourcePositionVariancey", &D::sourceVarianceY},
+            {"startParticleSize", &D::startSize},
+            {"startParticleSizeVariance", &D::startSizeVariance},
+            {"finishParticleSize", &D::finishSize},
+            {"finishParticleSizeVariance", &D::finishSizeVariance},
+            {"rotationStart", &D::rotationStart},
+            {"rotationStartVariance", &D::rotationStartVariance},
+            {"rotationEnd", &D::rotationEnd},
+            {"rotationEndVariance", &D::rotationEndVariance}};
+}
+
+float* colourField(ParticleDefinition& d, const std::string& key) {
+    static const char* const channels[] = {"Red", "Green", "Blue", "Alpha"};
+    struct Group {
+        const char* prefix;
+        float* values;
+    };
+    const Group groups[] = {{"startColorVariance", d.startColorVariance},
+                            {"finishColorVariance", d.finishColorVariance},
+                            {"startColor", d.startColor},
+                            {"finishColor", d.finishColor}};
+    for (const Group& g : groups) {
+        const std::size_t n = std::strlen(g.prefix);
+        if (key.compare(0, n, g.prefix) != 0) continue;
+        for (int c = 0; c < 4; ++c)
+            if (key.compare(n, std::string::npos, channels[c]) == 0) return &g.values[c];
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// Seeds differ per effect but repeat from run to run.
+std::uint32_t nextSeed() {
+    static std::uint32_t counter = 0;
+    return 0x9E3779B9u * ++counter;
+}
+
+}  // namespace
+
+std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml, std::string& error) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_string(xml.c_str());
+    if (!parsed) {
+        error = std::string("XML error at offset ") + std::to_string(parsed.offset) + ": " + parsed.description();
+        return std::nullopt;
+    }
+    const pugi::xml_node dict = doc.child("plist").child("dict");
+    if (!dict) {
+        error = "no <plist><dict> element";
+        return std::nullopt;
+    }
+    // Keys missing from the file read as 0.
+    ParticleDefinition def;
+    std::fill(std::begin(def.startColor), std::end(def.startColor), 0.0f);
+    std::fill(std::begin(def.finishColor), std::end(def.finishColor), 0.0f);
+    static const auto numeric = numericKeys();
+
+    for (pugi::xml_node key = dict.child("key"); key; key = key.next_sibling("key")) {
+        const pugi::xml_node value = key.next_sibling();
+        const std::string name = key.text().get();
+        const std::string kind = value.name();
+        if (!value || kind == "key") {
+            error = "key \"" + name + "\" has no value";
+            return std::nullopt;
+        }
+        if (name == "textureFileName") {
+            def.textureFileName = value.text().get();
+            continue;
+        }
+        if (kind != "real" && kind != "integer") continue;  // strings, booleans: not ours
+        const std::string text = value.text().get();
+        char* end = nullptr;
+        const double number = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0') {
+            error = "key \"" + name + "\" has the non-number value \"" + text + "\"";
+            return std::nullopt;
+        }
+        if (name == "maxParticles") {
+            def.maxParticles = std::max(0, static_cast<int>(number));
+        } else if (auto it = numeric.find(name); it != numeric.end()) {
+            def.*(it->second) = static_cast<float>(number);
+        } else if (float* colour = colourField(def, name)) {
+            *colour = static_cast<float>(number);
+        }
+    }
+    return def;
+}
+
+ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(definitionFile), rng_(nextSeed()) {
+    setAnchor({0.5f, 0.5f});
+    if (!Director::exists()) return;
+    PictureCache& pictures = Director::get().pictures();
+    const std::string path = pictures.pathOf(definitionFile);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        logDebug("engine", "particles \"%s\": cannot open %s", definitionFile.c_str(), path.c_str());
+        return;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto def = parseParticleDefinition(text.str(), error);
+    if (!def) {
+        logDebug("engine", "particles \"%s\": %s", definitionFile.c_str(), error.c_str());
+        return;
+    }
+    def_ = *def;
+    if (!def_.textureFileName.empty()) texture_ = pictures.get(def_.textureFileName);
+    valid_ = true;
+}
+
+bool ParticleEffect::finished() const {
+    if (!valid_) return true;
+    return def_.duration >= 0 && elapsed_ >= def_.duration && particles_.empty();
+}
+
+void ParticleEffect::emit() {
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    auto vary = [&](float base, float variance) { return base + variance * dist(rng_); };
+    Particle p{};
+    p.x = vary(0, def_.sourceVarianceX);
+    p.y = vary(0, def_.sourceVarianceY);
+    p.life = std::max(0.0f, vary(def_.lifespan, def_.lifespanVariance));
+    const float angle = vary(def_.angle, def_.angleVariance) * kDegToRad;
+    const float speed = vary(def_.speed, def_.speedVariance);
+    p.vx = std::cos(angle) * speed;
+    p.vy = std::sin(angle) * speed;
+    p.size0 = std::max(0.0f, vary(def_.startSize, def_.startSizeVariance));
+    p.size1 = std::max(0.0f, vary(def_.finishSize, def_.finishSizeVariance));
+    p.rot0 = vary(def_.rotationStart, def_.rotationStartVariance);
+    p.rot1 = vary(def_.rotationEnd, def_.rotationEndVariance);
+    for (int c = 0; c < 4; ++c) {
+        p.c0[c] = std::clamp(vary(def_.startColor[c], def_.startColorVariance[c]), 0.0f, 1.0f);
+        p.c1[c] = std::clamp(vary(def_.finishColor[c], def_.finishColorVariance[c]), 0.0f, 1.0f);
+    }
+    if (p.life > 0) particles_.push_back(p);
+}
+
+void ParticleEffect::update(std::int64_t dtMicros) {
+    if (!valid_ || dtMicros <= 0) return;
+    const float dt = static_cast<float>(dtMicros) / 1e6f;
+
+    // Age and move the live particles first, so new ones start at their source.
+    for (Particle& p : particles_) {
+        p.age += dt;
+        p.vx += def_.gravityX * dt;
+        p.vy += def_.gravityY * dt;
+        p.x += p.vx * dt;
+        p.y += p.vy * dt;
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+
+    const bool forever = def_.duration < 0;
+    if (forever || elapsed_ < def_.duration) {
+        float rate = def_.emissionRate;
+        if (rate <= 0 && def_.lifespan > 0) rate = static_cast<float>(def_.maxParticles) / def_.lifespan;
+        // Emit for the part of this step that lies inside the duration.
+        const double active = forever ? dt : std::min<double>(dt, def_.duration - elapsed_);
+        emitCarry_ += rate * active;
+        while (emitCarry_ >= 1.0) {
+            emitCarry_ -= 1.0;
+            if (particles_.size() < static_cast<std::size_t>(def_.maxParticles)) emit();
+        }
+    }
+    elapsed_ += dt;
+}
+
+void ParticleEffect::draw(Renderer& renderer, const Affine& world, int opacity) {
+    if (!valid_ || particles_.empty() || !texture_ || !texture_->texture) return;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+    vertices.reserve(particles_.size() * 4);
+    indices.reserve(particles_.size() * 6);
+    const Color tint = color();
+    for (const Particle& p : particles_) {
+        const float t = p.life > 0 ? std::min(1.0f, p.age / p.life) : 1.0f;
+        const float half = (p.size0 + (p.size1 - p.size0) * t) / 2;
+        if (half <= 0) continue;
+        float c[4];
+        for (int k = 0; k < 4; ++k) c[k] = p.c0[k] + (p.c1[k] - p.c0[k]) * t;
+        const auto channel = [](float v, std::uint8_t tintChannel) {
+            return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * tintChannel));
+        };
+        const std::uint8_t r = channel(c[0], tint.r), g = channel(c[1], tint.g), b = channel(c[2], tint.b);
+        const std::uint8_t a = static_cast<std::uint8_t>(std::lround(std::clamp(c[3], 0.0f, 1.0f) * opacity));
+        if (a == 0) continue;
+        // Rotation is clockwise, in a y-up space.
+        const float rad = (p.rot0 + (p.rot1 - p.rot0) * t) * kDegToRad;
+        const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
+        const Vec2 corners[4] = {{-cs - sn, sn - cs}, {cs - sn, -sn - cs}, {cs + sn, -sn + cs}, {-cs + sn, sn + cs}};
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        const int base = static_cast<int>(vertices.size());
+        for (int k = 0; k < 4; ++k) {
+            const Vec2 q = world.apply({p.x + corners[k].x, p.y + corners[k].y});
+            vertices.push_back({q.x, q.y, r, g, b, a, uv[k][0], uv[k][1]});
+        }
+        for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+    }
+    renderer.drawTriangles(texture_->texture.get(), vertices, indices);
+}
+
+void ParticleEffect::traceFields(JsonWriter& json) const { json.key("particles").value(file_); }
+
+}  // namespace engine

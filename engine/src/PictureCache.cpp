@@ -1,0 +1,44 @@
+#include "engine/PictureCache.h"
+
+#include "engine/Backend.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+PictureCache::PictureCache(Backend& backend) : backend_(backend) {}
+
+std::string PictureCache::pathOf(const std::string& name) const {
+    if (root_.empty() || name.empty() || name.front() == '/') return name;
+    if (root_.back() == '/') return root_ + name;
+    return root_ + "/" + name;
+}
+
+std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
+    auto it = cache_.find(name);
+    if (it != cache_.end()) return it->second;
+
+    auto picture = std::make_shared<Picture>();
+    picture->name = name;
+    std::string error;
+    picture->texture = backend_.loadPicture(pathOf(name), error);
+    ++loads_;
+    if (picture->texture) {
+        picture->size = {static_cast<float>(picture->texture->width),
+                         static_cast<float>(picture->texture->height)};
+    } else {
+        // Kept in the cache as an empty picture so the failure is logged only once.
+        logDebug("engine", "picture \"%s\": %s", name.c_str(),
+                 error.empty() ? "cannot be loaded" : error.c_str());
+    }
+    cache_.emplace(name, picture);
+    return picture;
+}
+
+void PictureCache::releaseUnused() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second.use_count() == 1) it = cache_.erase(it);
+        else ++it;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#include "support/HeadlessRun.h"
+
+#include "engine/Log.h"
+#include "engine/Time.h"
+
+HeadlessRun::HeadlessRun(engine::Size frame, const std::string& assetRoot)
+    : backend_(std::make_unique<engine::HeadlessBackend>(frame)),
+      director_(std::make_unique<engine::Director>(*backend_)) {
+    engine::setLogQuiet(true);
+    director_->pictures().setAssetRoot(assetRoot);
+    director_->setView("test");
+    director_->view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
+}
+
+HeadlessRun::~HeadlessRun() {
+    // The director's scenes go before the backend they draw on.
+    director_.reset();
+    backend_.reset();
+}
+
+void HeadlessRun::frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        backend_->advance(engine::kFrameStep60Hz);
+        director_->frame(engine::kFrameStep60Hz);
+    }
+}
+
+void HeadlessRun::wait(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
+
+void HeadlessRun::down(float x, float y) {
+    last_ = {x, y};
+    director_->queueTouch(engine::TouchPhase::Began, last_);
+}
+
+void HeadlessRun::move(float x, float y) {
+    last_ = {x, y};
+    director_->queueTouch(engine::TouchPhase::Moved, last_);
+}
+
+void HeadlessRun::up(float x, float y) {
+    last_ = {x, y};
+    director_->queueTouch(engine::TouchPhase::Ended, last_);
+}
+
+void HeadlessRun::cancel() { director_->queueTouch(engine::TouchPhase::Cancelled, last_); }
+
+void HeadlessRun::tap(float x, float y) {
+    down(x, y);
+    frames(1);
+    up(x, y);
+    frames(1);
+}
+
+engine::Vec2 HeadlessRun::windowOf(engine::Vec2 world) const { return director_->worldToWindow(world); }
+
+void HeadlessRun::tapWorld(engine::Vec2 world) {
+    const engine::Vec2 w = windowOf(world);
+    tap(w.x, w.y);
+}
