@@ -6,6 +6,7 @@ the tune is rendered circularly (tails of the last bar ring into the first) so
 its end joins its start without a gap.
 """
 
+import functools
 import math
 import os
 import subprocess
@@ -60,7 +61,7 @@ def write_mp3(path, x, bitrate=128):
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "in.wav")
         write_wav(src, x)
-        subprocess.run(["lame", "--quiet", "--noreplaygain", "-q", "2", "--cbr", "-b", str(bitrate), src, path],
+        subprocess.run(["lame", "--quiet", "--noreplaygain", "-q", "3", "--cbr", "-b", str(bitrate), src, path],
                        check=True)
 
 
@@ -120,6 +121,7 @@ def button_tap():
     return fade(normalise(body + lowpass(click, 4000.0)), 0.001, 0.02)
 
 
+@functools.lru_cache(maxsize=None)
 def bell(freq, seconds, decay):
     t = t_axis(seconds)
     out = np.zeros_like(t)
@@ -219,6 +221,7 @@ BARS = 16
 BEAT = 60.0 / BPM
 
 
+@functools.lru_cache(maxsize=None)
 def _pluck(freq, seconds, decay, harmonics=((1, 1.0), (2, 0.3), (3, 0.1))):
     t = t_axis(seconds)
     out = sum(a * np.sin(2 * math.pi * freq * m * t) * np.exp(-t * m / decay) for m, a in harmonics)

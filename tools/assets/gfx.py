@@ -1,6 +1,7 @@
 """Drawing helpers: emoji rendering, supersampled shapes, text, colour grading."""
 
 import functools
+import math
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
@@ -34,14 +35,19 @@ def emoji(ch):
     return im.crop(box)
 
 
-def emoji_fit(ch, size, angle=0.0, flip=False):
+def emoji_fit(ch, size, angle=0.0, flip=False, fit_rotated=False):
     """The emoji scaled so its longer side is `size` px, optionally mirrored and
-    rotated (degrees, counter-clockwise); the result grows to hold the rotation."""
+    rotated (degrees, counter-clockwise); the result grows to hold the rotation
+    unless fit_rotated asks for the rotated picture to fit `size`."""
     src = emoji(ch)
     if flip:
         src = src.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
     w, h = src.size
     k = size / max(w, h)
+    if fit_rotated and angle:
+        # scale so the rotated picture, not the upright one, has `size` as its longer side
+        c, s_ = abs(math.cos(math.radians(angle))), abs(math.sin(math.radians(angle)))
+        k = size / max(w * c + h * s_, w * s_ + h * c)
     im = src.resize((max(1, round(w * k)), max(1, round(h * k))), Image.Resampling.LANCZOS)
     if angle:
         im = im.rotate(angle, resample=Image.Resampling.BICUBIC, expand=True)
@@ -128,4 +134,8 @@ def fit_font(path, txt, max_w, start, stroke=0, min_size=8):
 
 
 def save_png(img, path):
-    img.save(path, format="PNG", optimize=True)
+    # zlib level 9 costs five times level 6 on full-screen pictures for 2 % less
+    if img.width * img.height > 200_000:
+        img.save(path, format="PNG", compress_level=6)
+    else:
+        img.save(path, format="PNG", optimize=True)

@@ -55,12 +55,7 @@ def object_box(level, k):
 
 def _sticker(ch, box, angle, flip, grade):
     """Emoji rotated and graded, fitting a box x box square."""
-    size = box
-    while True:
-        sp = gfx.emoji_fit(ch, size, angle, flip)
-        if max(sp.size) <= box or size <= 8:
-            break
-        size -= 2
+    sp = gfx.emoji_fit(ch, box - 1, angle, flip, fit_rotated=True)
     return gfx.grade(sp, *grade)
 
 

@@ -1,0 +1,382 @@
+"""Check the generated asset folder against what the game loads.
+
+Usage: /usr/bin/python3 tools/assets/check.py ASSETS_DIR [--no-rerun]
+
+Checks that every file the game names exists and decodes, that pictures have
+the sizes the scenes lay out (objects, thumbnails, panel, buttons, popups,
+title and level select), that every hidden object lies inside its background,
+wholly above the panel strip and clear of the other objects of its level, that
+particle definitions carry every key, that sounds are 16-bit 44.1 kHz with
+-3 dBFS peaks and silent ends, and (unless --no-rerun) that two fresh runs of
+the generator give byte-identical files. Exits 1 listing every failure.
+"""
+
+import argparse
+import filecmp
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+try:
+    from PIL import Image, ImageFont
+except ImportError:
+    sys.exit("check: Pillow is missing; run with Debian's /usr/bin/python3 (python3-pil)")
+
+from levels import DESIGN_H, DESIGN_W, EDGE_OVERHANG, PANEL_TOP, POSITIONS  # noqa: E402
+
+PANEL_UI = ["pnl_frame.png", "home_btn.png", "pause_btn.png", "sound_on_btn.png", "sound_off_btn.png"]
+HINTS = [f"hint_{i:02d}.png" for i in range(1, 17)]
+POPUPS = ["popup_background.png", "Levle-Completed_po.png", "Game-Over_po.png", "Pause_po.png",
+          "continue.png", "restart.png", "play.png"]
+TITLE = ["mainscreen_bg.png", "title.png", "character.png", "mainscreen_play.png"]
+SELECT = ["levelscreen_bg.png", "btn_back.png", "levelscreen_next_btn.png", "levelscreen_back_btn.png"] + \
+         [f"levelscreen_level_{i:02d}.png" for i in range(1, 11)]
+PLISTS = ["Star.plist", "right.plist", "right2.plist", "star_color_bg.plist"]
+SOUNDS = ["Button Tap.wav", "Correct_tap.mp3", "Wrong_tap.wav", "Level_Finish.mp3", "magical_stars.mp3",
+          "fire.mp3", "news_intro.mp3"]
+LEVEL_PICTURES = [n for lv in range(1, 11) for n in
+                  [f"L{lv}_bg.png"] + [f"L{lv}_object_{k:02d}.png" for k in range(1, 11)] +
+                  [f"L{lv}_thumb_{k:02d}.png" for k in range(1, 11)]]
+NAMED = LEVEL_PICTURES + PANEL_UI + HINTS + POPUPS + TITLE + SELECT + PLISTS + SOUNDS + ["Arial.ttf", "LICENSES.md"]
+
+PLIST_KEYS = {
+    "textureFileName": "string", "maxParticles": "integer",
+    **{k: "real" for k in (
+        "duration emissionRate particleLifespan particleLifespanVariance angle angleVariance speed speedVariance "
+        "gravityx gravityy sourcePositionVariancex sourcePositionVariancey startParticleSize "
+        "startParticleSizeVariance finishParticleSize finishParticleSizeVariance rotationStart "
+        "rotationStartVariance rotationEnd rotationEndVariance").split()},
+    **{f"{p}{c}": "real" for p in ("startColor", "startColorVariance", "finishColor", "finishColorVariance")
+       for c in ("Red", "Green", "Blue", "Alpha")},
+}
+
+
+class Checker:
+    def __init__(self, root):
+        self.root = root
+        self.failures = []
+        self._sizes = {}
+
+    def fail(self, msg):
+        self.failures.append(msg)
+
+    def path(self, name):
+        return os.path.join(self.root, name)
+
+    def size(self, name):
+        """Pixel size of a picture, or None (and a failure) when it does not decode."""
+        if name not in self._sizes:
+            try:
+                with Image.open(self.path(name)) as im:
+                    im.load()
+                    if im.format != "PNG":
+                        self.fail(f"{name}: is {im.format}, not PNG")
+                    self._sizes[name] = im.size
+            except Exception as e:  # noqa: BLE001 - any decoding error is a failure to report
+                self.fail(f"{name}: does not decode as a picture ({e})")
+                self._sizes[name] = None
+        return self._sizes[name]
+
+    def expect(self, name, w_range, h_range):
+        s = self.size(name)
+        if s is None:
+            return
+        (w0, w1), (h0, h1) = w_range, h_range
+        if not (w0 <= s[0] <= w1 and h0 <= s[1] <= h1):
+            self.fail(f"{name}: {s[0]} x {s[1]} px, expected width {w0}..{w1} and height {h0}..{h1}")
+
+    # ------------------------------------------------------------ checks
+
+    def files_exist(self):
+        missing = [n for n in NAMED if not os.path.isfile(self.path(n))]
+        for n in missing:
+            self.fail(f"missing file: {n}")
+        return not missing
+
+    def pictures(self):
+        for lv in range(1, 11):
+            self.expect(f"L{lv}_bg.png", (1024, 1024), (768, 768))
+            for k in range(1, 11):
+                self.expect(f"L{lv}_object_{k:02d}.png", (48, 72), (48, 72))
+                self.expect(f"L{lv}_thumb_{k:02d}.png", (60, 100), (70, 90))
+        self.expect("pnl_frame.png", (1024, 1024), (110, 120))
+        for n in PANEL_UI[1:]:
+            self.expect(n, (40, 72), (40, 72))
+        for n in HINTS:
+            self.expect(n, (80, 100), (80, 100))
+        if len({self.size(n) for n in HINTS}) != 1:
+            self.fail("hint_01..hint_16: frames differ in size, so the recharge would jump")
+        self.expect("popup_background.png", (600, 680), (400, 480))
+        for n in POPUPS[1:4]:
+            if self.size(n) != self.size("popup_background.png"):
+                self.fail(f"{n}: {self.size(n)} px, expected the backdrop's size {self.size('popup_background.png')}")
+        for n in POPUPS[4:]:
+            self.expect(n, (190, 250), (64, 96))
+        for n in ("mainscreen_bg.png", "levelscreen_bg.png"):
+            self.expect(n, (1024, 1024), (768, 768))
+        for n in SELECT[1:4]:
+            self.expect(n, (40, 86), (40, 86))
+        self.expect("mainscreen_play.png", (160, 300), (60, 120))
+        self.title_layout()
+        self.level_select_layout()
+        self.popup_layout()
+
+    def title_layout(self):
+        title, play, char = self.size("title.png"), self.size("mainscreen_play.png"), self.size("character.png")
+        if None in (title, play, char):
+            return
+        # the title rests at (303, 481) wobbling 2 degrees, the play button at (170, 227)
+        a = math.radians(2)
+        tw = title[0] * math.cos(a) + title[1] * math.sin(a)
+        th = title[0] * math.sin(a) + title[1] * math.cos(a)
+        if 481 - th / 2 < 227 + play[1] / 2:
+            self.fail(f"title.png: {title} px reaches down onto the play button")
+        if 303 - tw / 2 < 0 or 481 + th / 2 > DESIGN_H:
+            self.fail(f"title.png: {title} px runs off the screen at (303, 481)")
+        cx, cy = 767.58075, 357.044647
+        if cx - char[0] / 2 < 0 or cx + char[0] / 2 > DESIGN_W or cy - char[1] / 2 < 0 or cy + char[1] / 2 > DESIGN_H:
+            self.fail(f"character.png: {char} px runs off the screen at ({cx:.0f}, {cy:.0f})")
+        if 303 + tw / 2 > cx - char[0] / 2:
+            self.fail("title.png and character.png overlap")
+
+    def level_select_layout(self):
+        slots = [(210, 513), (541, 399), (840, 494), (239, 224), (839, 203)]
+        buttons = [("levelscreen_back_btn.png", 445), ("btn_back.png", 539), ("levelscreen_next_btn.png", 632)]
+        boxes = []
+        for i in range(10):
+            s = self.size(f"levelscreen_level_{i + 1:02d}.png")
+            if s is None:
+                return
+            x, y = slots[i % 5]
+            boxes.append((f"levelscreen_level_{i + 1:02d}.png", x, y, s))
+        for n, x in buttons:
+            s = self.size(n)
+            if s is None:
+                return
+            boxes.append((n, x, 112, s))
+
+        def overlap(a, b):
+            return abs(a[1] - b[1]) * 2 < a[3][0] + b[3][0] and abs(a[2] - b[2]) * 2 < a[3][1] + b[3][1]
+        for i, a in enumerate(boxes):
+            if a[1] - a[3][0] / 2 < 0 or a[1] + a[3][0] / 2 > DESIGN_W or a[2] - a[3][1] / 2 < 0 or \
+                    a[2] + a[3][1] / 2 > DESIGN_H:
+                self.fail(f"{a[0]}: runs off the level select screen")
+            for b in boxes[i + 1:]:
+                same_page = not (a[0].startswith("levelscreen_level") and b[0].startswith("levelscreen_level")) or \
+                    (int(a[0][-6:-4]) - 1) // 5 == (int(b[0][-6:-4]) - 1) // 5
+                if same_page and overlap(a, b):
+                    self.fail(f"{a[0]} and {b[0]} overlap on the level select screen")
+
+    def popup_layout(self):
+        """The title words stay clear of the popup's button: no opaque title
+        pixel may lie under the button's rectangle."""
+        for title, button, y in (("Levle-Completed_po.png", "continue.png", 280), ("Game-Over_po.png", "restart.png", 300),
+                                 ("Pause_po.png", "play.png", 250)):
+            ts, bs = self.size(title), self.size(button)
+            if ts is None or bs is None:
+                continue
+            with Image.open(self.path(title)) as im:
+                alpha = im.convert("RGBA").getchannel("A")
+            top = round(ts[1] / 2 + (DESIGN_H / 2 - y) - bs[1] / 2)
+            left = round(ts[0] / 2 - bs[0] / 2)
+            box = alpha.crop((left, top, left + bs[0], top + bs[1]))
+            if box.getextrema()[1] > 16:
+                self.fail(f"{title}: its drawing reaches under {button} at design y {y}")
+            if alpha.crop((0, ts[1] // 2, ts[0], ts[1])).getextrema()[1] > 16 and \
+                    alpha.crop((0, 0, ts[0], ts[1] // 2)).getextrema()[1] <= 16:
+                self.fail(f"{title}: the words are not in the upper half")
+
+    def objects(self):
+        for lv, positions in POSITIONS.items():
+            boxes = []
+            for k, (x, y) in enumerate(positions, 1):
+                name = f"L{lv}_object_{k:02d}.png"
+                s = self.size(name)
+                if s is None:
+                    continue
+                w, h = s
+                if not (0 < x < DESIGN_W and PANEL_TOP < y < DESIGN_H):
+                    self.fail(f"{name}: centre ({x}, {y}) lies outside the picture area")
+                if y - h / 2 < PANEL_TOP:
+                    self.fail(f"{name}: bottom edge at design y {y - h / 2} dips into the panel (below {PANEL_TOP})")
+                if y + h / 2 > DESIGN_H or x - w / 2 < -EDGE_OVERHANG or x + w / 2 > DESIGN_W + EDGE_OVERHANG:
+                    self.fail(f"{name}: {w} x {h} at ({x}, {y}) runs more than {EDGE_OVERHANG} px off the screen")
+                boxes.append((name, x - w / 2, y - h / 2, x + w / 2, y + h / 2))
+            for i, a in enumerate(boxes):
+                for b in boxes[i + 1:]:
+                    # touching edges count as overlap: the game's hit test includes edges
+                    if a[1] <= b[3] and b[1] <= a[3] and a[2] <= b[4] and b[2] <= a[4]:
+                        self.fail(f"{a[0]} and {b[0]} overlap")
+            bg = self.size(f"L{lv}_bg.png")
+            if bg and bg != (DESIGN_W, DESIGN_H):
+                self.fail(f"L{lv}_bg.png: objects are placed for a {DESIGN_W} x {DESIGN_H} background, not {bg}")
+
+    def plists(self):
+        for name in PLISTS:
+            try:
+                root = ET.parse(self.path(name)).getroot()
+            except ET.ParseError as e:
+                self.fail(f"{name}: not well-formed XML ({e})")
+                continue
+            d = root.find("dict")
+            if root.tag != "plist" or d is None:
+                self.fail(f"{name}: not a <plist><dict> property list")
+                continue
+            kids = list(d)
+            entries = {}
+            for key, val in zip(kids[0::2], kids[1::2]):
+                entries[key.text] = val
+            for key, kind in PLIST_KEYS.items():
+                v = entries.get(key)
+                if v is None:
+                    self.fail(f"{name}: key {key} missing")
+                elif v.tag != kind:
+                    self.fail(f"{name}: {key} is <{v.tag}>, expected <{kind}>")
+                elif kind == "real":
+                    try:
+                        float(v.text)
+                    except (TypeError, ValueError):
+                        self.fail(f"{name}: {key} = {v.text!r} is not a number")
+            tex = entries.get("textureFileName")
+            if tex is not None and not os.path.isfile(self.path(tex.text or "")):
+                self.fail(f"{name}: texture {tex.text!r} not found")
+            if name == "star_color_bg.plist" and entries.get("duration") is not None and \
+                    float(entries["duration"].text) != -1:
+                self.fail(f"{name}: the title's star field must run forever (duration -1)")
+
+    def sounds(self):
+        for name in SOUNDS:
+            if name.endswith(".wav"):
+                self._wav(name)
+            else:
+                self._mp3(name)
+
+    def _level_report(self, name, samples, first, last):
+        peak = max(abs(v) for v in samples) if samples else 0
+        if peak == 0:
+            self.fail(f"{name}: silent")
+            return
+        db = 20 * math.log10(peak / 32768)
+        if not -4.0 <= db <= -2.0:
+            self.fail(f"{name}: peak {db:.1f} dBFS, expected about -3")
+        if abs(first) > 1000 or abs(last) > 1000:
+            self.fail(f"{name}: starts or ends away from silence ({first}, {last}); it would click")
+
+    def _wav(self, name):
+        try:
+            with wave.open(self.path(name)) as w:
+                if w.getsampwidth() != 2 or w.getframerate() != 44100 or w.getnchannels() not in (1, 2):
+                    self.fail(f"{name}: {8 * w.getsampwidth()}-bit {w.getframerate()} Hz x{w.getnchannels()}, "
+                              "expected 16-bit 44100 Hz mono or stereo")
+                    return
+                raw = w.readframes(w.getnframes())
+        except (wave.Error, EOFError) as e:
+            self.fail(f"{name}: not a readable WAV ({e})")
+            return
+        samples = struct.unpack(f"<{len(raw) // 2}h", raw)
+        self._level_report(name, samples, samples[0], samples[-1])
+
+    def _mp3(self, name):
+        with open(self.path(name), "rb") as f:
+            data = f.read()
+        i = 0
+        if data[:3] == b"ID3":
+            i = 10 + ((data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9])
+        if len(data) < i + 4 or data[i] != 0xFF or (data[i + 1] & 0xE0) != 0xE0:
+            self.fail(f"{name}: no MPEG audio frame at the start")
+            return
+        version, layer, rate = (data[i + 1] >> 3) & 3, (data[i + 1] >> 1) & 3, (data[i + 2] >> 2) & 3
+        if version != 3 or layer != 1 or rate != 0:
+            self.fail(f"{name}: not MPEG-1 Layer III at 44100 Hz")
+            return
+        if shutil.which("sox") is None:
+            return
+        # decoded with sox when present (as stereo, so channels are never mixed
+        # down and peaks stay exact) to check levels and silent ends
+        r = subprocess.run(["sox", self.path(name), "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", "-"],
+                           capture_output=True)
+        if r.returncode != 0:
+            self.fail(f"{name}: sox cannot decode it ({r.stderr.decode(errors='replace').strip()})")
+            return
+        samples = struct.unpack(f"<{len(r.stdout) // 2}h", r.stdout[: len(r.stdout) // 2 * 2])
+        if name == "news_intro.mp3":
+            secs = len(samples) / 2 / 44100
+            if not 28 <= secs <= 32:
+                self.fail(f"{name}: {secs:.1f} s long, expected about 30")
+            peak = max(abs(v) for v in samples)
+            db = 20 * math.log10(max(peak, 1) / 32768)
+            if not -4.0 <= db <= -2.0:
+                self.fail(f"{name}: peak {db:.1f} dBFS, expected about -3")
+            return  # a loop's ends join each other, not silence
+        self._level_report(name, samples, samples[0], samples[-1])
+
+    def font(self):
+        try:
+            f = ImageFont.truetype(self.path("Arial.ttf"), 30)
+            if f.getbbox("01:00")[2] <= 0:
+                self.fail("Arial.ttf: renders nothing")
+        except OSError as e:
+            self.fail(f"Arial.ttf: not a loadable TrueType font ({e})")
+
+    def rerun(self):
+        """Two fresh generator runs must agree byte for byte."""
+        gen = os.path.join(HERE, "generate.py")
+        with tempfile.TemporaryDirectory() as tmp:
+            outs = [os.path.join(tmp, "a"), os.path.join(tmp, "b")]
+            jobs = str(max(1, (os.cpu_count() or 2) // 2))
+            procs = [subprocess.Popen([sys.executable, gen, o, "--jobs", jobs], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE) for o in outs]
+            for p in procs:
+                _, err = p.communicate()
+                if p.returncode != 0:
+                    self.fail(f"generator failed: {err.decode(errors='replace').strip().splitlines()[-1:]}")
+                    return
+            a, b = (sorted(os.listdir(o)) for o in outs)
+            if a != b:
+                self.fail(f"two generator runs made different file sets: {sorted(set(a) ^ set(b))}")
+            _, mismatch, errors = filecmp.cmpfiles(outs[0], outs[1], sorted(set(a) & set(b)), shallow=False)
+            for n in mismatch + errors:
+                self.fail(f"{n}: differs between two generator runs (not deterministic)")
+            stale = [n for n in a if not os.path.isfile(self.path(n)) or
+                     not filecmp.cmp(os.path.join(outs[0], n), self.path(n), shallow=False)]
+            if stale:
+                print(f"check: note: {len(stale)} committed file(s) differ from a fresh run here "
+                      f"(e.g. {stale[0]}); regenerate if the generator changed", file=sys.stderr)
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description="Check the game's asset folder.")
+    p.add_argument("assets")
+    p.add_argument("--no-rerun", action="store_true", help="skip the two-run determinism check")
+    a = p.parse_args(argv)
+    if not os.path.isdir(a.assets):
+        sys.exit(f"check: {a.assets} is not a folder")
+    c = Checker(a.assets)
+    if c.files_exist():
+        c.pictures()
+        c.objects()
+        c.plists()
+        c.sounds()
+        c.font()
+    if not a.no_rerun:
+        c.rerun()
+    if c.failures:
+        print(f"check: {len(c.failures)} problem(s) in {a.assets}:", file=sys.stderr)
+        for f in c.failures:
+            print(f"  - {f}", file=sys.stderr)
+        return 1
+    print(f"check: {a.assets} OK ({len(NAMED)} files)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
