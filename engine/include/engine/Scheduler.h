@@ -12,7 +12,9 @@ class Node;
 // Timers keyed by (target, key). A repeating timer keeps its remainder
 // (elapsed -= interval) so it does not drift; a one-shot request for a key already
 // pending on the same target changes nothing. Only targets that are running advance.
-// Owned by the director; callbacks get the interval in seconds as dt.
+// Owned by the director; callbacks get the interval in seconds as dt. A null target is
+// always running (engine-wide timers). Timers added by a callback start counting at
+// the next update.
 class Scheduler {
 public:
     using Callback = std::function<void(float dt)>;

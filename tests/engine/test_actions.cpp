@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/Action.h"
+#include "engine/Director.h"
+#include "engine/Easing.h"
+#include "engine/Scene.h"
+#include "support/HeadlessRun.h"
+
+namespace {
+
+using engine::Node;
+
+// A running scene with one node at a known start: position (10, -200), scale 1,
+// rotation 0, opacity 255.
+struct ActionTest : ::testing::Test {
+    HeadlessRun run;
+    Node* node = nullptr;
+    void SetUp() override {
+        auto scene = engine::Scene::create();
+        node = scene->addChild(std::make_unique<Node>());
+        node->setPosition(10, -200);
+        run.director().runWithScene(std::move(scene));
+    }
+};
+
+TEST_F(ActionTest, FiniteActionsEndExactlyOnTheirTargetsOnTheirLastFrame) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<engine::Action>()> make;
+        int lastFrame;  // first frame whose end time reaches the duration
+        std::function<void(const Node&)> atTarget;
+    };
+    auto moved = [](const Node& n) { EXPECT_EQ(n.position(), (engine::Vec2{233, 52})); };
+    const Case cases[] = {
+        {"moveTo", [] { return engine::moveTo(1.0, {233, 52}); }, 60, moved},
+        {"bounceOut moveTo", [] { return engine::bounceOut(engine::moveTo(1.3, {233, 52})); }, 78, moved},
+        {"backInOut moveTo", [] { return engine::backInOut(engine::moveTo(1.5, {233, 52})); }, 90, moved},
+        {"scaleTo", [] { return engine::scaleTo(0.2, 1.1f * 0.7f, 1.1f); }, 12,
+         [](const Node& n) {
+             EXPECT_EQ(n.scaleX(), 1.1f * 0.7f);
+             EXPECT_EQ(n.scaleY(), 1.1f);
+         }},
+        {"rotateTo", [] { return engine::rotateTo(0.5, -2); }, 30, [](const Node& n) { EXPECT_EQ(n.rotation(), -2.0f); }},
+        {"fadeOut", [] { return engine::fadeOut(0.3); }, 18, [](const Node& n) { EXPECT_EQ(n.opacity(), 0); }},
+        {"sequence move, fade 0", [] { return engine::sequence(engine::moveTo(0.5, {233, 52}), engine::fadeOut(0)); }, 30,
+         [](const Node& n) {
+             EXPECT_EQ(n.position(), (engine::Vec2{233, 52}));
+             EXPECT_EQ(n.opacity(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->setPosition(10, -200);
+        node->setScale(1);
+        node->setRotation(0);
+        node->setOpacity(255);
+        node->runAction(c.make());
+        run.frames(c.lastFrame - 1);
+        EXPECT_EQ(node->runningActionCount(), 1u);
+        run.frames(1);
+        c.atTarget(*node);
+        run.frames(1);  // finished actions are gone
+        EXPECT_EQ(node->runningActionCount(), 0u);
+    }
+}
+
+TEST_F(ActionTest, EasedMoveFollowsItsCurve) {
+    node->setPosition(0, 0);
+    node->runAction(engine::backInOut(engine::moveTo(1.0, {100, 0})));
+    run.frames(6);  // t = 0.100002: the pull-back below the start
+    const float t = 6 * 16667 / 1e6f;
+    EXPECT_NEAR(node->position().x, 100 * engine::easeBackInOut(t), 1e-3);
+    EXPECT_LT(node->position().x, 0.0f);
+}
+
+TEST_F(ActionTest, SequenceCarriesLeftoverTimeIntoTheNextStep) {
+    // Ten 10 ms steps take 0.1 s, which six frames reach; a sequence that started
+    // each step on a fresh frame would need ten.
+    std::vector<std::unique_ptr<engine::Action>> steps;
+    for (int i = 1; i <= 10; ++i) steps.push_back(engine::moveTo(0.01, {static_cast<float>(i), 0}));
+    node->runAction(engine::sequence(std::move(steps)));
+    run.frames(5);
+    EXPECT_NE(node->position().x, 10.0f);
+    run.frames(1);
+    EXPECT_EQ(node->position(), (engine::Vec2{10, 0}));
+    EXPECT_EQ(node->runningActionCount(), 0u);
+}
+
+TEST_F(ActionTest, ZeroLengthStepsFinishInTheSameStep) {
+    node->runAction(engine::sequence(engine::fadeOut(0), engine::moveTo(0, {5, 5}), engine::scaleTo(0, 0, 0)));
+    run.frames(1);
+    EXPECT_EQ(node->opacity(), 0);
+    EXPECT_EQ(node->position(), (engine::Vec2{5, 5}));
+    EXPECT_EQ(node->scaleX(), 0.0f);
+    EXPECT_EQ(node->runningActionCount(), 0u);
+
+    // A repeat of nothing must not spin.
+    node->runAction(engine::repeatForever(engine::fadeOut(0)));
+    run.frames(2);
+    EXPECT_EQ(node->runningActionCount(), 1u);
+}
+
+TEST_F(ActionTest, RepeatForeverHoldsItsPeriodOverManyCycles) {
+    // The title's wobble: 2 degrees then -2, half a second each.
+    node->runAction(engine::repeatForever(engine::sequence(engine::rotateTo(0.5, 2), engine::rotateTo(0.5, -2))));
+    run.frames(30);
+    // The first half ended on 2 with 10 us to spare, already spent on the way back.
+    EXPECT_NEAR(node->rotation(), 2.0f - 4.0f * 10 / 500'000, 1e-5);
+    // 36,000 frames end 12,000 us into a cycle (600.012 s), on the way from -2 to 2.
+    // Dropping each half's 10-us leftover would land exactly on -2 instead.
+    run.frames(36'000 - 30);
+    EXPECT_NEAR(node->rotation(), -2.0f + 4.0f * 12'000 / 500'000, 1e-4);
+    EXPECT_EQ(node->runningActionCount(), 1u);
+}
+
+TEST_F(ActionTest, ActionsWaitForARunningTargetAndGoWithTheirNode) {
+    auto loose = std::make_unique<Node>();
+    loose->runAction(engine::moveTo(0.1, {50, 50}));
+    run.frames(60);
+    EXPECT_EQ(loose->position(), (engine::Vec2{0, 0}));
+    EXPECT_EQ(loose->runningActionCount(), 1u);
+
+    const std::size_t before = run.director().actions().total();
+    loose.reset();  // destroyed with its action pending
+    EXPECT_EQ(run.director().actions().total(), before - 1);
+
+    // Pausing the director freezes actions; they finish with the rest of their time.
+    node->setPosition(0, 0);
+    node->runAction(engine::moveTo(1.0, {60, 0}));
+    run.frames(30);
+    run.director().pause();
+    run.frames(100);
+    EXPECT_NEAR(node->position().x, 30.0f, 0.01f);
+    run.director().resume();
+    run.frames(30);
+    EXPECT_EQ(node->position().x, 60.0f);
+
+    node->runAction(engine::moveTo(1.0, {0, 0}));
+    node->stopAllActions();
+    run.frames(10);
+    EXPECT_EQ(node->position().x, 60.0f);
+}
+
+}  // namespace

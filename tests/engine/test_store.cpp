@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test and the store's log lines.
+struct StoreTest : ::testing::Test {
+    fs::path dir;
+    std::vector<std::pair<std::string, std::string>> logged;
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / ("hidden-ten-store-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        engine::setLogQuiet(true);
+        engine::setLogObserver([this](const std::string& tag, const std::string& text) { logged.push_back({tag, text}); });
+    }
+    void TearDown() override {
+        engine::setLogObserver({});
+        fs::remove_all(dir);
+    }
+    std::string file(const char* name) const { return (dir / name).string(); }
+    static void write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST_F(StoreTest, WrittenValuesReadBackAndFlushLeavesNoTemporaryFile) {
+    engine::KeyValueStore store;
+    store.load(file("prefs"));
+    store.setInteger("get_Hints", 7);
+    store.setInteger("min", INT_MIN);
+    store.setInteger("max", INT_MAX);
+    store.setInteger("get_Hints", 3);  // last write wins
+    ASSERT_TRUE(store.flush());
+
+    engine::KeyValueStore again;
+    again.load(file("prefs"));
+    EXPECT_EQ(again.getInteger("get_Hints"), 3);
+    EXPECT_EQ(again.getInteger("min"), INT_MIN);
+    EXPECT_EQ(again.getInteger("max"), INT_MAX);
+    EXPECT_EQ(again.getInteger("never", -1), -1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(StoreTest, MissingFileReadsAsEmptyWithoutALogLineAndIsNotCreated) {
+    engine::KeyValueStore store;
+    store.load(file("never-written"));
+    EXPECT_FALSE(store.getInteger("get_Hints").has_value());
+    EXPECT_EQ(store.getInteger("get_Hints", 0), 0);
+    EXPECT_TRUE(logged.empty());
+    EXPECT_FALSE(fs::exists(file("never-written")));
+}
+
+TEST_F(StoreTest, HandWrittenFilesWithCommentsBlanksAndSpacesRead) {
+    write(file("prefs"), "# saved by hand\r\n\r\n  get_Hints = +12 \r\n\tneg=-2147483648\nlast=5");
+    engine::KeyValueStore store;
+    store.load(file("prefs"));
+    EXPECT_EQ(store.getInteger("get_Hints"), 12);
+    EXPECT_EQ(store.getInteger("neg"), INT_MIN);
+    EXPECT_EQ(store.getInteger("last"), 5);
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(StoreTest, CorruptFilesReadAsEmptyWithOneLogLineAndStayUntouched) {
+    std::mt19937 rng(2024);
+    auto noise = [&](std::size_t n) {
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>(rng() & 0xff);
+        return s;
+    };
+    struct Case { const char* name; std::string bytes; const char* why; };
+    const Case cases[] = {
+        {"empty", "", "empty"},
+        {"random bytes", noise(4096), ""},
+        {"non-integer", "ok=1\nget_Hints=ten\n", "line 2"},
+        {"fraction", "get_Hints=1.5\n", "not an integer"},
+        {"no value", "get_Hints=\n", "not an integer"},
+        {"above range", "get_Hints=2147483648\n", "out of range"},
+        {"below range", "get_Hints=-2147483649\n", "out of range"},
+        {"far out of range", "get_Hints=99999999999999999999999\n", "out of range"},
+        {"no equals sign", "get_Hints 3\n", "expected key=value"},
+        {"empty key", "=3\n", "empty key"},
+        {"NUL inside", std::string("get_Hints=3\n\0\n", 14), "not text"},
+        {"2 MB noise", noise(2 * 1024 * 1024), "larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        write(file("prefs"), c.bytes);
+        engine::KeyValueStore store;
+        store.setInteger("stale", 1);  // whatever was there before the load goes
+        store.load(file("prefs"));
+        EXPECT_FALSE(store.getInteger("get_Hints").has_value());
+        EXPECT_FALSE(store.getInteger("ok").has_value());
+        EXPECT_FALSE(store.getInteger("stale").has_value());
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].first, "store");
+        EXPECT_NE(logged[0].second.find(file("prefs")), std::string::npos) << logged[0].second;
+        EXPECT_NE(logged[0].second.find(c.why), std::string::npos) << logged[0].second;
+        EXPECT_EQ(read(file("prefs")), c.bytes);
+    }
+}
+
+TEST_F(StoreTest, UnreadablePathsReadAsEmptyWithOneLogLine) {
+    // A folder where the file should be, and a file inside a file.
+    write(file("plain"), "x=1\n");
+    for (const std::string& path : {dir.string(), file("plain") + "/prefs"}) {
+        SCOPED_TRACE(path);
+        logged.clear();
+        engine::KeyValueStore store;
+        store.load(path);
+        EXPECT_FALSE(store.getInteger("x").has_value());
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].second.find(path), std::string::npos);
+    }
+}
+
+TEST_F(StoreTest, FlushFailsCleanlyAndKeysThatCannotReadBackAreRefused) {
+    engine::KeyValueStore store;
+    store.load(file("no-such-folder/prefs"));
+    store.setInteger("a", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(logged.size(), 1u);
+
+    // Each of these would make the flushed file read back as corrupt (or differently).
+    for (const char* key : {"", "a=b", "line\nbreak", "#comment", " padded", "tab\t"}) {
+        logged.clear();
+        store.setInteger(key, 9);
+        EXPECT_FALSE(store.getInteger(key).has_value()) << key;
+        EXPECT_EQ(logged.size(), 1u) << key;
+    }
+    engine::KeyValueStore good;
+    good.load(file("prefs"));
+    good.setInteger("a", 1);
+    good.setInteger("key with inner spaces", 2);
+    ASSERT_TRUE(good.flush());
+    engine::KeyValueStore back;
+    back.load(file("prefs"));
+    EXPECT_EQ(back.getInteger("key with inner spaces"), 2);
+}
+
+}  // namespace
