@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "engine/Action.h"
+#include "engine/Listeners.h"
+#include "engine/ParticleEffect.h"
+#include "engine/Scene.h"
+#include "support/HeadlessRun.h"
+
+using namespace engine;
+
+namespace {
+
+// A scene that reports its destruction and counts the touches and ticks its
+// full-screen node receives.
+struct Probe {
+    int began = 0;
+    int ticks = 0;
+    bool destroyed = false;
+};
+
+class ProbeScene : public Scene {
+public:
+    explicit ProbeScene(Probe& probe) : probe_(probe) {
+        Node* pad = addChild(std::make_unique<Node>());
+        pad->setContentSize(contentSize());
+        pad_ = pad;
+        auto listener = std::make_unique<TouchListener>();
+        listener->onBegan = [this](const Touch&) {
+            ++probe_.began;
+            if (onBegan) onBegan();
+            return true;
+        };
+        pad->addTouchListener(std::move(listener));
+        pad->schedule("tick", 0.1, [this](float) { ++probe_.ticks; });
+    }
+    ~ProbeScene() override { probe_.destroyed = true; }
+    Node* pad() const { return pad_; }
+    std::function<void()> onBegan;
+
+private:
+    Probe& probe_;
+    Node* pad_;
+};
+
+std::unique_ptr<ProbeScene> probeScene(Probe& p) { return std::make_unique<ProbeScene>(p); }
+
+TEST(Director, ReplaceInsideAHandlerTakesEffectAtTheNextFrame) {
+    HeadlessRun run;
+    Director& d = run.director();
+    Probe a, b;
+    auto first = probeScene(a);
+    ProbeScene* firstRaw = first.get();
+    d.runWithScene(std::move(first));
+    Scene* seenInHandler = nullptr;
+    firstRaw->onBegan = [&] {
+        d.replaceScene(probeScene(b));
+        // The handler's own scene is still the running one and still usable.
+        seenInHandler = d.runningScene();
+        firstRaw->pad()->setPosition(1, 1);
+    };
+    run.down(10, 10);
+    run.frames(1);
+    EXPECT_EQ(seenInHandler, firstRaw);
+    EXPECT_EQ(d.runningScene(), firstRaw);
+    EXPECT_FALSE(a.destroyed);
+    run.frames(1);
+    EXPECT_NE(d.runningScene(), firstRaw);
+    EXPECT_TRUE(a.destroyed);
+    EXPECT_FALSE(b.destroyed);
+}
+
+TEST(Director, TheLastRequestOfAFrameWinsAndTheOtherSceneIsReleased) {
+    HeadlessRun run;
+    Director& d = run.director();
+    Probe a, b, c;
+    d.runWithScene(probeScene(a));
+    auto second = probeScene(b);
+    auto third = probeScene(c);
+    Scene* thirdRaw = third.get();
+    d.replaceScene(std::move(second), 0.5);
+    d.replaceScene(std::move(third));
+    EXPECT_TRUE(b.destroyed);
+    run.frames(1);
+    EXPECT_EQ(d.runningScene(), thirdRaw);
+    EXPECT_FALSE(d.inTransition());  // the winner's own (lack of) fade applies
+    EXPECT_TRUE(a.destroyed);
+    EXPECT_EQ(b.ticks, 0);
+}
+
+TEST(Director, FadeRunsTheIncomingSceneAtOnceAndDropsInput) {
+    HeadlessRun run;
+    Director& d = run.director();
+    Probe out, in;
+    d.runWithScene(probeScene(out));
+    run.frames(6);  // out ticks once per 0.1 s
+    const int outTicks = out.ticks;
+    EXPECT_EQ(outTicks, 1);
+
+    auto incoming = probeScene(in);
+    int incomingTimerFrame = -1;
+    ProbeScene* incomingRaw = incoming.get();
+    incoming->pad()->scheduleOnce("early", 0.25, [&](float) {
+        incomingTimerFrame = static_cast<int>(d.frameCount());
+    });
+    d.replaceScene(std::move(incoming), 0.5);
+    const auto startFrame = d.frameCount();
+
+    run.frames(1);  // the fade begins in this frame
+    EXPECT_TRUE(d.inTransition());
+    EXPECT_EQ(d.runningScene(), incomingRaw);
+    EXPECT_FALSE(out.destroyed);
+
+    run.tap(512, 384);  // during the fade: dropped (frames 2 and 3)
+    run.frames(12);
+    EXPECT_EQ(in.began, 0);
+    EXPECT_EQ(out.began, 0);
+    // The incoming scene's timers count from the start of the fade.
+    EXPECT_EQ(incomingTimerFrame, static_cast<int>(startFrame) + 15);
+    EXPECT_EQ(out.ticks, outTicks);  // nothing of the outgoing scene runs
+
+    run.frames(14);
+    EXPECT_TRUE(d.inTransition());
+    EXPECT_FALSE(out.destroyed);
+    run.frames(1);  // frame 30 of the fade ends it
+    EXPECT_FALSE(d.inTransition());
+    EXPECT_TRUE(out.destroyed);
+    EXPECT_EQ(out.ticks, outTicks);
+
+    run.tap(512, 384);
+    EXPECT_EQ(in.began, 1);
+}
+
+TEST(Director, FadeDrawsOutgoingThenIncomingUnderBlack) {
+    HeadlessRun run;
+    Director& d = run.director();
+    Probe a, b;
+    d.runWithScene(probeScene(a));
+    d.replaceScene(probeScene(b), 1.0);
+    std::vector<double> progress;
+    for (int i = 0; i < 60; ++i) {
+        run.frames(1);
+        progress.push_back(d.transitionProgress());
+    }
+    EXPECT_FALSE(d.inTransition());
+    for (std::size_t i = 1; i + 1 < progress.size(); ++i) EXPECT_GT(progress[i], progress[i - 1]);
+    // The overlay is drawn in every fade frame (one quad), except at full clearance.
+    EXPECT_GE(run.backend().trianglesDrawn(), 2u * 58);
+}
+
+TEST(Director, PauseFreezesTimersActionsAndParticlesButNotDrawingOrInput) {
+    TempFolder dir;
+    dir.writePng("dot.png", 4, 4);
+    dir.write("burst.plist",
+              "<plist><dict><key>textureFileName</key><string>dot.png</string>"
+              "<key>maxParticles</key><integer>100</integer><key>duration</key><real>-1</real>"
+              "<key>emissionRate</key><real>60</real><key>particleLifespan</key><real>10</real>"
+              "<key>startParticleSize</key><real>4</real><key>startColorAlpha</key><real>1</real>"
+              "<key>finishColorAlpha</key><real>1</real></dict></plist>");
+    HeadlessRun run({1024, 768}, dir.str());
+    Director& d = run.director();
+    Probe p;
+    auto scene = probeScene(p);
+    Node* pad = scene->pad();
+    auto* sprite = pad->addChild(std::make_unique<Node>());
+    auto* effect = pad->addChild(ParticleEffect::create("burst.plist"));
+    ASSERT_TRUE(effect->valid());
+    d.runWithScene(std::move(scene));
+
+    int fired = -1;
+    pad->scheduleOnce("once", 1.0, [&](float) { fired = static_cast<int>(d.frameCount()); });
+    sprite->runAction(moveTo(1.0, {100, 0}));
+    run.frames(30);
+    const float xAtPause = sprite->position().x;
+    const std::size_t particlesAtPause = effect->liveParticles();
+    const int ticksAtPause = p.ticks;
+    EXPECT_GT(particlesAtPause, 0u);
+
+    d.pause();
+    const auto presented = run.backend().framesPresented();
+    run.frames(120);
+    EXPECT_EQ(fired, -1);
+    EXPECT_EQ(sprite->position().x, xAtPause);
+    EXPECT_EQ(effect->liveParticles(), particlesAtPause);
+    EXPECT_EQ(p.ticks, ticksAtPause);
+    EXPECT_EQ(run.backend().framesPresented(), presented + 120);
+    run.tap(500, 300);
+    EXPECT_EQ(p.began, 1);
+
+    d.resume();
+    const auto resumedAt = d.frameCount();
+    run.frames(29);
+    EXPECT_EQ(fired, -1);
+    EXPECT_LT(sprite->position().x, 100);
+    run.frames(1);
+    EXPECT_EQ(fired, static_cast<int>(resumedAt) + 30);
+    EXPECT_FLOAT_EQ(sprite->position().x, 100);
+    EXPECT_GT(effect->liveParticles(), particlesAtPause);
+}
+
+TEST(Director, StoppedAnimationRunsNothingButTimeGoesOn) {
+    HeadlessRun run;
+    Director& d = run.director();
+    Probe p;
+    d.runWithScene(probeScene(p));
+    d.stopAnimation();
+    const auto presented = run.backend().framesPresented();
+    run.frames(60);
+    EXPECT_EQ(p.ticks, 0);
+    EXPECT_EQ(run.backend().framesPresented(), presented);
+    EXPECT_EQ(d.time(), 60 * kFrameStep60Hz);
+    d.startAnimation();
+    run.frames(6);
+    EXPECT_EQ(p.ticks, 1);
+}
+
+TEST(Director, DestroyingTheDirectorReleasesItsScenes) {
+    Probe running, pending;
+    {
+        HeadlessRun run;
+        run.director().runWithScene(probeScene(running));
+        run.director().replaceScene(probeScene(pending), 0.5);
+    }
+    EXPECT_TRUE(running.destroyed);
+    EXPECT_TRUE(pending.destroyed);
+}
+
+// Window pixels (y down) to design coordinates (y up) through the fixed-height view.
+TEST(Director, TouchConversionFromWindowToDesign) {
+    struct Case {
+        Size frame;
+        Vec2 window;
+        Vec2 world;
+    };
+    const Case cases[] = {
+        {{1024, 768}, {0, 0}, {0, 768}},
+        {{1024, 768}, {512, 384}, {512, 384}},
+        {{1024, 768}, {1024, 768}, {1024, 0}},
+        {{2048, 1536}, {200, 1536}, {100, 0}},
+        {{1366, 768}, {1366, 0}, {1366, 768}},
+        {{1920, 1080}, {960, 540}, {683, 384}},
+        {{768, 1024}, {384, 1024}, {288, 0}},
+    };
+    for (const Case& c : cases) {
+        HeadlessRun run(c.frame);
+        run.director().runWithScene(Scene::create());
+        const Vec2 w = run.director().windowToWorld(c.window);
+        EXPECT_NEAR(w.x, c.world.x, 0.5f) << c.frame.width << "x" << c.frame.height;
+        EXPECT_NEAR(w.y, c.world.y, 0.5f) << c.frame.width << "x" << c.frame.height;
+        const Vec2 back = run.windowOf(w);
+        EXPECT_NEAR(back.x, c.window.x, 1e-2f);
+        EXPECT_NEAR(back.y, c.window.y, 1e-2f);
+    }
+}
+
+TEST(Director, AResizedWindowShowsTheRunningSceneWithBordersAndNewScenesFillIt) {
+    HeadlessRun run({1024, 768});
+    Director& d = run.director();
+    d.runWithScene(Scene::create());
+    run.backend().setFrameSize({2048, 768});
+    d.setFrameSize({2048, 768});
+    // The 1024 x 768 scene sits in the middle, unstretched: borders of 512 each side.
+    Vec2 w = d.windowToWorld({512, 384});
+    EXPECT_NEAR(w.x, 0, 1e-3);
+    EXPECT_NEAR(w.y, 384, 1e-3);
+    w = d.windowToWorld({1536, 0});
+    EXPECT_NEAR(w.x, 1024, 1e-3);
+    EXPECT_NEAR(w.y, 768, 1e-3);
+
+    EXPECT_EQ(d.visibleSize(), (Size{2048, 768}));
+    d.replaceScene(Scene::create());
+    run.frames(1);
+    EXPECT_EQ(d.runningScene()->contentSize(), (Size{2048, 768}));
+    w = d.windowToWorld({2048, 384});
+    EXPECT_NEAR(w.x, 2048, 1e-3);
+}
+
+TEST(Director, TouchesReachTheSceneInDesignCoordinates) {
+    HeadlessRun run({1920, 1080});
+    Director& d = run.director();
+    auto scene = Scene::create();
+    std::vector<std::pair<TouchPhase, Vec2>> seen;
+    auto listener = std::make_unique<TouchListener>();
+    listener->onBegan = [&](const Touch& t) {
+        seen.push_back({TouchPhase::Began, t.location});
+        return true;
+    };
+    listener->onMoved = [&](const Touch& t) { seen.push_back({TouchPhase::Moved, t.location}); };
+    listener->onEnded = [&](const Touch& t) { seen.push_back({TouchPhase::Ended, t.location}); };
+    scene->addTouchListener(std::move(listener));
+    d.runWithScene(std::move(scene));
+    run.down(0, 1080);
+    run.move(960, 540);
+    run.frames(1);
+    EXPECT_EQ(seen.size(), 2u);  // both in one frame, in order
+    run.up(1920, 0);
+    run.frames(1);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].first, TouchPhase::Ended);
+    EXPECT_NEAR(seen[0].second.x, 0, 0.5f);
+    EXPECT_NEAR(seen[0].second.y, 0, 0.5f);
+    EXPECT_NEAR(seen[1].second.x, 683, 0.5f);
+    EXPECT_NEAR(seen[2].second.x, 1366, 0.5f);
+    EXPECT_NEAR(seen[2].second.y, 768, 0.5f);
+}
+
+}  // namespace
