@@ -78,9 +78,9 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jcla
     application->launchFinished();
 }
 
-// One frame of 60 Hz; nothing runs while the app is in the background.
+// One frame of 60 Hz (the director runs nothing while the app is in the background).
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_step(JNIEnv*, jclass) {
-    if (!started("step") || !director->isAnimating()) return;
+    if (!started("step")) return;
     backend->advance(engine::kFrameStep60Hz);
     director->frame(engine::kFrameStep60Hz);
 }

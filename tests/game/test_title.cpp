@@ -1,0 +1,224 @@
+// The title scene on the headless backend: its entry animation, the play button's
+// taps, and the back key to the host.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "app/Globals.h"
+#include "engine/Listeners.h"
+#include "engine/Sprite.h"
+#include "engine/Trace.h"
+#include "scenes/menu/HelloWorld.h"
+#include "support/HeadlessRun.h"
+
+namespace {
+
+// The trace of one test, in a file of its own, read back line by line.
+class TraceCapture {
+public:
+    TraceCapture()
+        : path_(std::filesystem::path(testing::TempDir()) / ("title-" + std::to_string(getpid()) + ".jsonl")) {
+        engine::Trace::open(path_.string());
+    }
+    ~TraceCapture() {
+        engine::Trace::close();
+        std::filesystem::remove(path_);
+    }
+    // Lines that hold every one of `parts`.
+    int count(std::initializer_list<std::string> parts) const {
+        std::ifstream in(path_);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) {
+            bool all = true;
+            for (const auto& p : parts) all = all && line.find(p) != std::string::npos;
+            n += all;
+        }
+        return n;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+class TitleScene : public testing::Test {
+protected:
+    void SetUp() override { MUSIC = 1; }
+    void TearDown() override { MUSIC = 1; }
+
+    void start(engine::Size frame = {1024, 768}) {
+        run.reset();  // one director at a time
+        run = std::make_unique<HeadlessRun>(frame);
+        run->director().runWithScene(HelloWorld::createScene());
+    }
+    HelloWorld& title() {
+        for (engine::Node* child : run->director().runningScene()->childrenInDrawOrder()) {
+            if (auto* layer = dynamic_cast<HelloWorld*>(child)) return *layer;
+        }
+        ADD_FAILURE() << "no HelloWorld layer";
+        std::abort();
+    }
+    std::string sceneName() const { return run->director().runningScene()->className(); }
+    int effects() const {
+        int n = 0;
+        for (const auto& call : run->backend().audioLog()) n += call.op == "playEffect";
+        return n;
+    }
+    void tapNode(const engine::Node* node) {
+        const engine::Rect b = node->boundingBox();
+        run->tapWorld({b.x + b.width / 2, b.y + b.height / 2});
+    }
+    // A design point as the scene places it on this frame.
+    engine::Vec2 design(float x, float y) const {
+        const engine::Size v = run->director().visibleSize();
+        return {v.width / 1024 * x, v.height / 768 * y};
+    }
+
+    TraceCapture trace;
+    std::unique_ptr<HeadlessRun> run;
+};
+
+void expectAt(const engine::Node* node, engine::Vec2 at) {
+    EXPECT_NEAR(node->position().x, at.x, 0.01f);
+    EXPECT_NEAR(node->position().y, at.y, 0.01f);
+}
+
+TEST_F(TitleScene, TitleFallsInAndPlayButtonRisesAfterHalfASecondAtEveryFrameSize) {
+    for (engine::Size frame : {engine::Size{1024, 768}, engine::Size{1920, 1080}}) {
+        SCOPED_TRACE(frame.width);
+        start(frame);
+        HelloWorld& layer = title();
+        const float screenTop = run->director().visibleSize().height;
+
+        EXPECT_GT(layer.titleSprite->boundingBox().y, screenTop) << "title starts above the screen";
+        expectAt(layer.titleSprite, design(303, 1249));
+        expectAt(layer.playButton, design(170, -200));
+        EXPECT_EQ(layer.characterSprite->zOrder(), 1);
+        EXPECT_EQ(layer.playButton->zOrder(), 2);
+
+        run->frames(29);
+        const engine::Rect play = layer.playButton->boundingBox();
+        EXPECT_LT(play.y + play.height, 0) << "play button still below the screen just before 0.5 s";
+        expectAt(layer.playButton, design(170, -200));
+
+        run->frames(61);  // 1.5 s
+        expectAt(layer.titleSprite, design(303, 481));
+        expectAt(layer.playButton, design(170, 227));
+        run->wait(2.0);
+        expectAt(layer.titleSprite, design(303, 481));
+        expectAt(layer.playButton, design(170, 227));
+    }
+}
+
+// The pulse (0.9 and back, 2 s each way) and the wobble (2 and -2 degrees, 0.5 s
+// each) start with the scene and repeat for as long as it lives.
+TEST_F(TitleScene, TitlePulsesOverFourSecondsAndWobblesOverOne) {
+    start();
+    const engine::Sprite* t = title().titleSprite;
+    struct Point {
+        int frames;  // since the scene started
+        float scale;
+        float rotation;
+    };
+    const Point points[] = {{15, 0.9875f, 1.0f}, {30, 0.975f, 2.0f},   {45, 0.9625f, 0.0f},
+                            {60, 0.95f, -2.0f},  {90, 0.925f, 2.0f},   {120, 0.9f, -2.0f},
+                            {180, 0.95f, -2.0f}, {240, 1.0f, -2.0f},   {270, 0.975f, 2.0f},
+                            {360, 0.9f, -2.0f},  {480, 1.0f, -2.0f}};
+    int at = 0;
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.frames);
+        run->frames(p.frames - at);
+        at = p.frames;
+        EXPECT_NEAR(t->scaleX(), p.scale, 2e-3f);
+        EXPECT_NEAR(t->scaleY(), p.scale, 2e-3f);
+        EXPECT_NEAR(t->rotation(), p.rotation, 0.01f);
+    }
+}
+
+// Where the button is at the moment of the tap decides: on it mid-flight, a hit;
+// at its resting place before it has arrived, a miss.
+TEST_F(TitleScene, PlayButtonIsHitWhereItIsWhileMovingIn) {
+    start();
+    HelloWorld& layer = title();
+    run->frames(15);  // still below the screen
+    run->tapWorld(design(170, 227));
+    run->tapWorld(design(170, 1));  // the bottom row of the screen, right above it
+    EXPECT_EQ(effects(), 0);
+    EXPECT_EQ(layer.playButton->runningActionCount(), 0u);
+
+    run->frames(45);  // 1.0 s: half-way up
+    const engine::Vec2 now = layer.playButton->position();
+    ASSERT_GT(now.y, design(0, -200).y + 100);
+    ASSERT_LT(now.y, design(0, 227).y - 50);
+    tapNode(layer.playButton);
+    EXPECT_EQ(effects(), 1);
+    run->wait(0.6);
+    EXPECT_EQ(sceneName(), "Level_Screen");
+}
+
+TEST_F(TitleScene, MissedTapIsClaimedSilentAndLogsItsEnd) {
+    start();
+    HelloWorld& layer = title();
+    run->wait(1.5);
+    run->down(900, 100);
+    run->frames(1);
+    EXPECT_EQ(layer.touchLocation, (engine::Vec2{900, 668}));
+    run->move(880, 120);
+    run->frames(1);
+    EXPECT_EQ(layer.touchLocation, (engine::Vec2{880, 648}));
+    run->up(860, 140);
+    run->frames(1);
+    EXPECT_EQ(layer.touchLocation, (engine::Vec2{860, 628}));
+
+    EXPECT_EQ(trace.count({"\"event\":\"log\"", "x==>"}), 1);
+    EXPECT_EQ(trace.count({"\"event\":\"log\"", "\"text\":\"x==>860.000000,y==>628.000000\""}), 1);
+    EXPECT_EQ(effects(), 0);
+    EXPECT_EQ(layer.playButton->runningActionCount(), 0u);
+    run->wait(1.0);
+    EXPECT_EQ(sceneName(), "HelloWorld");
+}
+
+TEST_F(TitleScene, PlayButtonPulsesAndFadesToLevelSelectWithSoundOnlyWhenMusicIsOn) {
+    for (int music : {1, 0}) {
+        SCOPED_TRACE(music);
+        MUSIC = music;
+        start();
+        HelloWorld& layer = title();
+        run->wait(1.5);
+        tapNode(layer.playButton);
+        EXPECT_EQ(effects(), music);
+        if (music) {
+            EXPECT_EQ(run->backend().audioLog().back().file, "Button Tap.wav");
+        }
+        // Two frames into the 0.2 s grow to 1.1.
+        EXPECT_GT(layer.playButton->scaleX(), 1.0f);
+        EXPECT_TRUE(run->director().inTransition());
+        run->wait(0.5);
+        EXPECT_FALSE(run->director().inTransition());
+        EXPECT_EQ(sceneName(), "Level_Screen");
+    }
+}
+
+TEST_F(TitleScene, EachBackKeyReleaseCallsTheHostOnceAndOtherKeysNothing) {
+    start();
+    const std::initializer_list<std::string> backCall{"\"event\":\"host\"", "\"method\":\"BackButtonClicked\""};
+    for (int code : {0, 1, 5, 7, 27}) run->director().queueKeyReleased(code);
+    run->frames(1);
+    EXPECT_EQ(trace.count({"\"event\":\"host\""}), 0);
+
+    for (int i = 1; i <= 3; ++i) {
+        run->director().queueKeyReleased(engine::kKeyBack);
+        run->frames(1);
+        EXPECT_EQ(trace.count(backCall), i);
+    }
+    // No VM on the desktop: the lookup fails and the scene carries on.
+    EXPECT_EQ(trace.count({"\"event\":\"host\"", "\"found\":false"}), 3);
+    EXPECT_EQ(sceneName(), "HelloWorld");
+}
+
+}  // namespace
