@@ -1,0 +1,185 @@
+#include "platform/play/Autoplay.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Backend.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "scenes/level/content/LevelContent.h"
+
+namespace {
+
+using engine::Vec2;
+
+// Where the menus and the level panel draw their buttons (design units).
+constexpr Vec2 kTitlePlay{170, 227};
+constexpr Vec2 kSelectReturn{539, 112};
+constexpr Vec2 kSelectNext{632, 112};
+constexpr std::array<Vec2, 5> kSelectSlots{{{210, 513}, {541, 399}, {840, 494}, {239, 224}, {839, 203}}};
+constexpr Vec2 kHintEye{76.717323f, 55.540611f};
+constexpr Vec2 kContinue{512, 280};
+
+// A screen that stays up this long without the demo getting on has gone wrong.
+constexpr double kStuckSeconds = 90;
+
+}  // namespace
+
+Autoplay::Autoplay(Options options) : options_(std::move(options)), rng_(options_.seed) {}
+
+double Autoplay::pause(double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng_);
+}
+
+Vec2 Autoplay::windowOf(engine::Director& director, Vec2 design) const {
+    const engine::Size visible = director.visibleSize();
+    const Vec2 world{visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y};
+    // windowToWorld is affine: invert it from three sample points.
+    const Vec2 o = director.windowToWorld({0, 0});
+    const Vec2 ex = director.windowToWorld({1, 0});
+    const Vec2 ey = director.windowToWorld({0, 1});
+    const float a = ex.x - o.x, b = ex.y - o.y, c = ey.x - o.x, d = ey.y - o.y;
+    const float det = a * d - b * c;
+    const float wx = world.x - o.x, wy = world.y - o.y;
+    return {(d * wx - c * wy) / det, (-b * wx + a * wy) / det};
+}
+
+void Autoplay::planFor(engine::Director& director, const std::string& screen) {
+    steps_.clear();
+    if (screen == "HelloWorld") {
+        if (finishing_) {
+            steps_.push_back({2.0, Step::Kind::Screenshot, {}, "title_again.png"});
+            steps_.push_back({2.5, Step::Kind::Finish, {}, ""});
+            return;
+        }
+        steps_.push_back({1.8, Step::Kind::Screenshot, {}, "title.png"});
+        steps_.push_back({2.0 + pause(0, 0.8), Step::Kind::Tap, kTitlePlay, ""});
+    } else if (screen == "Level_Screen") {
+        if (nextLevel_ > options_.levels) {
+            if (options_.loop) {
+                nextLevel_ = 1;
+            } else {
+                finishing_ = true;
+                steps_.push_back({1.0, Step::Kind::Tap, kSelectReturn, ""});
+                return;
+            }
+        }
+        const int level = nextLevel_;
+        double t = 0.8 + pause(0, 0.6);
+        if (level > 5) {
+            steps_.push_back({t, Step::Kind::Tap, kSelectNext, ""});
+            t += 0.5 + pause(0, 0.5);
+        }
+        steps_.push_back({t - 0.1, Step::Kind::Screenshot, {}, level > 5 ? "level_select_2.png" : "level_select_1.png"});
+        steps_.push_back({t, Step::Kind::Tap, kSelectSlots[(level - 1) % 5], ""});
+    } else if (screen.rfind("LevelScreen_", 0) == 0) {
+        planLevel(std::atoi(screen.c_str() + 12));
+    }
+    (void)director;
+}
+
+void Autoplay::planLevel(int level) {
+    const LevelContent& content = levelContent(level);
+    auto tap = [&](double at, Vec2 p) { steps_.push_back({at, Step::Kind::Tap, p, ""}); };
+
+    // A miss lands on the picture well away from every object.
+    auto missPoint = [&]() {
+        for (;;) {
+            Vec2 p{static_cast<float>(pause(60, 964)), static_cast<float>(pause(160, 700))};
+            bool clear = std::all_of(content.objects.begin(), content.objects.end(), [&](const HiddenObject& o) {
+                return std::hypot(o.designX - p.x, o.designY - p.y) > 70.0;
+            });
+            if (clear) return p;
+        }
+    };
+
+    double t = 2.3 + pause(0, 0.5);  // the first thumbnails bounce in first
+    const int hintBefore = std::uniform_int_distribution<int>(1, 4)(rng_);
+    int finds = 0;
+    for (int group = 0; group < 2; ++group) {
+        std::array<int, 5> order{0, 1, 2, 3, 4};
+        std::shuffle(order.begin(), order.end(), rng_);
+        std::array<bool, 5> found{};
+        for (int i = 0; i < 5; ++i) {
+            int k = order[i];
+            if (group == 0 && finds == hintBefore) {
+                // Ask for a hint, then find the object it marks: the first not found yet.
+                tap(t, kHintEye);
+                steps_.push_back({t + 0.4, Step::Kind::Screenshot, {}, "level_" + std::to_string(level) + "_hint.png"});
+                t += 0.9 + pause(0, 0.5);
+                k = static_cast<int>(std::find(found.begin(), found.end(), false) - found.begin());
+                std::iter_swap(order.begin() + i, std::find(order.begin() + i, order.end(), k));
+            }
+            if (pause(0, 1) < 0.15) {
+                tap(t, missPoint());
+                t += 0.4 + pause(0, 0.6);
+            }
+            const HiddenObject& o = content.objects[static_cast<std::size_t>(group * 5 + k)];
+            tap(t, {o.designX + static_cast<float>(pause(-6, 6)), o.designY + static_cast<float>(pause(-6, 6))});
+            found[static_cast<std::size_t>(k)] = true;
+            ++finds;
+            t += 0.5 + pause(0, 1.0);
+        }
+        if (group == 0) {
+            t += 1.2;  // the second group comes in one second after the fifth find
+            steps_.push_back({t, Step::Kind::Screenshot, {}, "level_" + std::to_string(level) + "_second_group.png"});
+        }
+    }
+    // The completion popup opens one second after the tenth find.
+    t += 1.0;
+    steps_.push_back({t, Step::Kind::Screenshot, {}, "level_" + std::to_string(level) + "_completed.png"});
+    tap(t + 0.6 + pause(0, 0.6), kContinue);
+}
+
+bool Autoplay::beforeFrame(engine::Director& director) {
+    if (!failure_.empty()) return false;
+    if (touchDown_) {  // a tap lasts one frame
+        director.queueTouch(engine::TouchPhase::Ended, touchAt_);
+        touchDown_ = false;
+        return true;
+    }
+    const engine::Scene* scene = director.runningScene();
+    if (!scene || director.inTransition()) return true;
+    const double now = engine::toSeconds(director.time());
+    if (scene != screen_) {
+        if (screenName_.rfind("LevelScreen_", 0) == 0 && scene->className() == "Level_Screen") {
+            ++levelsCompleted_;
+            ++nextLevel_;
+        }
+        screen_ = scene;
+        screenName_ = scene->className();
+        screenStart_ = now;
+        planFor(director, screenName_);
+    }
+    const double elapsed = now - screenStart_;
+    if (elapsed > kStuckSeconds) {
+        failure_ = "autoplay: stuck on " + screenName_ + " for " + std::to_string(static_cast<int>(elapsed)) + " s";
+        return false;
+    }
+    while (!steps_.empty() && steps_.front().at <= elapsed) {
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        switch (step.kind) {
+            case Step::Kind::Tap:
+                touchAt_ = windowOf(director, step.design);
+                director.queueTouch(engine::TouchPhase::Began, touchAt_);
+                touchDown_ = true;
+                return true;
+            case Step::Kind::Screenshot:
+                if (!options_.screenshotDir.empty()) {
+                    std::string error;
+                    const std::string path = options_.screenshotDir + "/" + step.name;
+                    if (!director.backend().saveScreenshot(path, error))
+                        engine::logDebug("autoplay", "screenshot %s: %s", path.c_str(), error.c_str());
+                }
+                break;
+            case Step::Kind::Finish:
+                return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <string>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+class Director;
+class Scene;
+}  // namespace engine
+
+// A demo player: plays the game as a person would, through touches at window pixels.
+// Title -> level select -> each level in turn (finds with human-like pauses, a few
+// misses, one hint) -> the next level; after the last one it returns to the title.
+// It only looks at what a player sees: which screen is up and where things are drawn.
+class Autoplay {
+public:
+    struct Options {
+        std::uint32_t seed = 1;
+        int levels = 10;         // levels to play, 1..10 in turn
+        bool loop = false;       // start again from level 1 after the last
+        std::string screenshotDir;  // when set, screenshots of each stage go here
+    };
+    explicit Autoplay(Options options);
+
+    // Call before every frame: queues this frame's touches. False once the demo is over
+    // (or has failed; see failure()).
+    bool beforeFrame(engine::Director& director);
+    const std::string& failure() const { return failure_; }
+    int levelsCompleted() const { return levelsCompleted_; }
+
+private:
+    struct Step {
+        double at;  // seconds of engine time after the screen came up
+        enum class Kind { Tap, Screenshot, Finish } kind;
+        engine::Vec2 design{};  // Tap: 1024 x 768 design point
+        std::string name;       // Screenshot: file name
+    };
+    void planFor(engine::Director& director, const std::string& screen);
+    void planLevel(int level);
+    engine::Vec2 windowOf(engine::Director& director, engine::Vec2 design) const;
+    double pause(double lo, double hi);
+
+    Options options_;
+    std::mt19937 rng_;
+    const engine::Scene* screen_ = nullptr;
+    std::string screenName_;
+    double screenStart_ = 0;
+    std::deque<Step> steps_;
+    bool touchDown_ = false;
+    engine::Vec2 touchAt_{};
+    int nextLevel_ = 1;
+    int levelsCompleted_ = 0;
+    bool finishing_ = false;
+    std::string failure_;
+};
