@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestFiles.h"
 #include "engine/Action.h"
+#include "engine/Layer.h"
 #include "engine/Listeners.h"
 #include "engine/ParticleEffect.h"
 #include "engine/Scene.h"
+#include "engine/Trace.h"
 #include "support/HeadlessRun.h"
 
 using namespace engine;
@@ -306,6 +309,43 @@ TEST(Director, TouchesReachTheSceneInDesignCoordinates) {
     EXPECT_NEAR(seen[1].second.x, 683, 0.5f);
     EXPECT_NEAR(seen[2].second.x, 1366, 0.5f);
     EXPECT_NEAR(seen[2].second.y, 768, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+class Named : public engine::Layer {
+public:
+    std::string className() const override { return "Named"; }
+};
+
+TEST(Director, TracesSceneStartsAndDeliveredTouches) {
+    TempFolder dir;
+    const std::string path = dir.file("trace.jsonl");
+    ASSERT_TRUE(Trace::open(path));
+    {
+        HeadlessRun run;
+        Director& d = run.director();
+        auto first = Scene::create();
+        first->addChild(createLayer<Named>());
+        d.runWithScene(std::move(first));
+        run.tap(512, 384);
+        d.replaceScene(Scene::create(), 0.5);
+        run.frames(1);
+        run.tap(100, 100);  // dropped during the fade: not traced
+    }
+    Trace::close();
+    std::ifstream in(path);
+    std::string line, text;
+    while (std::getline(in, line))
+        if (line.find("\"scene\"") != std::string::npos || line.find("\"touch\"") != std::string::npos)
+            text += line + "\n";
+    EXPECT_EQ(text,
+              "{\"t\":0,\"event\":\"scene\",\"scene\":\"Named\"}\n"
+              "{\"t\":0.016667,\"event\":\"touch\",\"phase\":\"began\",\"x\":512,\"y\":384}\n"
+              "{\"t\":0.033334,\"event\":\"touch\",\"phase\":\"ended\",\"x\":512,\"y\":384}\n"
+              "{\"t\":0.050001,\"event\":\"scene\",\"scene\":\"Scene\"}\n");
 }
 
 }  // namespace
