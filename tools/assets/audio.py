@@ -118,7 +118,7 @@ def button_tap():
     body = np.sin(2 * math.pi * np.cumsum(f) / SR) * np.exp(-t / 0.028)
     rng = np.random.default_rng(41)
     click = rng.standard_normal(len(t)) * np.exp(-t / 0.002) * 0.25
-    return fade(normalise(body + lowpass(click, 4000.0)), 0.001, 0.02)
+    return normalise(fade(body + lowpass(click, 4000.0), 0.001, 0.02))
 
 
 @functools.lru_cache(maxsize=None)
@@ -137,7 +137,7 @@ def correct_tap():
         b = bell(note_hz(note), total - start, 0.25)
         i = int(start * SR)
         x[i:i + len(b)] += b[:len(x) - i]
-    return fade(normalise(x), 0.002, 0.05)
+    return normalise(fade(x, 0.002, 0.05))
 
 
 def wrong_tap():
@@ -147,7 +147,7 @@ def wrong_tap():
     tone = sum(np.sin(n * ph) / n for n in range(1, 9))
     tone = lowpass(tone, 900.0)
     env = np.minimum(1, t / 0.015) * np.clip((t[-1] - t) / 0.08, 0, 1)
-    return fade(normalise(tone * env), 0.003, 0.03)
+    return normalise(fade(tone * env, 0.003, 0.03))
 
 
 def brass(freq, seconds, vibrato=0.0):
@@ -177,7 +177,7 @@ def level_finish():
         x[i:i + len(s)] += stereo(s, -0.45 + 0.3 * j)
     t = t_axis(total)
     x *= np.clip((total - t) / 1.2, 0, 1)[:, None] ** 0.7
-    return fade(normalise(x), 0.002, 0.08)
+    return normalise(fade(x, 0.002, 0.08))
 
 
 def magical_stars():
@@ -196,7 +196,7 @@ def magical_stars():
     t = t_axis(total)
     gl = np.sin(2 * math.pi * np.cumsum(900 + 1400 * t / total) / SR) * 0.25 * np.sin(math.pi * t / total) ** 2
     x += stereo(gl)
-    return fade(normalise(x), 0.004, 0.1)
+    return normalise(fade(x, 0.004, 0.1))
 
 
 def whoosh():
@@ -211,7 +211,7 @@ def whoosh():
     pan = np.clip(-0.8 + 1.6 * t / total, -1, 1)
     a = (pan + 1) * math.pi / 4
     x = np.stack([sig * np.cos(a), sig * np.sin(a)], axis=1)
-    return fade(normalise(x), 0.005, 0.08)
+    return normalise(fade(x, 0.005, 0.08))
 
 
 # ---------------------------------------------------------------- title tune
@@ -315,10 +315,12 @@ def news_intro():
         wet[:, 0] += np.roll(x[:, 1], k * delay) * g
         wet[:, 1] += np.roll(x[:, 0], k * delay) * g
     x = x + wet
-    # start the file at the quietest sample within 3 ms after the downbeat so
-    # playing from silence does not click; the loop stays sample-continuous
-    win = int(0.003 * SR)
-    k = int(np.argmin(np.abs(x[:win]).sum(axis=1)))
+    # start the file at the quietest moment of the 30 ms before the first
+    # downbeat, so playing it from silence does not click; any rotation keeps
+    # the loop sample-continuous
+    before, after = int(0.030 * SR), int(0.003 * SR)
+    idx = np.arange(-before, after)
+    k = int(idx[np.argmin(np.abs(x[idx]).max(axis=1))])
     x = np.roll(x, -k, axis=0)
     return normalise(x)
 

@@ -16,7 +16,7 @@ from levels import (DESIGN_H, DESIGN_W, EDGE_OVERHANG, OBJECT_MAX, OBJECT_MIN, P
 THUMB_W, THUMB_H = 96, 80
 CARD_W, CARD_H = 256, 214
 SHADOW_OFFSET = (2, 3)
-DECOY_COUNT = 210
+DECOY_COUNT = 300
 DECOY_MIN = 130          # at least this many must fit, or the generator fails
 
 
@@ -88,17 +88,17 @@ def _place_decoys(level, rng, sizes):
     tries = 0
     while len(placed) < DECOY_COUNT and tries < 40000:
         tries += 1
-        d = int(rng.integers(44, 72))
+        d = int(rng.integers(46, 72)) if rng.random() < 0.8 else int(rng.integers(34, 46))
         cx = float(rng.uniform(-6, DESIGN_W + 6))
         cy = float(rng.uniform(20, DESIGN_H - PANEL_TOP + 8))
         ok = True
         for ox, oy, s in objs:
-            if max(abs(cx - ox), abs(cy - oy)) < 0.5 * (s + d) - 0.28 * min(s, d):
+            if max(abs(cx - ox), abs(cy - oy)) < 0.5 * (s + d) - 0.40 * min(s, d):
                 ok = False
                 break
         if ok:
             for _, px, py, pd, _, _ in placed:
-                if math.hypot(cx - px, cy - py) < 0.36 * (d + pd):
+                if math.hypot(cx - px, cy - py) < 0.31 * (d + pd):
                     ok = False
                     break
         if ok:

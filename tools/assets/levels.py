@@ -39,7 +39,7 @@ THEMES = {
     3: dict(name="Beach",
             objects=[("🐚", "Shell"), ("🦀", "Crab"), ("⛱", "Parasol"), ("🕶", "Sunglasses"), ("🩴", "Flip-flop"),
                      ("🐠", "Fish"), ("🍦", "Ice cream"), ("🦩", "Flamingo"), ("🏐", "Ball"), ("🥥", "Coconut")],
-            decoys="🐟🐡🦈🐙🦑🦐🦞🐬🐳🦭🐢🌴🌊☀🩱👙🩳👒🧴🚤⛵🛟🍹🍉🦪🪼⚓🪸🏝🧜🍧🥤🪁🦞🐧⭐"),
+            decoys="🐟🐡🦈🐙🦑🦐🦞🐬🐳🦭🐢🌴🌊☀🩱👙🩳👒🧴🚤⛵🛟🍹🍉🦪🪼⚓🪸🏝🧜🍧🥤🪁🐧⭐"),
     4: dict(name="Study",
             objects=[("🖋", "Pen"), ("📎", "Paperclip"), ("🔍", "Magnifier"), ("🕯", "Candle"), ("📜", "Scroll"),
                      ("✂", "Scissors"), ("📐", "Set square"), ("🗝", "Old key"), ("⏳", "Hourglass"), ("🖼", "Picture")],
@@ -67,7 +67,7 @@ THEMES = {
     10: dict(name="Space",
              objects=[("🚀", "Rocket"), ("🛸", "UFO"), ("🪐", "Planet"), ("🌙", "Moon"), ("☄", "Comet"),
                       ("🛰", "Satellite"), ("👽", "Alien"), ("🔭", "Telescope"), ("🌍", "Earth"), ("🌟", "Star")],
-             decoys="⭐✨💫🌠🌑🌒🌓🌔🌕🌖🌗🌘🌎🌏☀🌞🌛🌜🌚👾📡💎🔮🧿🪨⚡🌀🎇🌝🛎🧲🔋💠🔆"),
+             decoys="✨💫🌠🌑🌒🌓🌔🌕🌖🌗🌘☀🌞🌛🌜🌚👾📡💎🔮🧿🪨⚡🌀🎇🌝🛎🧲🔋💠🔆🎆🪩🧊🌋"),
 }
 
 

@@ -372,8 +372,11 @@ def mainscreen_bg():
         e.putalpha(e.getchannel("A").point(lambda v: v * 22 // 100))
         img.alpha_composite(e, (int(rng.integers(0, w - 60)), int(rng.integers(0, 440))))
     d = ImageDraw.Draw(img)
-    for x in range(0, w, 64):
-        d.line([(x, 476), (x - 120, h)], fill=(50, 30, 20, 255), width=2)
+    # floorboards running towards a vanishing point above the horizon
+    vx, vy, horizon = 512, 200, 476
+    for x in range(-1400, w + 1400, 90):
+        t = (horizon - vy) / (h - vy)
+        d.line([(vx + (x - vx) * t, horizon), (x, h)], fill=(50, 30, 20, 255), width=2)
     return img.convert("RGB")
 
 
@@ -403,27 +406,40 @@ def title_logo():
 
 
 def character():
+    """The detective behind a desk: the desk hides the bust's cut-off edge."""
     w, h = 360, 440
+    desk_top = 318
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
-    floor = supersampled((w, h), lambda dd, k, big: dd.ellipse([50 * k, 392 * k, 310 * k, 432 * k],
-                                                               fill=(0, 0, 0, 110)))
-    img.alpha_composite(floor.filter(ImageFilter.GaussianBlur(4)))
     man = gfx.emoji("🕵")
-    scale = 330 / man.height
-    man = man.resize((round(man.width * scale), 330), Image.Resampling.LANCZOS)
+    scale = 300 / man.height
+    man = man.resize((round(man.width * scale), 300), Image.Resampling.LANCZOS)
     man = man.filter(ImageFilter.UnsharpMask(2, 60, 2))
-    # white sticker outline keeps the enlarged emoji crisp against the backdrop
-    edge = man.getchannel("A").filter(ImageFilter.MaxFilter(9)).filter(ImageFilter.GaussianBlur(1))
+    # a light sticker outline keeps the enlarged emoji crisp against the backdrop
+    edge = man.getchannel("A").filter(ImageFilter.MaxFilter(7)).filter(ImageFilter.GaussianBlur(1))
     sticker = Image.new("RGBA", man.size, (255, 250, 235, 0))
     sticker.putalpha(edge)
-    x0, y0 = (w - man.width) // 2, 70
+    x0 = (w - man.width) // 2
+    y0 = desk_top + 40 - man.height
     img.alpha_composite(sticker, (x0, y0))
     img.alpha_composite(man, (x0, y0))
-    mag = gfx.emoji_fit("🔎", 120, -15)
-    img.alpha_composite(mag, (w - mag.width - 4, 220))
-    bubble = gfx.emoji_fit("❓", 70, 12)
-    img.alpha_composite(bubble, (10, 8))
+
+    def desk(d, k, big):
+        d.ellipse([-10 * k, (h - 22) * k, (w + 10) * k, h * k], fill=(0, 0, 0, 90))
+        d.rectangle([0, (desk_top + 14) * k, w * k, (h - 10) * k], fill=(120, 72, 36, 255))
+        d.rectangle([0, desk_top * k, w * k, (desk_top + 16) * k], fill=(170, 110, 60, 255))
+        d.rectangle([0, (desk_top + 16) * k, w * k, (desk_top + 22) * k], fill=(80, 46, 22, 255))
+        for x in (24, w // 2 + 8):
+            d.rounded_rectangle([x * k, (desk_top + 40) * k, (x + w // 2 - 32) * k, (h - 26) * k], radius=6 * k,
+                                outline=(90, 52, 26, 255), width=4 * k)
+            cx = x + (w // 2 - 32) // 2
+            d.rounded_rectangle([(cx - 18) * k, (desk_top + 58) * k, (cx + 18) * k, (desk_top + 66) * k],
+                                radius=3 * k, fill=(230, 190, 100, 255))
+    img.alpha_composite(supersampled((w, h), desk))
+    for ch, size, x, angle in (("📁", 70, 16, 6), ("☕", 58, 280, 0), ("🗝", 50, 100, -20)):
+        e = gfx.emoji_fit(ch, size, angle)
+        img.alpha_composite(e, (x, desk_top + 10 - e.height))
+    bubble = gfx.emoji_fit("❓", 66, 12)
+    img.alpha_composite(bubble, (6, 4))
     return img
 
 
@@ -485,10 +501,13 @@ def _radial(size, fn):
 
 def particle_textures():
     def star(r, th):
-        # five-pointed star edge radius as a function of angle, plus a soft glow
-        edge = 0.45 + 0.45 * np.abs(np.cos(2.5 * (th + np.pi / 2)))
-        body = np.clip((edge - r) * 12, 0, 1)
-        return np.maximum(body, 0.35 * np.exp(-(r / 0.45) ** 2))
+        # five-pointed star: the edge radius swings between the inner and outer
+        # radius with the angle, linearly between points, plus a soft glow
+        seg = ((th + np.pi / 2) / (2 * np.pi / 5)) % 1.0
+        tri = np.abs(seg - 0.5) * 2
+        edge = 0.42 + 0.55 * tri ** 1.5
+        body = np.clip((edge - r) * 18, 0, 1)
+        return np.maximum(body, 0.3 * np.exp(-(r / 0.4) ** 2))
 
     def sparkle(r, th):
         arms = np.exp(-(r * 3.5)) * (np.abs(np.cos(2 * th)) ** 24)
