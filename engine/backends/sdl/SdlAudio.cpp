@@ -1,0 +1,113 @@
+#include "SdlAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+constexpr int kChannels = 16;
+}
+
+void SdlAudio::close() {
+    if (!open_) return;
+    open_ = false;
+    Mix_HaltMusic();
+    Mix_HaltChannel(-1);
+    for (auto& [path, music] : music_) Mix_FreeMusic(music);
+    for (auto& [path, chunk] : effects_) Mix_FreeChunk(chunk);
+    music_.clear();
+    effects_.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        logDebug("audio", "no audio device (%s): running silent", SDL_GetError());
+        return false;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        logDebug("audio", "no audio device (%s): running silent", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(kChannels);
+    open_ = true;
+    return true;
+}
+
+void SdlAudio::playMusic(const std::string& path, bool loop) {
+    if (!open_) return;
+    auto it = music_.find(path);
+    if (it == music_.end()) {
+        Mix_Music* music = Mix_LoadMUS(path.c_str());
+        if (!music) {
+            logDebug("audio", "can't load music %s: %s", path.c_str(), Mix_GetError());
+            return;
+        }
+        it = music_.emplace(path, music).first;
+    }
+    // Mix_PlayMusic plays once for 1 and forever for -1.
+    Mix_PlayMusic(it->second, loop ? -1 : 1);
+}
+
+void SdlAudio::stopMusic() {
+    if (open_) Mix_HaltMusic();
+}
+
+void SdlAudio::pauseMusic() {
+    if (open_) Mix_PauseMusic();
+}
+
+void SdlAudio::resumeMusic() {
+    if (open_) Mix_ResumeMusic();
+}
+
+void SdlAudio::playEffect(const std::string& path, float pitch, float pan, float gain) {
+    if (!open_) return;
+    if (pitch != 1.0f && !warnedPitch_) {
+        logDebug("audio", "pitch %f not supported; effects play at pitch 1.0", pitch);
+        warnedPitch_ = true;
+    }
+    auto it = effects_.find(path);
+    if (it == effects_.end()) {
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        if (!chunk) {
+            logDebug("audio", "can't load effect %s: %s", path.c_str(), Mix_GetError());
+            return;
+        }
+        it = effects_.emplace(path, chunk).first;
+    }
+    // Pick a free channel first so its volume and panning are set before it plays.
+    int channel = Mix_GroupAvailable(-1);
+    if (channel < 0) return;  // all channels busy: drop the effect
+    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - pan)));
+    auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f + pan)));
+    Mix_SetPanning(channel, left, right);
+    Mix_PlayChannel(channel, it->second, 0);
+}
+
+void SdlAudio::stopAllEffects() {
+    if (open_) Mix_HaltChannel(-1);
+}
+
+void SdlAudio::pauseAllEffects() {
+    if (open_) Mix_Pause(-1);
+}
+
+void SdlAudio::resumeAllEffects() {
+    if (open_) Mix_Resume(-1);
+}
+
+}  // namespace engine

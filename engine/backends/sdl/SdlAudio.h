@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+#include <unordered_map>
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace engine {
+
+// Music and effects through SDL_mixer. Without an audio device every call is a no-op.
+// Music and effects are loaded once per path and kept, so stopping keeps the data.
+class SdlAudio {
+public:
+    SdlAudio() = default;
+    ~SdlAudio() { close(); }
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // Opens the default device; false (silent from then on) when there is none.
+    bool open();
+    bool available() const { return open_; }
+    // Frees what was loaded and closes the device (before SDL shuts down).
+    void close();
+
+    void playMusic(const std::string& path, bool loop);
+    void stopMusic();
+    void pauseMusic();
+    void resumeMusic();
+    void playEffect(const std::string& path, float pitch, float pan, float gain);
+    void stopAllEffects();
+    void pauseAllEffects();
+    void resumeAllEffects();
+
+private:
+    bool open_ = false;
+    bool warnedPitch_ = false;
+    std::unordered_map<std::string, Mix_Music*> music_;
+    std::unordered_map<std::string, Mix_Chunk*> effects_;
+};
+
+}  // namespace engine

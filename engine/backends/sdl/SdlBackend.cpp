@@ -1,0 +1,546 @@
+#include "engine/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "SdlAudio.h"
+#include "engine/Listeners.h"
+#include "engine/Log.h"
+#include "engine/View.h"
+
+namespace engine {
+
+namespace {
+
+// A texture of this backend. It holds a weak reference to the renderer's lifetime
+// token, so a texture released after the renderer (which frees its textures itself)
+// does not touch it.
+class SdlTexture : public Texture {
+public:
+    SdlTexture(SDL_Texture* texture, int w, int h, std::weak_ptr<void> alive)
+        : texture_(texture), alive_(std::move(alive)) {
+        width = w;
+        height = h;
+    }
+    ~SdlTexture() override {
+        if (texture_ && !alive_.expired()) SDL_DestroyTexture(texture_);
+    }
+    SDL_Texture* get() const { return texture_; }
+
+private:
+    SDL_Texture* texture_;
+    std::weak_ptr<void> alive_;
+};
+
+std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+SDL_Vertex toSdl(const Vertex& v) { return {{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}}; }
+
+SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
+    auto mid = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
+    return {{(a.position.x + b.position.x) / 2, (a.position.y + b.position.y) / 2},
+            {mid(a.color.r, b.color.r), mid(a.color.g, b.color.g), mid(a.color.b, b.color.b), mid(a.color.a, b.color.a)},
+            {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
+}
+
+}  // namespace
+
+struct SdlBackend::Impl {
+    Options options;
+    bool sdlStarted = false;
+    bool ttfStarted = false;
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;   // offscreen target
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* frameTexture = nullptr;  // window mode with retained frames
+    std::shared_ptr<int> alive;          // lifetime token of `renderer`
+    Size frame{};
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    std::vector<SDL_Vertex> vertices;
+    bool drawing = true;
+    bool software = false;  // SDL's software renderer (offscreen, or no GPU)
+    SdlAudio audio;
+    bool background = false;
+    bool mouseDown = false;
+    std::map<SDL_FingerID, int> fingers;  // SDL finger -> engine touch id (1, 2, ...)
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    void updateFrameSize() {
+        int w = 0, h = 0;
+        if (renderer && window && SDL_GetRendererOutputSize(renderer, &w, &h) == 0)
+            frame = {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+    // Recreates the texture each frame is drawn into (window mode, retained frames).
+    bool makeFrameTexture() {
+        if (!options.retainFrames || !window) return true;
+        if (frameTexture) SDL_DestroyTexture(frameTexture);
+        frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                         static_cast<int>(frame.width), static_cast<int>(frame.height));
+        if (!frameTexture) return false;
+        SDL_SetRenderTarget(renderer, frameTexture);
+        return true;
+    }
+
+    // Window pixels from window coordinates (they differ on high-DPI displays).
+    Vec2 toPixels(float x, float y) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        if (ww <= 0 || wh <= 0) return {x, y};
+        return {x * frame.width / static_cast<float>(ww), y * frame.height / static_cast<float>(wh)};
+    }
+
+    int touchIdOf(SDL_FingerID finger, bool add) {
+        auto it = fingers.find(finger);
+        if (it != fingers.end()) return it->second;
+        if (!add) return -1;
+        auto used = [&](int id) {
+            for (auto& [f, i] : fingers)
+                if (i == id) return true;
+            return false;
+        };
+        int id = 1;
+        while (used(id)) ++id;
+        fingers[finger] = id;
+        return id;
+    }
+
+    void toggleFullscreen() {
+        bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            logDebug("sdl", "can't toggle full screen: %s", SDL_GetError());
+    }
+
+    // Software renderer only. SDL 2.26's software triangle filler reads past the
+    // texture for textured triangles whose bounding box exceeds about 2^19 pixels, so
+    // large ones are cut into four (by their edges' midpoints) until they are small.
+    void splitLarge(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int depth) {
+        constexpr float kMaxBoxArea = 1 << 17;
+        float minX = std::min({a.position.x, b.position.x, c.position.x});
+        float maxX = std::max({a.position.x, b.position.x, c.position.x});
+        float minY = std::min({a.position.y, b.position.y, c.position.y});
+        float maxY = std::max({a.position.y, b.position.y, c.position.y});
+        if ((maxX - minX) * (maxY - minY) <= kMaxBoxArea || depth >= 8) {
+            vertices.insert(vertices.end(), {a, b, c});
+            return;
+        }
+        SDL_Vertex ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+        splitLarge(a, ab, ca, depth + 1);
+        splitLarge(ab, b, bc, depth + 1);
+        splitLarge(ca, bc, c, depth + 1);
+        splitLarge(ab, bc, ca, depth + 1);
+    }
+
+    // Software renderer only: a whole picture on an unmirrored rectangle in one
+    // colour (what sprites and labels draw) goes through SDL's blitter, which is
+    // faster there than triangle filling. False when the quad is not of that kind.
+    bool drawQuad(SDL_Texture* texture, const Vertex* v, int vertexCount, const int* indices, int indexCount) {
+        static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+        if (vertexCount != 4 || indexCount != 6 || !std::equal(indices, indices + 6, kQuad)) return false;
+        // Corners: bottom-left, bottom-right, top-right, top-left of the picture.
+        static const float kUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        for (int i = 0; i < 4; ++i) {
+            if (v[i].u != kUv[i][0] || v[i].v != kUv[i][1]) return false;
+            if (v[i].r != v[0].r || v[i].g != v[0].g || v[i].b != v[0].b || v[i].a != v[0].a) return false;
+        }
+        float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;  // along the picture's width
+        float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;  // along its height, upwards
+        float w = std::hypot(ex, ey), h = std::hypot(fx, fy);
+        if (w <= 0 || h <= 0) return true;  // nothing to see
+        // A rectangle (no shear) and not mirrored: in y-down pixels the height
+        // direction is the width direction turned a quarter counter-clockwise.
+        if (std::abs(ex * fx + ey * fy) > 1e-3f * w * h || ex * fy - ey * fx >= 0) return false;
+        if (std::abs(v[2].x - (v[1].x + fx)) > 0.01f || std::abs(v[2].y - (v[1].y + fy)) > 0.01f) return false;
+        const SDL_FRect dst{(v[0].x + v[2].x - w) / 2, (v[0].y + v[2].y - h) / 2, w, h};
+        double angle = std::atan2(ey, ex) * 180.0 / M_PI;
+        SDL_SetTextureColorMod(texture, v[0].r, v[0].g, v[0].b);
+        SDL_SetTextureAlphaMod(texture, v[0].a);
+        if (std::abs(angle) < 1e-4)
+            SDL_RenderCopyF(renderer, texture, nullptr, &dst);
+        else
+            SDL_RenderCopyExF(renderer, texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+        return true;
+    }
+
+    // Maps one SDL event; false when it means nothing to the engine.
+    bool translate(const SDL_Event& e, InputEvent& out);
+};
+
+SdlBackend::SdlBackend(Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    impl_->frame = impl_->options.size;
+}
+
+SdlBackend::~SdlBackend() {
+    Impl& s = *impl_;
+    for (auto& [key, font] : s.fonts) TTF_CloseFont(font);
+    s.fonts.clear();
+    // Textures still held elsewhere see the token expire and leave their SDL texture
+    // to the renderer, which frees it.
+    s.alive.reset();
+    if (s.frameTexture) SDL_DestroyTexture(s.frameTexture);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.surface) SDL_FreeSurface(s.surface);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.audio.close();
+    if (s.ttfStarted) TTF_Quit();
+    if (s.sdlStarted) {
+        IMG_Quit();
+        SDL_Quit();
+    }
+}
+
+bool SdlBackend::start(std::string& error) {
+    Impl& s = *impl_;
+    // Mouse and touch are separate inputs here; SDL must not turn one into the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    Uint32 flags = s.options.mode == Mode::Window ? SDL_INIT_VIDEO | SDL_INIT_EVENTS : 0;
+    if (SDL_Init(flags) != 0) {
+        error = sdlError("SDL_Init");
+        return false;
+    }
+    s.sdlStarted = true;
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    if (TTF_Init() != 0) {
+        error = sdlError("TTF_Init");
+        return false;
+    }
+    s.ttfStarted = true;
+    if (s.options.audio) s.audio.open();
+    return true;
+}
+
+bool SdlBackend::openSurface(std::string& error) {
+    Impl& s = *impl_;
+    int w = static_cast<int>(s.options.size.width);
+    int h = static_cast<int>(s.options.size.height);
+    if (s.options.mode == Mode::Offscreen) {
+        s.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s.surface) {
+            error = sdlError("SDL_CreateRGBSurfaceWithFormat");
+            return false;
+        }
+        s.renderer = SDL_CreateSoftwareRenderer(s.surface);
+        if (!s.renderer) {
+            error = sdlError("SDL_CreateSoftwareRenderer");
+            return false;
+        }
+    } else {
+        const SurfaceAttributes& a = View::nextSurfaceAttributes();
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+        Uint32 flags = SDL_WINDOW_RESIZABLE | (s.options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        s.window = SDL_CreateWindow(s.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    w, h, flags);
+        if (!s.window) {
+            error = sdlError("SDL_CreateWindow");
+            return false;
+        }
+        Uint32 vsync = s.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+        Uint32 target = s.options.retainFrames ? SDL_RENDERER_TARGETTEXTURE : 0;
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | vsync | target);
+        if (!s.renderer) {
+            logDebug("sdl", "no accelerated renderer (%s): drawing in software", SDL_GetError());
+            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | target);
+        }
+        if (!s.renderer) {
+            error = sdlError("SDL_CreateRenderer");
+            return false;
+        }
+        s.updateFrameSize();
+        if (!s.makeFrameTexture()) {
+            error = sdlError("SDL_CreateTexture");
+            return false;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    s.software = SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    s.alive = std::make_shared<int>(0);
+    return true;
+}
+
+bool SdlBackend::audioAvailable() const { return impl_->audio.available(); }
+
+void SdlBackend::setDrawing(bool on) { impl_->drawing = on; }
+bool SdlBackend::drawing() const { return impl_->drawing; }
+
+void SdlBackend::waitForEvent(int timeoutMs) {
+    if (impl_->window) SDL_WaitEventTimeout(nullptr, timeoutMs);
+}
+
+Size SdlBackend::frameSize() const { return impl_->frame; }
+
+void SdlBackend::setTitle(const std::string& title) {
+    impl_->options.title = title;
+    if (impl_->window) SDL_SetWindowTitle(impl_->window, title.c_str());
+}
+
+std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::string& error) {
+    Impl& s = *impl_;
+    if (!s.renderer) {
+        error = "no drawing surface yet";
+        return nullptr;
+    }
+    SDL_Surface* image = IMG_Load(path.c_str());
+    if (!image) {
+        error = IMG_GetError();
+        return nullptr;
+    }
+    // One 32-bit format for every picture: SDL's software triangle drawing can't read
+    // 24-bit textures.
+    if (image->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(image);
+        if (!converted) {
+            error = sdlError("SDL_ConvertSurfaceFormat");
+            return nullptr;
+        }
+        image = converted;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(s.renderer, image);
+    int w = image->w, h = image->h;
+    SDL_FreeSurface(image);
+    if (!texture) {
+        error = sdlError("SDL_CreateTextureFromSurface");
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return std::make_shared<SdlTexture>(texture, w, h, s.alive);
+}
+
+std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int size, const std::string& text,
+                                                std::string& error) {
+    Impl& s = *impl_;
+    if (!s.renderer) {
+        error = "no drawing surface yet";
+        return nullptr;
+    }
+    auto key = std::make_pair(fontPath, size);
+    auto it = s.fonts.find(key);
+    if (it == s.fonts.end()) {
+        TTF_Font* font = TTF_OpenFont(fontPath.c_str(), size);
+        if (!font) {
+            error = TTF_GetError();
+            return nullptr;
+        }
+        it = s.fonts.emplace(key, font).first;
+    }
+    TTF_Font* font = it->second;
+    // Nothing to draw, but the line still has the font's height.
+    if (text.empty()) return std::make_shared<SdlTexture>(nullptr, 0, TTF_FontHeight(font), s.alive);
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* rendered = text.find('\n') == std::string::npos
+                                ? TTF_RenderUTF8_Blended(font, text.c_str(), white)
+                                : TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, 0);
+    if (!rendered) {
+        error = TTF_GetError();
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(s.renderer, rendered);
+    int w = rendered->w, h = rendered->h;
+    SDL_FreeSurface(rendered);
+    if (!texture) {
+        error = sdlError("SDL_CreateTextureFromSurface");
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return std::make_shared<SdlTexture>(texture, w, h, s.alive);
+}
+
+void SdlBackend::beginFrame() {
+    Impl& s = *impl_;
+    if (!s.renderer || !s.drawing) return;
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+}
+
+void SdlBackend::drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                               int indexCount) {
+    Impl& s = *impl_;
+    if (!s.renderer || !s.drawing || vertexCount <= 0 || indexCount <= 0) return;
+    SDL_Texture* sdlTexture = texture ? static_cast<const SdlTexture*>(texture)->get() : nullptr;
+    if (texture && !sdlTexture) return;  // an empty text line
+    if (sdlTexture && s.software) {
+        if (s.drawQuad(sdlTexture, vertices, vertexCount, indices, indexCount)) return;
+        s.vertices.clear();
+        for (int i = 0; i + 2 < indexCount; i += 3) {
+            int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+            s.splitLarge(toSdl(vertices[a]), toSdl(vertices[b]), toSdl(vertices[c]), 0);
+        }
+        SDL_RenderGeometry(s.renderer, sdlTexture, s.vertices.data(), static_cast<int>(s.vertices.size()), nullptr,
+                           0);
+        return;
+    }
+    s.vertices.resize(static_cast<std::size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) s.vertices[static_cast<std::size_t>(i)] = toSdl(vertices[i]);
+    SDL_RenderGeometry(s.renderer, sdlTexture, s.vertices.data(), vertexCount, indices, indexCount);
+}
+
+void SdlBackend::endFrame() {
+    Impl& s = *impl_;
+    if (!s.renderer || !s.drawing) return;
+    if (s.frameTexture) {
+        SDL_SetRenderTarget(s.renderer, nullptr);
+        SDL_RenderCopy(s.renderer, s.frameTexture, nullptr, nullptr);
+        SDL_RenderPresent(s.renderer);
+        SDL_SetRenderTarget(s.renderer, s.frameTexture);
+        return;
+    }
+    SDL_RenderPresent(s.renderer);
+}
+
+bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string& error) {
+    Impl& s = *impl_;
+    if (!s.renderer) {
+        error = "no drawing surface";
+        return false;
+    }
+    int w = static_cast<int>(s.frame.width), h = static_cast<int>(s.frame.height);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    if (!shot) {
+        error = sdlError("SDL_CreateRGBSurfaceWithFormat");
+        return false;
+    }
+    bool ok = SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0;
+    if (!ok) error = sdlError("SDL_RenderReadPixels");
+    if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) {
+        error = IMG_GetError();
+        ok = false;
+    }
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+void SdlBackend::playMusic(const std::string& path, bool loop) { impl_->audio.playMusic(path, loop); }
+void SdlBackend::stopMusic() { impl_->audio.stopMusic(); }
+void SdlBackend::pauseMusic() { impl_->audio.pauseMusic(); }
+void SdlBackend::resumeMusic() { impl_->audio.resumeMusic(); }
+void SdlBackend::playEffect(const std::string& path, float pitch, float pan, float gain) {
+    impl_->audio.playEffect(path, pitch, pan, gain);
+}
+void SdlBackend::stopAllEffects() { impl_->audio.stopAllEffects(); }
+void SdlBackend::pauseAllEffects() { impl_->audio.pauseAllEffects(); }
+void SdlBackend::resumeAllEffects() { impl_->audio.resumeAllEffects(); }
+
+bool SdlBackend::Impl::translate(const SDL_Event& e, InputEvent& out) {
+    using T = InputEvent::Type;
+    switch (e.type) {
+    case SDL_QUIT:
+        out.type = T::Quit;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) return false;
+        if (e.type == SDL_MOUSEMOTION) {
+            if (!mouseDown) return false;
+            out.type = T::TouchMove;
+            Vec2 p = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            out.x = p.x;
+            out.y = p.y;
+        } else {
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down == mouseDown) return false;  // an up without a down (or twice down)
+            mouseDown = down;
+            out.type = down ? T::TouchDown : T::TouchUp;
+            Vec2 p = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            out.x = p.x;
+            out.y = p.y;
+        }
+        out.touchId = 0;
+        return true;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        int id = touchIdOf(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+        if (id < 0) return false;
+        if (e.type == SDL_FINGERUP) fingers.erase(e.tfinger.fingerId);
+        out.type = e.type == SDL_FINGERDOWN ? T::TouchDown : e.type == SDL_FINGERUP ? T::TouchUp : T::TouchMove;
+        out.touchId = id;
+        out.x = e.tfinger.x * frame.width;
+        out.y = e.tfinger.y * frame.height;
+        return true;
+    }
+    case SDL_KEYDOWN: {
+        SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL)) {
+            out.type = T::Quit;
+            return true;
+        }
+        if (k == SDLK_F11 && !e.key.repeat) toggleFullscreen();
+        return false;
+    }
+    case SDL_KEYUP: {
+        SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F11 || (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL))) return false;
+        out.type = T::KeyUp;
+        out.key = (k == SDLK_ESCAPE || k == SDLK_AC_BACK) ? kKeyBack : static_cast<int>(k);
+        return true;
+    }
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (background) return false;
+            background = true;
+            out.type = T::Background;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (!background) return false;
+            background = false;
+            out.type = T::Foreground;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            Size before = frame;
+            updateFrameSize();
+            if (frame == before) return false;
+            if (!makeFrameTexture()) logDebug("sdl", "can't resize the frame texture: %s", SDL_GetError());
+            out.type = T::Resize;
+            out.x = frame.width;
+            out.y = frame.height;
+            return true;
+        }
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+bool SdlBackend::pollEvent(InputEvent& event) {
+    Impl& s = *impl_;
+    if (!s.sdlStarted || !s.window) return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        event = InputEvent{};
+        if (s.translate(e, event)) return true;
+    }
+    return false;
+}
+
+Micros SdlBackend::now() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - impl_->start)
+        .count();
+}
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#include "Options.h"
+
+#include <charconv>
+#include <functional>
+
+namespace {
+
+bool parseInt(const std::string& text, long long low, long long high, long long& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && out >= low && out <= high;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !parseInt(text.substr(0, x), 1, 16384, w) ||
+        !parseInt(text.substr(x + 1), 1, 16384, h))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// One row per option: its name, its value's name (null for a flag), its help line
+// and what it does to the options (false with `error` set for a bad value).
+struct OptionRow {
+    const char* name;
+    const char* value;
+    const char* help;
+    std::function<bool(Options&, const std::string&, std::string&)> apply;
+};
+
+bool nonEmpty(const std::string& v, std::string& error) {
+    if (v.empty()) error = "needs a value";
+    return !v.empty();
+}
+
+const std::vector<OptionRow>& optionTable() {
+    using O = Options;
+    using S = const std::string&;
+    static const std::vector<OptionRow> rows = {
+        {"--headless", nullptr, "no window, no audio device, virtual time",
+         [](O& o, S, std::string&) { o.mode = O::Mode::Headless; return true; }},
+        {"--offscreen", nullptr, "draw without a window (for screenshots), no audio",
+         [](O& o, S, std::string&) { o.mode = O::Mode::Offscreen; return true; }},
+        {"--size", "WxH", "window size, or frame size when headless or offscreen (default 1024x768)",
+         [](O& o, S v, std::string& e) {
+             if (parseSize(v, o.width, o.height)) return true;
+             e = "wants WIDTHxHEIGHT, 1 to 16384 each, got '" + v + "'";
+             return false;
+         }},
+        {"--fullscreen", nullptr, "start in full screen",
+         [](O& o, S, std::string&) { o.fullscreen = true; return true; }},
+        {"--no-vsync", nullptr, "don't wait for the display's refresh",
+         [](O& o, S, std::string&) { o.vsync = false; return true; }},
+        {"--assets", "DIR", "asset folder (default: the source tree's or the installed assets)",
+         [](O& o, S v, std::string& e) { o.assets = v; return nonEmpty(v, e); }},
+        {"--store", "FILE", "key-value store file (default: in the user's preferences folder)",
+         [](O& o, S v, std::string& e) { o.store = v; return nonEmpty(v, e); }},
+        {"--script", "FILE", "drive input from a script, on virtual time, as fast as it can",
+         [](O& o, S v, std::string& e) { o.script = v; return nonEmpty(v, e); }},
+        {"--trace", "FILE", "write what happens as JSON lines",
+         [](O& o, S v, std::string& e) { o.trace = v; return nonEmpty(v, e); }},
+        {"--level", "N", "open level N (1..10) right after launch",
+         [](O& o, S v, std::string& e) {
+             long long n = 0;
+             if (parseInt(v, 1, 10, n)) {
+                 o.level = static_cast<int>(n);
+                 return true;
+             }
+             e = "wants a level from 1 to 10, got '" + v + "'";
+             return false;
+         }},
+        {"--frames", "N", "run N frames, then quit (without a script)",
+         [](O& o, S v, std::string& e) {
+             if (parseInt(v, 0, 1LL << 40, o.frames)) return true;
+             e = "wants a whole number of frames, got '" + v + "'";
+             return false;
+         }},
+        {"--stats", nullptr, "print frame time p50, p95, p99 and frames per second on quit",
+         [](O& o, S, std::string&) { o.stats = true; return true; }},
+        {"--help", nullptr, "show this help",
+         [](O& o, S, std::string&) { o.help = true; return true; }},
+    };
+    return rows;
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+    const auto& table = optionTable();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        const OptionRow* row = nullptr;
+        for (const auto& r : table)
+            if (name == r.name) row = &r;
+        if (!row) {
+            error = (name.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + args[i] + "'";
+            return false;
+        }
+        std::string value;
+        if (row->value) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = name + " needs " + row->value;
+                return false;
+            }
+        } else if (inlineValue) {
+            error = name + " takes no value";
+            return false;
+        }
+        std::string why;
+        if (!row->apply(options, value, why)) {
+            error = name + ": " + why;
+            return false;
+        }
+    }
+    if (options.frames >= 0 && !options.script.empty()) {
+        error = "--frames and --script don't go together (a script says when to quit)";
+        return false;
+    }
+    return true;
+}
+
+std::string usage() {
+    std::string text = "usage: hidden-ten [options]\n\n";
+    for (const auto& r : optionTable()) {
+        std::string left = std::string("  ") + r.name + (r.value ? std::string(" ") + r.value : "");
+        if (left.size() < 22) left.resize(22, ' ');
+        text += left + " " + r.help + "\n";
+    }
+    return text;
+}

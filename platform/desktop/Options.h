@@ -1,0 +1,27 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of `hidden-ten`.
+struct Options {
+    enum class Mode { Window, Headless, Offscreen };
+    Mode mode = Mode::Window;
+    int width = 1024;
+    int height = 768;
+    bool fullscreen = false;
+    bool vsync = true;
+    std::string assets;   // empty: the default asset folder
+    std::string store;    // empty: the default store file
+    std::string script;
+    std::string trace;
+    int level = 0;        // 1..10: open that level after launch
+    bool stats = false;
+    long long frames = -1;  // >= 0: run that many frames, then quit
+    bool help = false;
+};
+
+// Parses argv[1..]; false with a one-line `error` for a bad option or value.
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+// The --help text, one line per option.
+std::string usage();

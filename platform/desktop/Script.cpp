@@ -1,0 +1,214 @@
+#include "Script.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "engine/Listeners.h"
+
+namespace {
+
+std::vector<std::string_view> splitWords(std::string_view s) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        std::size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool toNumber(std::string_view w, double& out) {
+    const char* end = w.data() + w.size();
+    auto [ptr, ec] = std::from_chars(w.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool toInteger(std::string_view w, long long& out) {
+    const char* end = w.data() + w.size();
+    auto [ptr, ec] = std::from_chars(w.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// Parses one non-empty command; returns what is wrong, or "" when it is good.
+std::string parseLine(std::string_view text, ScriptCommand& c) {
+    using K = ScriptCommand::Kind;
+    auto words = splitWords(text);
+    std::string_view name = words[0];
+    auto args = words.size() - 1;
+    auto quoted = [](std::string_view w) {
+        std::string q(1, '\'');
+        q.append(w);
+        q += '\'';
+        return q;
+    };
+
+    struct Plain {
+        const char* name;
+        K kind;
+    };
+    static const Plain plain[] = {{"cancel", K::Cancel},         {"background", K::Background},
+                                  {"foreground", K::Foreground}, {"state", K::State},
+                                  {"quit", K::Quit}};
+    for (const auto& p : plain) {
+        if (name != p.name) continue;
+        c.kind = p.kind;
+        return args == 0 ? "" : std::string(p.name) + " takes no arguments";
+    }
+
+    if (name == "wait") {
+        double seconds = 0;
+        if (args != 1) return "wait takes one number of seconds";
+        if (!toNumber(words[1], seconds) || seconds < 0) return "wait wants seconds >= 0, got " + quoted(words[1]);
+        double frames = std::round(seconds * 60);
+        if (frames > INT_MAX) return "wait of " + std::string(words[1]) + " seconds is too long";
+        c.kind = K::Wait;
+        c.frames = static_cast<long long>(frames);
+        return "";
+    }
+    if (name == "frames") {
+        if (args != 1) return "frames takes one whole number";
+        if (!toInteger(words[1], c.frames) || c.frames < 0 || c.frames > INT_MAX)
+            return "frames wants a whole number >= 0, got " + quoted(words[1]);
+        c.kind = K::Frames;
+        return "";
+    }
+    static const Plain touches[] = {{"tap", K::Tap}, {"down", K::Down}, {"move", K::Move}, {"up", K::Up}};
+    for (const auto& t : touches) {
+        if (name != t.name) continue;
+        double x = 0, y = 0;
+        if (args != 2) return std::string(t.name) + " takes X Y";
+        if (!toNumber(words[1], x)) return std::string(t.name) + ": X is not a number: " + quoted(words[1]);
+        if (!toNumber(words[2], y)) return std::string(t.name) + ": Y is not a number: " + quoted(words[2]);
+        c.kind = t.kind;
+        c.x = static_cast<float>(x);
+        c.y = static_cast<float>(y);
+        return "";
+    }
+    if (name == "key") {
+        long long code = 0;
+        if (args != 1) return "key takes 'back' or a key code";
+        if (words[1] == "back") {
+            code = engine::kKeyBack;
+        } else if (!toInteger(words[1], code) || code < INT_MIN || code > INT_MAX) {
+            return "key wants 'back' or a whole-number key code, got " + quoted(words[1]);
+        }
+        c.kind = K::Key;
+        c.key = static_cast<int>(code);
+        return "";
+    }
+    if (name == "screenshot") {
+        // The file is the rest of the line, so names may hold spaces.
+        std::string_view file = trim(text.substr(text.find(name) + name.size()));
+        if (file.empty()) return "screenshot takes a FILE.png";
+        if (file.size() < 5 || file.substr(file.size() - 4) != ".png")
+            return "screenshot wants a file ending in .png, got " + quoted(file);
+        c.kind = K::Screenshot;
+        c.file = std::string(file);
+        return "";
+    }
+    return "unknown command " + quoted(name);
+}
+
+}  // namespace
+
+bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error) {
+    commands.clear();
+    int lineNumber = 0;
+    while (!text.empty() || lineNumber == 0) {
+        ++lineNumber;
+        auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        line = trim(line);
+        if (line.empty()) continue;
+        ScriptCommand c;
+        c.line = lineNumber;
+        std::string wrong = parseLine(line, c);
+        if (!wrong.empty()) {
+            error = "line " + std::to_string(lineNumber) + ": " + wrong;
+            commands.clear();
+            return false;
+        }
+        commands.push_back(std::move(c));
+    }
+    return true;
+}
+
+namespace {
+
+// True when the next command that runs a frame or takes a screenshot, after index i,
+// is a screenshot: the last frame of command i is then on it.
+bool screenshotFollows(const std::vector<ScriptCommand>& commands, std::size_t i) {
+    using K = ScriptCommand::Kind;
+    for (std::size_t j = i + 1; j < commands.size(); ++j) {
+        const ScriptCommand& c = commands[j];
+        if (c.kind == K::Screenshot) return true;
+        if (c.kind == K::Quit || c.kind == K::Tap || ((c.kind == K::Wait || c.kind == K::Frames) && c.frames > 0))
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
+    using K = ScriptCommand::Kind;
+    using T = ScriptHost::Touch;
+    float lastX = 0, lastY = 0;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const ScriptCommand& c = commands[i];
+        if (host.stopRequested()) return;
+        switch (c.kind) {
+        case K::Wait:
+        case K::Frames: {
+            const bool shown = screenshotFollows(commands, i);
+            for (long long n = 0; n < c.frames && !host.stopRequested(); ++n) host.frame(shown && n + 1 == c.frames);
+            break;
+        }
+        case K::Tap:
+            host.touch(T::Down, c.x, c.y);
+            host.frame(screenshotFollows(commands, i));
+            host.touch(T::Up, c.x, c.y);
+            break;
+        case K::Down:
+        case K::Move:
+        case K::Up:
+            host.touch(c.kind == K::Down ? T::Down : c.kind == K::Move ? T::Move : T::Up, c.x, c.y);
+            break;
+        case K::Cancel:
+            host.touch(T::Cancel, lastX, lastY);
+            break;
+        case K::Key:
+            host.key(c.key);
+            break;
+        case K::Background:
+            host.background();
+            break;
+        case K::Foreground:
+            host.foreground();
+            break;
+        case K::Screenshot:
+            host.screenshot(c.file);
+            break;
+        case K::State:
+            host.state();
+            break;
+        case K::Quit:
+            return;
+        }
+        if (c.kind == K::Tap || c.kind == K::Down || c.kind == K::Move || c.kind == K::Up) {
+            lastX = c.x;
+            lastY = c.y;
+        }
+    }
+}

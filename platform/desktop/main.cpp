@@ -1,0 +1,298 @@
+// hidden-ten: the desktop host. Parses the command line, brings up a backend (SDL
+// window, SDL offscreen surface, or headless), starts the game and runs its frames:
+// on real time in a window, on virtual 60 Hz time with a script or without a display.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "FrameStats.h"
+#include "Options.h"
+#include "Script.h"
+#include "app/GameApplication.h"
+#include "app/Globals.h"
+#include "engine/Director.h"
+#include "engine/HeadlessBackend.h"
+#include "engine/Log.h"
+#include "engine/SdlBackend.h"
+#include "engine/Trace.h"
+#include "scenes/level/LevelScreens.h"
+
+#ifndef HIDDEN_TEN_ASSET_DIR
+#define HIDDEN_TEN_ASSET_DIR ""
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Director;
+using engine::Micros;
+
+constexpr Micros kMaxFrameStep = 100000;  // one real-time frame advances at most 100 ms
+
+std::string defaultAssetDir() {
+    std::error_code ec;
+    if (fs::is_directory(HIDDEN_TEN_ASSET_DIR, ec)) return HIDDEN_TEN_ASSET_DIR;
+    std::string installed;
+    if (char* base = SDL_GetBasePath()) {
+        installed = (fs::path(base) / ".." / "share" / "hidden-ten" / "assets").lexically_normal().string();
+        SDL_free(base);
+    }
+    return installed;
+}
+
+// The store file when none is given. A headless run must not create folders, so it
+// only names the file; window and offscreen runs use SDL's preferences folder.
+std::string defaultStorePath(Options::Mode mode) {
+    if (mode != Options::Mode::Headless) {
+        if (char* pref = SDL_GetPrefPath("HiddenTen", "HiddenTen")) {
+            std::string path = std::string(pref) + "store.txt";
+            SDL_free(pref);
+            return path;
+        }
+    }
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "hidden-ten" / "store.txt").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "hidden-ten" / "store.txt").string();
+    return "store.txt";
+}
+
+void writeGlobals(engine::JsonWriter& json) {
+    json.key("MUSIC").value(MUSIC);
+    json.key("HINTS").value(HINTS);
+}
+
+// Everything one run holds, in the order it is built.
+struct Run {
+    Options options;
+    engine::Backend* backend = nullptr;
+    engine::SdlBackend* sdl = nullptr;  // null when headless
+    Director* director = nullptr;
+    engine::Application* app = nullptr;
+    FrameStats stats;
+    bool quit = false;
+
+    void frame(Micros dt) {
+        director->frame(dt);
+        stats.frameDone();
+    }
+
+    // Applies one platform event. With a script, only quitting and resizing come from
+    // the platform: the script owns input and the app's background state.
+    void handle(const engine::InputEvent& e, bool scripted) {
+        using T = engine::InputEvent::Type;
+        using P = engine::TouchPhase;
+        switch (e.type) {
+        case T::Quit:
+            quit = true;
+            return;
+        case T::Resize:
+            director->setFrameSize({e.x, e.y});
+            return;
+        default:
+            break;
+        }
+        if (scripted) return;
+        switch (e.type) {
+        case T::TouchDown: director->queueTouch(P::Began, {e.x, e.y}, e.touchId); break;
+        case T::TouchMove: director->queueTouch(P::Moved, {e.x, e.y}, e.touchId); break;
+        case T::TouchUp: director->queueTouch(P::Ended, {e.x, e.y}, e.touchId); break;
+        case T::TouchCancel: director->queueTouch(P::Cancelled, {e.x, e.y}, e.touchId); break;
+        case T::KeyUp: director->queueKeyReleased(e.key); break;
+        case T::Background: app->enteredBackground(); break;
+        case T::Foreground: app->enteringForeground(); break;
+        default: break;
+        }
+    }
+
+    void pollEvents(bool scripted) {
+        engine::InputEvent e;
+        while (backend->pollEvent(e)) handle(e, scripted);
+    }
+
+    // Real time: dt from the backend's clock, at most 100 ms a frame. While the app
+    // is in the background (animation stopped) it waits for events instead.
+    void runInteractive() {
+        Micros last = backend->now();
+        long long left = options.frames;
+        while (!quit && left != 0) {
+            pollEvents(false);
+            if (quit) break;
+            if (!director->isAnimating()) {
+                sdl->waitForEvent(100);
+                last = backend->now();
+                continue;
+            }
+            Micros now = backend->now();
+            frame(std::clamp<Micros>(now - last, 0, kMaxFrameStep));
+            last = now;
+            if (left > 0) --left;
+        }
+    }
+
+    // Virtual time without a script: fixed 60 Hz frames as fast as they run.
+    void runVirtual() {
+        long long left = options.frames;
+        while (!quit && left != 0) {
+            pollEvents(false);
+            frame(engine::kFrameStep60Hz);
+            if (left > 0) --left;
+        }
+    }
+};
+
+// Drives a run from a script on virtual 60 Hz time.
+class Scripted : public ScriptHost {
+public:
+    explicit Scripted(Run& run) : run_(run) {}
+    // Offscreen, only the frames before screenshots are drawn; a window shows them all.
+    void frame(bool shown) override {
+        run_.pollEvents(true);
+        const bool draw = shown || run_.options.mode == Options::Mode::Window;
+        if (run_.sdl) run_.sdl->setDrawing(draw);
+        run_.frame(engine::kFrameStep60Hz);
+        if (draw) drawnFrame_ = run_.director->frameCount();
+    }
+    void touch(Touch phase, float x, float y) override {
+        static const engine::TouchPhase phases[] = {engine::TouchPhase::Began, engine::TouchPhase::Moved,
+                                                    engine::TouchPhase::Ended, engine::TouchPhase::Cancelled};
+        run_.director->queueTouch(phases[static_cast<int>(phase)], {x, y}, 0);
+    }
+    void key(int code) override { run_.director->queueKeyReleased(code); }
+    void background() override { run_.app->enteredBackground(); }
+    void foreground() override { run_.app->enteringForeground(); }
+    void screenshot(const std::string& file) override {
+        if (!run_.sdl) {
+            engine::logDebug("script", "screenshot %s: a headless run has no pixels", file.c_str());
+            return;
+        }
+        // The picture is the last frame drawn; when that is not the current one (the
+        // script starts with a screenshot), one frame is run to draw it.
+        if (drawnFrame_ == 0 || drawnFrame_ != run_.director->frameCount()) frame(true);
+        std::string error;
+        if (!run_.backend->saveScreenshot(file, error))
+            engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
+    }
+    void state() override { engine::Trace::state(); }
+    bool stopRequested() override { return run_.quit; }
+
+private:
+    Run& run_;
+    std::uint64_t drawnFrame_ = 0;  // frame count after the last drawn frame
+};
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Run run;
+    Options& options = run.options;
+    std::string error;
+    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "hidden-ten: %s (see --help)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+
+    // The whole script is read before anything starts, so a bad line costs nothing.
+    std::vector<ScriptCommand> script;
+    const bool scripted = !options.script.empty();
+    if (scripted) {
+        std::string text;
+        if (!readFile(options.script, text)) {
+            std::fprintf(stderr, "hidden-ten: can't read script %s\n", options.script.c_str());
+            return 2;
+        }
+        if (!parseScript(text, script, error)) {
+            std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
+            return 2;
+        }
+    }
+
+    const bool window = options.mode == Options::Mode::Window;
+    const auto noDisplay = [](const std::string& why) {
+        std::fprintf(stderr,
+                     "hidden-ten: no display to open a window on (%s); run with --offscreen to draw "
+                     "without a window or --headless to run without drawing\n",
+                     why.c_str());
+        return 1;
+    };
+
+    std::unique_ptr<engine::Backend> backend;
+    std::unique_ptr<engine::SdlBackend> sdl;
+    const engine::Size size{static_cast<float>(options.width), static_cast<float>(options.height)};
+    if (options.mode == Options::Mode::Headless) {
+        backend = std::make_unique<engine::HeadlessBackend>(size);
+    } else {
+        engine::SdlBackend::Options o;
+        o.mode = window ? engine::SdlBackend::Mode::Window : engine::SdlBackend::Mode::Offscreen;
+        o.size = size;
+        o.fullscreen = options.fullscreen;
+        o.vsync = options.vsync && !scripted;
+        o.audio = window;
+        o.retainFrames = window && scripted;
+        sdl = std::make_unique<engine::SdlBackend>(o);
+        if (!sdl->start(error)) {
+            if (window) return noDisplay(error);
+            std::fprintf(stderr, "hidden-ten: can't start SDL: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    run.backend = sdl ? sdl.get() : backend.get();
+    run.sdl = sdl.get();
+
+    Director director(*run.backend);
+    run.director = &director;
+    director.pictures().setAssetRoot(options.assets.empty() ? defaultAssetDir() : options.assets);
+    director.store().load(options.store.empty() ? defaultStorePath(options.mode) : options.store);
+    if (!options.trace.empty() && !engine::Trace::open(options.trace)) {
+        std::fprintf(stderr, "hidden-ten: can't write trace %s\n", options.trace.c_str());
+        return 1;
+    }
+    engine::Trace::setGlobalsWriter(writeGlobals);
+
+    // The one application object lives until the process ends.
+    auto* app = new GameApplication();
+    run.app = app;
+    app->initSurfaceAttributes();
+    if (sdl && !sdl->openSurface(error)) {
+        if (window) return noDisplay(error);
+        std::fprintf(stderr, "hidden-ten: can't make the offscreen surface: %s\n", error.c_str());
+        return 1;
+    }
+    if (!app->launchFinished()) {
+        std::fprintf(stderr, "hidden-ten: the game did not launch\n");
+        return 1;
+    }
+    if (options.level > 0) director.replaceScene(createLevelScene(options.level));
+
+    run.stats.start(options.stats);
+    if (scripted) {
+        Scripted host(run);
+        runScript(script, host);
+    } else if (window) {
+        run.runInteractive();
+    } else {
+        run.runVirtual();
+    }
+    if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
+    engine::Trace::close();
+    return 0;
+}
