@@ -46,7 +46,9 @@ struct JavaRun {
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 JavaRun runJava(const std::string& mainClass, const std::vector<std::string>& args) {
-    std::string command = quoted(JAVA_EXECUTABLE) + " -Xcheck:jni -cp " + quoted(JAVA_CLASSPATH) + " " + mainClass;
+    // Native access granted up front, so newer VMs don't warn about System.load.
+    std::string command = quoted(JAVA_EXECUTABLE) + " --enable-native-access=ALL-UNNAMED -Xcheck:jni -cp " +
+                          quoted(JAVA_CLASSPATH) + " " + mainClass;
     for (const auto& a : args) command += " " + quoted(a);
     command += " 2>&1";
     JavaRun run;

@@ -49,19 +49,4 @@ public final class NativeGame {
 
     /** Class name of the running scene, "" before start. */
     public static native String runningScene();
-
-    /** Runs n frames. */
-    public static void steps(int n) {
-        for (int i = 0; i < n; i++) {
-            step();
-        }
-    }
-
-    /** A tap: down, one frame, up, one frame. */
-    public static void tap(float x, float y) {
-        touchBegan(x, y);
-        step();
-        touchEnded(x, y);
-        step();
-    }
 }
