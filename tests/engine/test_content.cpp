@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestFiles.h"
 #include "engine/Label.h"
@@ -74,9 +75,13 @@ public:
     using HeadlessBackend::HeadlessBackend;
     void drawTriangles(const Texture* t, const Vertex* v, int n, const int* i, int ni) override {
         ++calls;
+        last.assign(v, v + n);
+        lastTexture = t;
         HeadlessBackend::drawTriangles(t, v, n, i, ni);
     }
     int calls = 0;
+    std::vector<Vertex> last;
+    const Texture* lastTexture = nullptr;
 };
 
 // A director over the counting backend with pictures from a temp folder.
@@ -132,6 +137,31 @@ TEST_F(DrawTest, SkipsWhatCannotShow) {
         holder->setScale(1);
         c.change();
         EXPECT_EQ(callsInOneFrame(), c.calls) << c.what;
+    }
+}
+
+TEST_F(DrawTest, MapsDesignSpaceToWindowPixelsWithTintAndOpacity) {
+    Node* holder = scene->addChild(std::make_unique<Node>());
+    holder->setOpacity(128);
+    Sprite* sprite = holder->addChild(Sprite::create("box.png"));
+    sprite->setAnchor({0, 0});
+    sprite->setPosition(10, 20);
+    sprite->setScale(1, 0.5f);
+    sprite->setColor({200, 100, 50});
+    ASSERT_EQ(callsInOneFrame(), 1);
+    ASSERT_EQ(backend.last.size(), 4u);
+    EXPECT_NE(backend.lastTexture, nullptr);
+    // Design y goes up from the bottom; window y goes down from the top. The
+    // picture's top row (v = 0) is at the top of the quad.
+    const float expected[4][4] = {{10, 748, 0, 1}, {110, 748, 1, 1}, {110, 698, 1, 0}, {10, 698, 0, 0}};
+    for (int k = 0; k < 4; ++k) {
+        const Vertex& v = backend.last[k];
+        EXPECT_FLOAT_EQ(v.x, expected[k][0]) << k;
+        EXPECT_FLOAT_EQ(v.y, expected[k][1]) << k;
+        EXPECT_FLOAT_EQ(v.u, expected[k][2]) << k;
+        EXPECT_FLOAT_EQ(v.v, expected[k][3]) << k;
+        EXPECT_EQ((Color{v.r, v.g, v.b}), (Color{200, 100, 50}));
+        EXPECT_EQ(v.a, 128);  // the parent's opacity carries to its children
     }
 }
 
