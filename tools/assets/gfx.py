@@ -81,7 +81,7 @@ def grade(img, tint=(1.0, 1.0, 1.0), saturation=1.0, gamma=1.0):
 
 def supersampled(size, draw_fn, scale=4, mode="RGBA"):
     """Draw at `scale` times the size and reduce, for smooth edges.
-    draw_fn(draw, s) gets an ImageDraw and the scale factor."""
+    draw_fn(draw, s, image) gets an ImageDraw, the scale factor and the big image."""
     w, h = size
     big = Image.new(mode, (w * scale, h * scale), (0, 0, 0, 0) if mode == "RGBA" else 0)
     draw_fn(ImageDraw.Draw(big), scale, big)

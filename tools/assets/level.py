@@ -135,7 +135,8 @@ def thumbnail(ch, caption):
     img.alpha_composite(sprite, (round((THUMB_W - 3 - sprite.width) / 2), round(31 - sprite.height / 2)))
     d = ImageDraw.Draw(img)
     f = gfx.fit_font(gfx.SANS_BOLD, caption, THUMB_W - 14, 14)
-    gfx.draw_text_centered(d, ((THUMB_W - 3) / 2, 66), caption, f, (70, 40, 20, 255))
+    # a common baseline, so captions with and without descenders line up
+    d.text(((THUMB_W - 3) / 2, 71), caption, font=f, fill=(70, 40, 20, 255), anchor="ms")
     return img
 
 

@@ -67,7 +67,7 @@ THEMES = {
     10: dict(name="Space",
              objects=[("🚀", "Rocket"), ("🛸", "UFO"), ("🪐", "Planet"), ("🌙", "Moon"), ("☄", "Comet"),
                       ("🛰", "Satellite"), ("👽", "Alien"), ("🔭", "Telescope"), ("🌍", "Earth"), ("🌟", "Star")],
-             decoys="✨💫🌠🌑🌒🌓🌔🌕🌖🌗🌘☀🌞🌛🌜🌚👾📡💎🔮🧿🪨⚡🌀🎇🌝🛎🧲🔋💠🔆🎆🪩🧊🌋"),
+             decoys="✨💫🌠🌑🌒🌓🌔🌕🌖🌗🌘☀🌞🌛🌜🌚👾📡💎🔮🧿🪨⚡🌀🎇🌝🛎🧲🔋💠🔆🎆🪩🧊🌋🌐🫧"),
 }
 
 

@@ -4,7 +4,6 @@ Every painter takes a numpy Generator and returns a 1024 x 768 RGB image. Rows
 count down from the top; design y = 768 - row.
 """
 
-import math
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter

@@ -40,7 +40,6 @@ def _gradient_fill(size, top, bottom, mask):
 def round_button(size, top, bottom, icon, ring=(255, 240, 200)):
     """A glossy round button with an icon drawn by icon(draw, k, w, h) at 4x."""
     w, h = size
-    k = 4
 
     def draw(d, k, big):
         d.ellipse([2 * k, 2 * k, (w - 2) * k, (h - 4) * k], fill=(255, 255, 255, 255))
