@@ -1,0 +1,158 @@
+// The real hidden-ten program, run with scripts: offscreen screenshots, headless
+// traces, the exit status of bad command lines and scripts, and a window on a
+// virtual display when one can be had.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(E2E_WORK_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    fs::path file(const std::string& name) const { return dir_ / name; }
+
+    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+
+    // Runs the program in the test's folder; `env` goes before it (VAR=value ...).
+    Result run(const std::string& args, const std::string& env = "") const {
+        std::string cmd = "cd '" + dir_.string() + "' && " + env + " '" HIDDEN_TEN_EXE "' " + args +
+                          " > out.txt 2> err.txt < /dev/null";
+        int raw = std::system(cmd.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readAll(file("out.txt"));
+        r.err = readAll(file("err.txt"));
+        return r;
+    }
+
+    static std::string tour() { return "'" + std::string(E2E_SCRIPT_DIR) + "/title_tour.txt'"; }
+
+    // A picture is "not blank" when it has many colours, as a scene does.
+    static void expectPicture(const fs::path& png, int width, int height) {
+        ASSERT_TRUE(fs::exists(png)) << png;
+        SDL_Surface* loaded = IMG_Load(png.c_str());
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->w, width);
+        EXPECT_EQ(s->h, height);
+        std::set<Uint32> colours;
+        for (int y = 0; y < s->h; y += 7)
+            for (int x = 0; x < s->w; x += 7)
+                colours.insert(*reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4));
+        SDL_FreeSurface(s);
+        EXPECT_GT(colours.size(), 500u) << png;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Program, OffscreenScriptWritesAPictureOfTheScene) {
+    Result r = run("--offscreen --store store.txt --script " + tour());
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectPicture(file("title.png"), 1024, 768);
+    EXPECT_FALSE(fs::exists(file("store.txt"))) << "reading the store must not create it";
+}
+
+TEST_F(Program, HeadlessScriptWritesATraceOfScenesTouchesAndState) {
+    // No --store: the default file under HOME is only read, never created.
+    Result r = run("--headless --trace trace.jsonl --script " + tour(), "env -u XDG_DATA_HOME HOME='" +
+                                                                            file("home").string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(file("title.png")));
+    EXPECT_FALSE(fs::exists(file("home")));
+    const std::string trace = readAll(file("trace.jsonl"));
+    EXPECT_NE(trace.find("{\"t\":0,\"event\":\"scene\",\"scene\":\"HelloWorld\"}"), std::string::npos) << trace;
+    // The tap after 90 frames lands in frame 91 and its end in frame 92.
+    EXPECT_NE(trace.find("{\"t\":1.516697,\"event\":\"touch\",\"phase\":\"began\",\"x\":512,\"y\":300}"),
+              std::string::npos);
+    EXPECT_NE(trace.find("{\"t\":1.533364,\"event\":\"touch\",\"phase\":\"ended\",\"x\":512,\"y\":300}"),
+              std::string::npos);
+    EXPECT_NE(trace.find("\"event\":\"touch\",\"phase\":\"moved\",\"x\":150,\"y\":120}"), std::string::npos);
+    EXPECT_NE(trace.find("headless run has no pixels"), std::string::npos);
+    // 90 + 1 + 60 + 120 frames before the state line.
+    EXPECT_NE(trace.find("{\"t\":4.516757,\"event\":\"state\",\"scene\":\"HelloWorld\""), std::string::npos);
+    EXPECT_NE(trace.find("\"globals\":{\"MUSIC\":1,\"HINTS\":0}"), std::string::npos);
+}
+
+TEST_F(Program, LevelOptionOpensThatLevelOnTheFirstFrame) {
+    write("state.txt", "frames 1\nstate\n");
+    Result r = run("--headless --store store.txt --level 7 --trace trace.jsonl --script state.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readAll(file("trace.jsonl")).find("\"event\":\"state\",\"scene\":\"LevelScreen_7\""), std::string::npos);
+}
+
+TEST_F(Program, FramesAndStats) {
+    Result r = run("--headless --store store.txt --frames 120 --stats");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("frames 120, frame time p50 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" ms, fps "), std::string::npos) << r.out;
+}
+
+TEST_F(Program, BadCommandLinesExitTwoWithOneLine) {
+    for (const char* args : {"--bogus", "--size 100", "--level 11", "--script", "--frames -1", "extra",
+                             "--script missing.txt"}) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err.rfind("hidden-ten: ", 0), 0u) << args << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
+    }
+}
+
+TEST_F(Program, MalformedScriptLineStopsBeforeAnythingRuns) {
+    write("bad.txt", "wait 1\n# fine\ntap 1\nscreenshot never.png\n");
+    Result r = run("--offscreen --store store.txt --trace trace.jsonl --script bad.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("bad.txt: line 3: tap takes X Y"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file("trace.jsonl")));
+    EXPECT_FALSE(fs::exists(file("never.png")));
+}
+
+TEST_F(Program, NoDisplayNamesTheWaysToRunWithoutOne) {
+    Result r = run("--store store.txt --frames 1", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--offscreen"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+TEST_F(Program, WindowOnAVirtualDisplayTakesScreenshots) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    write("window.txt", "wait 1\ntap 300 300\nwait 0.5\nscreenshot window.png\nquit\n");
+    Result r = run("--size 800x600 --store store.txt --script window.txt",
+                   "SDL_AUDIODRIVER=dummy xvfb-run -a");
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectPicture(file("window.png"), 800, 600);
+}
+
+}  // namespace
