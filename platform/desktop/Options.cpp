@@ -80,6 +80,26 @@ const std::vector<OptionRow>& optionTable() {
          }},
         {"--stats", nullptr, "print frame time p50, p95, p99 and frames per second on quit",
          [](O& o, S, std::string&) { o.stats = true; return true; }},
+        {"--autoplay", nullptr, "play the game by itself: every level in turn, then back to the title",
+         [](O& o, S, std::string&) { o.autoplay = true; return true; }},
+        {"--screenshots", "DIR", "with --autoplay: save a screenshot of each stage in DIR",
+         [](O& o, S v, std::string& e) { o.screenshots = v; return nonEmpty(v, e); }},
+        {"--monkey", "EVENTS", "send EVENTS random touches, keys and app switches, checking the game after every frame",
+         [](O& o, S v, std::string& e) {
+             if (parseInt(v, 0, 1LL << 40, o.monkey)) return true;
+             e = "wants a whole number of events, got '" + v + "'";
+             return false;
+         }},
+        {"--seed", "S", "seed of --autoplay and --monkey (default 1)",
+         [](O& o, S v, std::string& e) {
+             long long n = 0;
+             if (parseInt(v, 0, 0xffffffffLL, n)) {
+                 o.seed = static_cast<unsigned>(n);
+                 return true;
+             }
+             e = "wants a whole number from 0 to 4294967295, got '" + v + "'";
+             return false;
+         }},
         {"--help", nullptr, "show this help",
          [](O& o, S, std::string&) { o.help = true; return true; }},
     };
@@ -126,6 +146,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     }
     if (options.frames >= 0 && !options.script.empty()) {
         error = "--frames and --script don't go together (a script says when to quit)";
+        return false;
+    }
+    const int drivers = !options.script.empty() + options.autoplay + (options.monkey >= 0);
+    if (drivers > 1) {
+        error = "--script, --autoplay and --monkey each drive the game; pick one";
+        return false;
+    }
+    if (!options.screenshots.empty() && !options.autoplay) {
+        error = "--screenshots goes with --autoplay";
         return false;
     }
     return true;

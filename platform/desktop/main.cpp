@@ -21,6 +21,8 @@
 #include "engine/Log.h"
 #include "engine/SdlBackend.h"
 #include "engine/Trace.h"
+#include "platform/play/Autoplay.h"
+#include "platform/play/Monkey.h"
 #include "scenes/level/LevelScreens.h"
 
 #ifndef HIDDEN_TEN_ASSET_DIR
@@ -134,6 +136,61 @@ struct Run {
             last = now;
             if (left > 0) --left;
         }
+    }
+
+    // The demo: virtual 60 Hz time headless or offscreen, real time in a window.
+    // Returns the exit status: 0 once the demo is over, 1 when it got stuck.
+    int runAutoplay() {
+        Autoplay::Options o;
+        o.seed = options.seed;
+        o.loop = options.mode == Options::Mode::Window;
+        o.screenshotDir = options.screenshots;
+        if (!o.screenshotDir.empty()) std::filesystem::create_directories(o.screenshotDir);
+        Autoplay player(o);
+        const bool realTime = options.mode == Options::Mode::Window;
+        Micros last = backend->now();
+        while (!quit && player.beforeFrame(*director)) {
+            pollEvents(true);
+            Micros dt = engine::kFrameStep60Hz;
+            if (realTime) {
+                const Micros now = backend->now();
+                dt = std::clamp<Micros>(now - last, 0, kMaxFrameStep);
+                last = now;
+            }
+            // Offscreen, only the frames that are saved are drawn.
+            const std::string shot = player.takeScreenshot();
+            if (sdl && !realTime) sdl->setDrawing(!shot.empty());
+            frame(dt);
+            if (!shot.empty()) {
+                std::string error;
+                const std::string path = (std::filesystem::path(o.screenshotDir) / shot).string();
+                if (!backend->saveScreenshot(path, error))
+                    engine::logDebug("autoplay", "can't save screenshot %s: %s", path.c_str(), error.c_str());
+            }
+        }
+        if (!player.failure().empty()) {
+            std::fprintf(stderr, "hidden-ten: %s\n", player.failure().c_str());
+            return 1;
+        }
+        std::printf("autoplay: %d levels completed\n", player.levelsCompleted());
+        return 0;
+    }
+
+    // The monkey on virtual time; exits non-zero naming the broken invariant.
+    int runMonkey() {
+        Monkey monkey(options.seed, options.monkey,
+                      {[this] { app->enteredBackground(); }, [this] { app->enteringForeground(); }});
+        while (!quit && monkey.beforeFrame(*director)) {
+            pollEvents(true);
+            frame(engine::kFrameStep60Hz);
+            if (!monkey.check(*director)) {
+                std::fprintf(stderr, "hidden-ten: %s\n", monkey.failure().c_str());
+                return 1;
+            }
+        }
+        std::printf("monkey: %ld events, %ld scene changes, seed %u: all invariants held\n", monkey.eventsSent(),
+                    monkey.sceneChanges(), options.seed);
+        return 0;
     }
 
     // Virtual time without a script: fixed 60 Hz frames as fast as they run.
@@ -284,7 +341,12 @@ int main(int argc, char** argv) {
     if (options.level > 0) director.replaceScene(createLevelScene(options.level));
 
     run.stats.start(options.stats);
-    if (scripted) {
+    int status = 0;
+    if (options.autoplay) {
+        status = run.runAutoplay();
+    } else if (options.monkey >= 0) {
+        status = run.runMonkey();
+    } else if (scripted) {
         Scripted host(run);
         runScript(script, host);
     } else if (window) {
@@ -294,5 +356,5 @@ int main(int argc, char** argv) {
     }
     if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
     engine::Trace::close();
-    return 0;
+    return status;
 }

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/Backend.h"
 #include "engine/Director.h"
-#include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "scenes/level/content/LevelContent.h"
@@ -171,10 +169,8 @@ bool Autoplay::beforeFrame(engine::Director& director) {
                 return true;
             case Step::Kind::Screenshot:
                 if (!options_.screenshotDir.empty()) {
-                    std::string error;
-                    const std::string path = options_.screenshotDir + "/" + step.name;
-                    if (!director.backend().saveScreenshot(path, error))
-                        engine::logDebug("autoplay", "screenshot %s: %s", path.c_str(), error.c_str());
+                    screenshotDue_ = step.name;
+                    return true;
                 }
                 break;
             case Step::Kind::Finish:

@@ -3,6 +3,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "engine/Geometry.h"
 
@@ -28,6 +29,9 @@ public:
     // Call before every frame: queues this frame's touches. False once the demo is over
     // (or has failed; see failure()).
     bool beforeFrame(engine::Director& director);
+    // The file name of a screenshot to take of the coming frame, once; empty when none
+    // is due. The caller draws that frame and saves it under screenshotDir.
+    std::string takeScreenshot() { return std::exchange(screenshotDue_, {}); }
     const std::string& failure() const { return failure_; }
     int levelsCompleted() const { return levelsCompleted_; }
 
@@ -54,5 +58,6 @@ private:
     int nextLevel_ = 1;
     int levelsCompleted_ = 0;
     bool finishing_ = false;
+    std::string screenshotDue_;
     std::string failure_;
 };
