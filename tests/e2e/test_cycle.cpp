@@ -133,6 +133,22 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, FullCycle,
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
+TEST(LevelScript, LevelOnePlaysToCompletionThroughTheProgram) {
+    const fs::path dir = workDir("level1");
+    ASSERT_EQ(run(dir, "--headless --level 1 --script '" E2E_SCRIPT_DIR "/level1_complete.txt' --trace trace.jsonl"), 0);
+    const auto trace = lines(dir / "trace.jsonl");
+    EXPECT_EQ(count(trace, "\"op\":\"play\",\"file\":\"Correct_tap.mp3\""), 10);
+    EXPECT_EQ(count(trace, "\"op\":\"play\",\"file\":\"Level_Finish.mp3\""), 1);
+    std::vector<std::string> states;
+    for (const auto& line : trace)
+        if (line.find("\"event\":\"state\"") != std::string::npos) states.push_back(line);
+    ASSERT_EQ(states.size(), 4u);
+    const std::string& completed = states[2];
+    EXPECT_NE(completed.find("\"scene\":\"LevelScreen_1\",\"directorPaused\":true"), std::string::npos) << completed;
+    EXPECT_NE(completed.find("\"score\":100"), std::string::npos) << completed;
+    EXPECT_NE(states[3].find("\"scene\":\"Level_Screen\",\"directorPaused\":false"), std::string::npos) << states[3];
+}
+
 TEST(Autoplay, PlaysAllTenLevelsHeadlessAndExitsZero) {
     const fs::path dir = workDir("autoplay");
     ASSERT_EQ(run(dir, "--headless --autoplay --seed 7"), 0);
