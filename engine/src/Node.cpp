@@ -79,11 +79,9 @@ Vec2 Node::worldToNode(Vec2 world) const { return nodeToWorld().inverse().apply(
 
 Vec2 Node::nodeToWorldPoint(Vec2 local) const { return nodeToWorld().apply(local); }
 
-Rect Node::boundingBox() const {
-    const Affine m = nodeToParent();
-    const Vec2 corners[4] = {m.apply({0, 0}), m.apply({contentSize_.width, 0}),
-                             m.apply({contentSize_.width, contentSize_.height}),
-                             m.apply({0, contentSize_.height})};
+Rect Affine::boundsOf(Size size) const {
+    const Vec2 corners[4] = {apply({0, 0}), apply({size.width, 0}), apply({size.width, size.height}),
+                             apply({0, size.height})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vec2& p : corners) {
         minX = std::min(minX, p.x);
@@ -93,6 +91,8 @@ Rect Node::boundingBox() const {
     }
     return {minX, minY, maxX - minX, maxY - minY};
 }
+
+Rect Node::boundingBox() const { return nodeToParent().boundsOf(contentSize_); }
 
 void Node::setRunningRecursive(bool running) {
     // A running node's children are all running, so an unchanged node has an

@@ -143,17 +143,8 @@ void writeLine(const JsonWriter& json) {
 
 // The node's content rectangle through `toLayer`, as an axis-aligned box.
 void writeBox(JsonWriter& json, const Node& node, const Affine& toLayer) {
-    const Size s = node.contentSize();
-    const Vec2 corners[4] = {toLayer.apply({0, 0}), toLayer.apply({s.width, 0}), toLayer.apply({0, s.height}),
-                             toLayer.apply({s.width, s.height})};
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Vec2& c : corners) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
-    }
-    json.key("box").beginArray().value(minX).value(minY).value(maxX - minX).value(maxY - minY).endArray();
+    const Rect box = toLayer.boundsOf(node.contentSize());
+    json.key("box").beginArray().value(box.x).value(box.y).value(box.width).value(box.height).endArray();
 }
 
 // Depth first in drawing order: a node, then its children. The layer itself is not

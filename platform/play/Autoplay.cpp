@@ -35,15 +35,7 @@ double Autoplay::pause(double lo, double hi) {
 
 Vec2 Autoplay::windowOf(engine::Director& director, Vec2 design) const {
     const engine::Size visible = director.visibleSize();
-    const Vec2 world{visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y};
-    // windowToWorld is affine: invert it from three sample points.
-    const Vec2 o = director.windowToWorld({0, 0});
-    const Vec2 ex = director.windowToWorld({1, 0});
-    const Vec2 ey = director.windowToWorld({0, 1});
-    const float a = ex.x - o.x, b = ex.y - o.y, c = ey.x - o.x, d = ey.y - o.y;
-    const float det = a * d - b * c;
-    const float wx = world.x - o.x, wy = world.y - o.y;
-    return {(d * wx - c * wy) / det, (-b * wx + a * wy) / det};
+    return director.worldToWindow({visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y});
 }
 
 void Autoplay::planFor(engine::Director& director, const std::string& screen) {

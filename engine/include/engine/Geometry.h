@@ -45,6 +45,8 @@ struct Affine {
                 a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Affine inverse() const;  // defined in Node.cpp
+    // The axis-aligned box of the rectangle (0, 0)-(size) after this transform.
+    Rect boundsOf(Size size) const;  // defined in Node.cpp
 };
 
 }  // namespace engine
