@@ -16,35 +16,9 @@
 #include "engine/Trace.h"
 #include "scenes/menu/HelloWorld.h"
 #include "support/HeadlessRun.h"
+#include "support/TraceCapture.h"
 
 namespace {
-
-// The trace of one test, in a file of its own, read back line by line.
-class TraceCapture {
-public:
-    TraceCapture()
-        : path_(std::filesystem::path(testing::TempDir()) / ("title-" + std::to_string(getpid()) + ".jsonl")) {
-        engine::Trace::open(path_.string());
-    }
-    ~TraceCapture() {
-        engine::Trace::close();
-        std::filesystem::remove(path_);
-    }
-    // Lines that hold every one of `parts`.
-    int count(std::initializer_list<std::string> parts) const {
-        std::ifstream in(path_);
-        int n = 0;
-        for (std::string line; std::getline(in, line);) {
-            bool all = true;
-            for (const auto& p : parts) all = all && line.find(p) != std::string::npos;
-            n += all;
-        }
-        return n;
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 class TitleScene : public testing::Test {
 protected:

@@ -1,0 +1,41 @@
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+
+#include "engine/Trace.h"
+
+// The trace of one test, in a file of its own (per process, so parallel test runs
+// never share one), read back line by line.
+class TraceCapture {
+public:
+    TraceCapture()
+        : path_(std::filesystem::temp_directory_path() /
+                ("hidden-ten-trace-capture-" + std::to_string(getpid()) + ".jsonl")) {
+        engine::Trace::open(path_.string());
+    }
+    ~TraceCapture() {
+        engine::Trace::close();
+        std::filesystem::remove(path_);
+    }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    // Lines that hold every one of `parts`.
+    int count(std::initializer_list<std::string> parts) const {
+        std::ifstream in(path_);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) {
+            bool all = true;
+            for (const auto& p : parts) all = all && line.find(p) != std::string::npos;
+            n += all;
+        }
+        return n;
+    }
+
+private:
+    std::filesystem::path path_;
+};
