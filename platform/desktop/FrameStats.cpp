@@ -29,7 +29,6 @@ std::string FrameStats::report() const {
     double fps = seconds > 0 ? static_cast<double>(frameMs_.size()) / seconds : 0;
     char line[200];
     std::snprintf(line, sizeof line, "frames %zu, frame time p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, fps %.1f\n",
-                  frameMs_.size(), percentile(frameMs_, 50), percentile(frameMs_, 95), percentile(frameMs_, 99),
-                  fps);
+                  frameMs_.size(), percentile(frameMs_, 50), percentile(frameMs_, 95), percentile(frameMs_, 99), fps);
     return line;
 }

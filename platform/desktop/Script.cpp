@@ -55,8 +55,10 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
         const char* name;
         K kind;
     };
-    static const Plain plain[] = {{"cancel", K::Cancel},         {"background", K::Background},
-                                  {"foreground", K::Foreground}, {"state", K::State},
+    static const Plain plain[] = {{"cancel", K::Cancel},
+                                  {"background", K::Background},
+                                  {"foreground", K::Foreground},
+                                  {"state", K::State},
                                   {"quit", K::Quit}};
     for (const auto& p : plain) {
         if (name != p.name) continue;

@@ -87,8 +87,8 @@ TEST_F(Program, OffscreenScriptWritesAPictureOfTheScene) {
 
 TEST_F(Program, HeadlessScriptWritesATraceOfScenesTouchesAndState) {
     // No --store: the default file under HOME is only read, never created.
-    Result r = run("--headless --trace trace.jsonl --script " + tour(), "env -u XDG_DATA_HOME HOME='" +
-                                                                            file("home").string() + "'");
+    Result r = run("--headless --trace trace.jsonl --script " + tour(),
+                   "env -u XDG_DATA_HOME HOME='" + file("home").string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fs::exists(file("title.png")));
     EXPECT_FALSE(fs::exists(file("home")));
@@ -121,8 +121,8 @@ TEST_F(Program, FramesAndStats) {
 }
 
 TEST_F(Program, BadCommandLinesExitTwoWithOneLine) {
-    for (const char* args : {"--bogus", "--size 100", "--level 11", "--script", "--frames -1", "extra",
-                             "--script missing.txt"}) {
+    for (const char* args :
+         {"--bogus", "--size 100", "--level 11", "--script", "--frames -1", "extra", "--script missing.txt"}) {
         Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err.rfind("hidden-ten: ", 0), 0u) << args << ": " << r.err;
@@ -149,8 +149,10 @@ TEST_F(Program, NoDisplayNamesTheWaysToRunWithoutOne) {
 TEST_F(Program, WindowOnAVirtualDisplayTakesScreenshots) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     write("window.txt", "wait 1\ntap 300 300\nwait 0.5\nscreenshot window.png\nquit\n");
+    // The X11 and GL libraries under SDL keep some allocations to the end of the
+    // process; leaks of our own code are checked by the offscreen and headless runs.
     Result r = run("--size 800x600 --store store.txt --script window.txt",
-                   "SDL_AUDIODRIVER=dummy xvfb-run -a");
+                   "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a");
     ASSERT_EQ(r.status, 0) << r.err;
     expectPicture(file("window.png"), 800, 600);
 }

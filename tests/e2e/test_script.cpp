@@ -33,8 +33,8 @@ TEST(ScriptParse, GoodLinesMeanWhatTheySay) {
         {"wait 1", cmd(K::Wait, 60)},
         {"wait 0.5", cmd(K::Wait, 30)},
         {"wait 0", cmd(K::Wait, 0)},
-        {"wait 0.0083", cmd(K::Wait, 0)},   // 0.498 frames rounds down
-        {"wait 0.0084", cmd(K::Wait, 1)},   // 0.504 frames rounds up
+        {"wait 0.0083", cmd(K::Wait, 0)},  // 0.498 frames rounds down
+        {"wait 0.0084", cmd(K::Wait, 1)},  // 0.504 frames rounds up
         {"wait 61", cmd(K::Wait, 3660)},
         {"frames 14", cmd(K::Frames, 14)},
         {"tap 512 384", cmd(K::Tap, 0, 512, 384)},

@@ -46,9 +46,10 @@ SDL_Vertex toSdl(const Vertex& v) { return {{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v
 
 SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
     auto mid = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
-    return {{(a.position.x + b.position.x) / 2, (a.position.y + b.position.y) / 2},
-            {mid(a.color.r, b.color.r), mid(a.color.g, b.color.g), mid(a.color.b, b.color.b), mid(a.color.a, b.color.a)},
-            {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
+    return {
+        {(a.position.x + b.position.x) / 2, (a.position.y + b.position.y) / 2},
+        {mid(a.color.r, b.color.r), mid(a.color.g, b.color.g), mid(a.color.b, b.color.b), mid(a.color.a, b.color.a)},
+        {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
 }
 
 }  // namespace
@@ -58,10 +59,10 @@ struct SdlBackend::Impl {
     bool sdlStarted = false;
     bool ttfStarted = false;
     SDL_Window* window = nullptr;
-    SDL_Surface* surface = nullptr;   // offscreen target
+    SDL_Surface* surface = nullptr;  // offscreen target
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frameTexture = nullptr;  // window mode with retained frames
-    std::shared_ptr<int> alive;          // lifetime token of `renderer`
+    std::shared_ptr<int> alive;           // lifetime token of `renderer`
     Size frame{};
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::vector<SDL_Vertex> vertices;
@@ -244,8 +245,8 @@ bool SdlBackend::openSurface(std::string& error) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
         Uint32 flags = SDL_WINDOW_RESIZABLE | (s.options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        s.window = SDL_CreateWindow(s.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    w, h, flags);
+        s.window =
+            SDL_CreateWindow(s.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!s.window) {
             error = sdlError("SDL_CreateWindow");
             return false;
@@ -383,8 +384,7 @@ void SdlBackend::drawTriangles(const Texture* texture, const Vertex* vertices, i
             if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
             s.splitLarge(toSdl(vertices[a]), toSdl(vertices[b]), toSdl(vertices[c]), 0);
         }
-        SDL_RenderGeometry(s.renderer, sdlTexture, s.vertices.data(), static_cast<int>(s.vertices.size()), nullptr,
-                           0);
+        SDL_RenderGeometry(s.renderer, sdlTexture, s.vertices.data(), static_cast<int>(s.vertices.size()), nullptr, 0);
         return;
     }
     s.vertices.resize(static_cast<std::size_t>(vertexCount));

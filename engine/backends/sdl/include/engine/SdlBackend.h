@@ -21,7 +21,7 @@ public:
         Size size{1024, 768};
         bool fullscreen = false;
         bool vsync = true;
-        bool audio = true;           // false: every audio call is a no-op
+        bool audio = true;  // false: every audio call is a no-op
         // Window mode: draw each frame into a texture kept after present, so a
         // screenshot can be taken between frames (scripted runs).
         bool retainFrames = false;
@@ -53,8 +53,8 @@ public:
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error) override;
     void beginFrame() override;
-    void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
-                       const int* indices, int indexCount) override;
+    void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                       int indexCount) override;
     void endFrame() override;
     bool saveScreenshot(const std::string& pngPath, std::string& error) override;
     void playMusic(const std::string& path, bool loop) override;
