@@ -51,6 +51,7 @@ Director::Director(Backend& backend)
         std::abort();
     }
     current = this;
+    clearLogOnce();
 }
 
 Director::~Director() {

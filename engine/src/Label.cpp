@@ -29,8 +29,10 @@ void Label::render() {
     std::string error;
     texture_ = director.backend().renderText(director.pictures().pathOf(fontFile_), fontSize_, text_, error);
     if (!texture_) {
-        logDebug("engine", "label \"%s\" in font \"%s\": %s", text_.c_str(), fontFile_.c_str(),
-                 error.empty() ? "cannot be rendered" : error.c_str());
+        // A broken font would otherwise be reported by every label and every new text.
+        if (error.empty()) error = "cannot be rendered";
+        logDebugOnce("font " + fontFile_ + ": " + error, "engine", "label \"%s\" in font \"%s\": %s", text_.c_str(),
+                     fontFile_.c_str(), error.c_str());
         return;
     }
     setContentSize({static_cast<float>(texture_->width), static_cast<float>(texture_->height)});

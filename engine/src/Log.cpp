@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "engine/Trace.h"
@@ -11,20 +12,14 @@ namespace engine {
 namespace {
 bool g_quiet = false;
 LogObserver g_observer;
-}  // namespace
+std::set<std::string> g_onceKeys;
 
-void setLogQuiet(bool quiet) { g_quiet = quiet; }
-void setLogObserver(LogObserver observer) { g_observer = std::move(observer); }
-
-void logDebug(const char* tag, const char* format, ...) {
+void logLine(const char* tag, const char* format, std::va_list args) {
     // Format once into a stack buffer; a longer line is formatted again at its size.
     char small[512];
-    std::va_list args;
-    va_start(args, format);
     std::va_list again;
     va_copy(again, args);
     const int needed = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     std::string text;
     if (needed < 0) {
         text = format;  // a broken format: keep the format itself rather than nothing
@@ -46,5 +41,27 @@ void logDebug(const char* tag, const char* format, ...) {
         });
     }
 }
+
+}  // namespace
+
+void setLogQuiet(bool quiet) { g_quiet = quiet; }
+void setLogObserver(LogObserver observer) { g_observer = std::move(observer); }
+
+void logDebug(const char* tag, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    logLine(tag, format, args);
+    va_end(args);
+}
+
+void logDebugOnce(const std::string& key, const char* tag, const char* format, ...) {
+    if (!g_onceKeys.insert(key).second) return;
+    std::va_list args;
+    va_start(args, format);
+    logLine(tag, format, args);
+    va_end(args);
+}
+
+void clearLogOnce() { g_onceKeys.clear(); }
 
 }  // namespace engine

@@ -131,7 +131,8 @@ ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(defini
     const std::string path = pictures.pathOf(definitionFile);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        logDebug("engine", "particles \"%s\": cannot open %s", definitionFile.c_str(), path.c_str());
+        logDebugOnce("particles " + path, "engine", "particles \"%s\": cannot open %s", definitionFile.c_str(),
+                     path.c_str());
         return;
     }
     std::ostringstream text;
@@ -139,7 +140,8 @@ ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(defini
     std::string error;
     auto def = parseParticleDefinition(text.str(), error);
     if (!def) {
-        logDebug("engine", "particles \"%s\": %s", definitionFile.c_str(), error.c_str());
+        // Every effect made from the file would report it again.
+        logDebugOnce("particles " + path, "engine", "particles \"%s\": %s", definitionFile.c_str(), error.c_str());
         return;
     }
     def_ = *def;

@@ -19,8 +19,10 @@ void SdlAudio::close() {
     open_ = false;
     Mix_HaltMusic();
     Mix_HaltChannel(-1);
-    for (auto& [path, music] : music_) Mix_FreeMusic(music);
-    for (auto& [path, chunk] : effects_) Mix_FreeChunk(chunk);
+    for (auto& [path, music] : music_)
+        if (music) Mix_FreeMusic(music);
+    for (auto& [path, chunk] : effects_)
+        if (chunk) Mix_FreeChunk(chunk);
     music_.clear();
     effects_.clear();
     Mix_CloseAudio();
@@ -29,6 +31,9 @@ void SdlAudio::close() {
 }
 
 bool SdlAudio::open() {
+    // A WAV file shorter than its header says is damaged: refuse it (and say so) rather
+    // than play the part that is there.
+    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         logDebug("audio", "no audio device (%s): running silent", SDL_GetError());
         return false;
@@ -49,13 +54,12 @@ void SdlAudio::playMusic(const std::string& path, bool loop) {
     if (!open_) return;
     auto it = music_.find(path);
     if (it == music_.end()) {
+        // A file that fails is remembered as null: reported once, silent from then on.
         Mix_Music* music = Mix_LoadMUS(path.c_str());
-        if (!music) {
-            logDebug("audio", "can't load music %s: %s", path.c_str(), Mix_GetError());
-            return;
-        }
+        if (!music) logDebug("audio", "can't load music %s: %s", path.c_str(), Mix_GetError());
         it = music_.emplace(path, music).first;
     }
+    if (!it->second) return;
     // Mix_PlayMusic plays once for 1 and forever for -1.
     Mix_PlayMusic(it->second, loop ? -1 : 1);
 }
@@ -81,12 +85,10 @@ void SdlAudio::playEffect(const std::string& path, float pitch, float pan, float
     auto it = effects_.find(path);
     if (it == effects_.end()) {
         Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (!chunk) {
-            logDebug("audio", "can't load effect %s: %s", path.c_str(), Mix_GetError());
-            return;
-        }
+        if (!chunk) logDebug("audio", "can't load effect %s: %s", path.c_str(), Mix_GetError());
         it = effects_.emplace(path, chunk).first;
     }
+    if (!it->second) return;
     // Pick a free channel first so its volume and panning are set before it plays.
     int channel = Mix_GroupAvailable(-1);
     if (channel < 0) return;  // all channels busy: drop the effect
