@@ -1,10 +1,10 @@
 #include "platform/play/Monkey.h"
 
 #include <array>
-#include <cmath>
 
 #include "engine/Director.h"
 #include "engine/Label.h"
+#include "engine/Listeners.h"
 #include "engine/Menu.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -13,21 +13,18 @@
 
 namespace {
 
-struct Point {
-    float x, y;
-};
+using engine::TouchPhase;
+using engine::Vec2;
 
 // Places worth mashing on each screen (design units).
-constexpr std::array<Point, 1> kTitleTargets{{{170, 227}}};
-constexpr std::array<Point, 8> kSelectTargets{
+constexpr std::array<Vec2, 1> kTitleTargets{{{170, 227}}};
+constexpr std::array<Vec2, 8> kSelectTargets{
     {{539, 112}, {632, 112}, {445, 112}, {210, 513}, {541, 399}, {840, 494}, {239, 224}, {839, 203}}};
-constexpr std::array<Point, 7> kLevelTargets{{{76.717323f, 55.540611f},
-                                              {814.511841f, 75.50779f},
-                                              {892.391968f, 75.50779f},
-                                              {970.272034f, 75.50779f},
-                                              {512, 250},
-                                              {512, 280},
-                                              {512, 300}}};
+// Hint eye, home, pause, sound.
+constexpr std::array<Vec2, 4> kLevelButtons{
+    {{76.717323f, 55.540611f}, {814.511841f, 75.50779f}, {892.391968f, 75.50779f}, {970.272034f, 75.50779f}}};
+// The buttons of the pause, completion and game-over popups.
+constexpr std::array<Vec2, 3> kPopupButtons{{{512, 250}, {512, 280}, {512, 300}}};
 
 const char* const kScenes[] = {"HelloWorld",    "Level_Screen",  "LevelScreen_1", "LevelScreen_2",
                                "LevelScreen_3", "LevelScreen_4", "LevelScreen_5", "LevelScreen_6",
@@ -40,14 +37,11 @@ LevelLayer* levelLayerOf(engine::Scene* scene) {
     return nullptr;
 }
 
-engine::Vec2 windowOf(engine::Director& director, engine::Vec2 world) {
-    const engine::Vec2 o = director.windowToWorld({0, 0});
-    const engine::Vec2 ex = director.windowToWorld({1, 0});
-    const engine::Vec2 ey = director.windowToWorld({0, 1});
-    const float a = ex.x - o.x, b = ex.y - o.y, c = ey.x - o.x, d = ey.y - o.y;
-    const float det = a * d - b * c;
-    const float wx = world.x - o.x, wy = world.y - o.y;
-    return {(d * wx - c * wy) / det, (-b * wx + a * wy) / det};
+bool popupUp(const LevelLayer& level) { return level.popupMenu && level.popupMenu->scaleX() != 0; }
+
+template <typename T>
+const T& pick(std::mt19937& rng, const T* items, std::size_t n) {
+    return items[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)];
 }
 
 }  // namespace
@@ -55,72 +49,107 @@ engine::Vec2 windowOf(engine::Director& director, engine::Vec2 world) {
 Monkey::Monkey(std::uint32_t seed, long events, Hooks hooks)
     : seed_(seed), events_(events), hooks_(std::move(hooks)), rng_(seed) {}
 
-void Monkey::tapAt(engine::Director& director, float designX, float designY, bool jitter) {
+void Monkey::touch(engine::Director& director, engine::TouchPhase phase, Vec2 window) {
+    director.queueTouch(phase, window);
+    ++sent_;
+}
+
+Vec2 Monkey::anywhere(engine::Director& director) {
+    const engine::Size frame = director.view() ? director.view()->frameSize() : engine::Size{1024, 768};
+    // A little outside the window too: a finger can slide off the edge.
+    std::uniform_real_distribution<float> x(-10, frame.width + 10), y(-10, frame.height + 10);
+    return {x(rng_), y(rng_)};
+}
+
+// A window point on something the running screen shows as tappable, a little off
+// centre now and then, as a finger lands.
+Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
+    const std::string screen = scene ? scene->className() : "";
+    Vec2 design{512, 384};
+    bool jitter = std::uniform_int_distribution<int>(0, 2)(rng_) == 0;
+    if (screen == "HelloWorld") {
+        design = kTitleTargets[0];
+    } else if (screen == "Level_Screen") {
+        design = pick(rng_, kSelectTargets.data(), kSelectTargets.size());
+    } else if (LevelLayer* level = levelLayerOf(scene)) {
+        const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
+        if (popupUp(*level) && roll < 70) {
+            design = pick(rng_, kPopupButtons.data(), kPopupButtons.size());
+        } else if (roll < 75) {
+            // An object of the level, found or not, where it was placed.
+            const auto& o = levelContent(level->levelNumber()).objects;
+            const HiddenObject& object = pick(rng_, o.data(), o.size());
+            design = {object.designX, object.designY};
+        } else {
+            design = pick(rng_, kLevelButtons.data(), kLevelButtons.size());
+            jitter = false;
+        }
+    }
+    if (jitter) {
+        std::uniform_real_distribution<float> wobble(-25, 25);
+        design.x += wobble(rng_);
+        design.y += wobble(rng_);
+    }
     const engine::Size visible = director.visibleSize();
-    std::uniform_real_distribution<float> wobble(-25, 25);
-    const engine::Vec2 world{visible.width / 1024.0f * (designX + (jitter ? wobble(rng_) : 0)),
-                             visible.height / 768.0f * (designY + (jitter ? wobble(rng_) : 0))};
-    const engine::Vec2 at = windowOf(director, world);
-    director.queueTouch(engine::TouchPhase::Began, at);
-    director.queueTouch(engine::TouchPhase::Ended, at);
-    sent_ += 2;
+    return director.worldToWindow({visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y});
 }
 
 void Monkey::send(engine::Director& director) {
-    const engine::Size frame = director.view() ? director.view()->frameSize() : engine::Size{1024, 768};
-    std::uniform_real_distribution<float> anyX(0, frame.width), anyY(0, frame.height);
     const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
     engine::Scene* scene = director.runningScene();
-    const std::string screen = scene ? scene->className() : "";
 
-    if (dragging_) {  // a drag goes on for a few frames, then ends or is cancelled
-        if (roll < 60) {
-            director.queueTouch(engine::TouchPhase::Moved, {anyX(rng_), anyY(rng_)});
-        } else if (roll < 90) {
-            director.queueTouch(engine::TouchPhase::Ended, {anyX(rng_), anyY(rng_)});
-            dragging_ = false;
-        } else {
-            director.queueTouch(engine::TouchPhase::Cancelled, {anyX(rng_), anyY(rng_)});
-            dragging_ = false;
-        }
-        ++sent_;
-        return;
-    }
-    if (roll < 45) {  // a tap on something worth tapping
-        if (screen == "HelloWorld") {
-            const Point p = kTitleTargets[0];
-            tapAt(director, p.x, p.y, true);
-        } else if (screen == "Level_Screen") {
-            const Point p = kSelectTargets[std::uniform_int_distribution<std::size_t>(0, kSelectTargets.size() - 1)(rng_)];
-            tapAt(director, p.x, p.y, true);
-        } else if (LevelLayer* level = levelLayerOf(scene); level && roll < 30) {
-            // An object of the level, found or not, where it was placed.
-            const auto& content = levelContent(level->levelNumber());
-            const auto& o = content.objects[std::uniform_int_distribution<std::size_t>(0, 9)(rng_)];
-            tapAt(director, o.designX, o.designY, roll < 10);
-        } else {
-            const Point p = kLevelTargets[std::uniform_int_distribution<std::size_t>(0, kLevelTargets.size() - 1)(rng_)];
-            tapAt(director, p.x, p.y, false);
-        }
-    } else if (roll < 70) {  // a tap anywhere
-        const engine::Vec2 at{anyX(rng_), anyY(rng_)};
-        director.queueTouch(engine::TouchPhase::Began, at);
-        director.queueTouch(engine::TouchPhase::Ended, at);
-        sent_ += 2;
-    } else if (roll < 80) {  // the start of a drag
-        director.queueTouch(engine::TouchPhase::Began, {anyX(rng_), anyY(rng_)});
-        dragging_ = true;
-        ++sent_;
-    } else if (roll < 86) {
-        director.queueTouch(engine::TouchPhase::Cancelled, {anyX(rng_), anyY(rng_)});
-        ++sent_;
-    } else if (roll < 92) {
-        director.queueKeyReleased(roll < 90 ? 6 : 42);
-        ++sent_;
-    } else if (roll < 94) {
+    if (roll >= 97) {  // the app goes to the background, a finger down or not
         if (hooks_.background) hooks_.background();
         inBackground_ = true;
         backgroundFrames_ = std::uniform_int_distribution<int>(1, 120)(rng_);
+        ++counts_.backgrounds;
+        ++sent_;
+        return;
+    }
+    if (dragging_) {  // a held touch goes on for a few frames, then ends or is cancelled
+        if (roll < 55) {
+            const bool far = roll < 15;
+            std::uniform_real_distribution<float> step(-30, 30);
+            dragAt_ = far ? anywhere(director) : Vec2{dragAt_.x + step(rng_), dragAt_.y + step(rng_)};
+            touch(director, TouchPhase::Moved, dragAt_);
+        } else if (roll < 65) {
+            // A frame with the finger held still.
+            ++sent_;
+        } else if (roll < 88) {
+            touch(director, TouchPhase::Ended, dragAt_);
+            dragging_ = false;
+        } else {
+            touch(director, TouchPhase::Cancelled, dragAt_);
+            ++counts_.cancels;
+            dragging_ = false;
+        }
+        return;
+    }
+    if (roll < 50) {  // a tap on something worth tapping: down and up before one frame
+        const Vec2 at = target(director, scene);
+        touch(director, TouchPhase::Began, at);
+        touch(director, TouchPhase::Ended, at);
+        ++counts_.targetedTaps;
+    } else if (roll < 68) {  // a tap anywhere
+        const Vec2 at = anywhere(director);
+        touch(director, TouchPhase::Began, at);
+        touch(director, TouchPhase::Ended, at);
+        ++counts_.randomTaps;
+    } else if (roll < 80) {  // a touch that stays down: a press, a drag or a cancel follows
+        dragAt_ = roll < 74 ? target(director, scene) : anywhere(director);
+        touch(director, TouchPhase::Began, dragAt_);
+        dragging_ = true;
+        ++counts_.drags;
+    } else if (roll < 84) {  // a cancel with no touch down
+        touch(director, TouchPhase::Cancelled, anywhere(director));
+        ++counts_.cancels;
+    } else if (roll < 91) {
+        director.queueKeyReleased(engine::kKeyBack);
+        ++counts_.backKeys;
+        ++sent_;
+    } else if (roll < 92) {
+        director.queueKeyReleased(std::uniform_int_distribution<int>(0, 200)(rng_));
+        ++counts_.otherKeys;
         ++sent_;
     } else {
         ++sent_;  // a frame with nothing new: time passes
@@ -138,8 +167,10 @@ bool Monkey::beforeFrame(engine::Director& director) {
         return true;
     }
     // Bursts: now and then several events land before one frame.
-    const int burst = std::uniform_int_distribution<int>(0, 9)(rng_) == 0 ? 4 : 1;
-    for (int i = 0; i < burst && !inBackground_; ++i) send(director);
+    const int roll = std::uniform_int_distribution<int>(0, 19)(rng_);
+    const int burst = roll == 0 ? 8 : roll < 3 ? 3 : 1;
+    if (burst > 1) ++counts_.bursts;
+    for (int i = 0; i < burst && !inBackground_ && sent_ < events_; ++i) send(director);
     return true;
 }
 
@@ -155,6 +186,8 @@ bool Monkey::check(engine::Director& director) {
     bool known = false;
     for (const char* name : kScenes) known = known || screen == name;
     if (!known) return fail("the running scene is " + screen);
+    // The outgoing scene is alive while the incoming one is made, so a new scene never
+    // has the address of the one it replaces.
     if (scene != lastScene_) {
         lastScene_ = scene;
         ++sceneChanges_;
@@ -168,27 +201,36 @@ bool Monkey::check(engine::Director& director) {
     if (level->foundTotal < 0 || level->foundTotal > 5)
         return fail("foundTotal is " + std::to_string(level->foundTotal));
     if (level->groupFound != 1000 && level->foundTotal != 0)
-        return fail("foundTotal is " + std::to_string(level->foundTotal) + " before the second group");
+        return fail("foundTotal is " + std::to_string(level->foundTotal) + " while groupFound is " +
+                    std::to_string(level->groupFound));
     int finds = 0;
     for (int k = 0; k < 10; ++k) {
         const int state = level->objectState[k];
         if (state != 100 && state != 101) return fail("objectState[" + std::to_string(k) + "] is " + std::to_string(state));
-        const engine::Vec2 p = level->objectSprites[k]->position();
+        const Vec2 p = level->objectSprites[k]->position();
         const bool away = p.x == 10000 && p.y == 10000;
         if ((state == 101) != away)
             return fail("objectState[" + std::to_string(k) + "] is " + std::to_string(state) +
-                        (away ? " but the object is off screen" : " but the object is still in the picture"));
+                        (away ? " but the object is at (10000, 10000)" : " but the object is still in the picture"));
         finds += state == 101;
     }
+    // Every miss leaves its floating "-5" in the layer until the scene goes (the score
+    // label itself may read "-5" too).
     int misses = 0;
     for (engine::Node* child : level->childrenInDrawOrder())
-        if (auto* label = dynamic_cast<engine::Label*>(child); label && label->text() == "-5") ++misses;
+        if (auto* label = dynamic_cast<engine::Label*>(child); label && label != level->scoreLabel && label->text() == "-5")
+            ++misses;
     if (level->score != 10 * finds - 5 * misses)
         return fail("score is " + std::to_string(level->score) + " after " + std::to_string(finds) + " finds and " +
                     std::to_string(misses) + " misses");
     if (level->secondsLeft < 0 || level->secondsLeft > 60)
         return fail("secondsLeft is " + std::to_string(level->secondsLeft));
-    const bool popupUp = level->popupMenu && level->popupMenu->scaleX() != 0;
-    if (popupUp && !level->listenersPaused()) return fail("a popup is up but the level layer takes touches");
+    // A popup button that leaves the scene resumes the layer's touches and asks for the
+    // next scene, which starts at the next frame, before any touch is dispatched: only
+    // a second frame in that state lets a touch through.
+    const bool popupWithTouches = popupUp(*level) && !level->listenersPaused();
+    if (popupWithTouches && openPopupWithTouches_ == level)
+        return fail("a popup is up but the level layer takes touches");
+    openPopupWithTouches_ = popupWithTouches ? level : nullptr;
     return true;
 }

@@ -4,6 +4,9 @@
 #include <random>
 #include <string>
 
+#include "engine/EventDispatcher.h"
+#include "engine/Geometry.h"
+
 namespace engine {
 class Director;
 class Scene;
@@ -13,25 +16,43 @@ class Scene;
 // taps biased toward buttons, objects and popup buttons, drags, touch cancels,
 // back-key releases, background and foreground at random moments, bursts faster than
 // one per frame. After every frame, check() tests the game's invariants.
+//
+// One event is one thing the player or the platform does: a touch phase, a key
+// release, going to the background or coming back.
 class Monkey {
 public:
     struct Hooks {
         std::function<void()> background;  // the app goes to the background
         std::function<void()> foreground;  // and comes back
     };
+    // How often each kind of event was sent, so a run can show it mashed everything.
+    struct Counts {
+        long targetedTaps = 0;  // on a button, an object or a popup button
+        long randomTaps = 0;    // anywhere in the window
+        long drags = 0;         // touches held over frames (moved, then ended or cancelled)
+        long cancels = 0;       // touch cancels, inside a drag or out of the blue
+        long backKeys = 0;
+        long otherKeys = 0;
+        long backgrounds = 0;   // each followed by a foreground some frames later
+        long bursts = 0;        // frames that got several events at once
+    };
     Monkey(std::uint32_t seed, long events, Hooks hooks);
 
     // Queues this frame's events; false once all events are sent.
     bool beforeFrame(engine::Director& director);
     // Checks the invariants after a frame; false with failure() set when one is broken.
+    // The failure reads "monkey: seed S, event N: <invariant broken>".
     bool check(engine::Director& director);
     const std::string& failure() const { return failure_; }
     long eventsSent() const { return sent_; }
     long sceneChanges() const { return sceneChanges_; }
+    const Counts& counts() const { return counts_; }
 
 private:
     void send(engine::Director& director);
-    void tapAt(engine::Director& director, float designX, float designY, bool jitter);
+    void touch(engine::Director& director, engine::TouchPhase phase, engine::Vec2 window);
+    engine::Vec2 target(engine::Director& director, engine::Scene* scene);
+    engine::Vec2 anywhere(engine::Director& director);
     bool fail(const std::string& invariant);
 
     std::uint32_t seed_;
@@ -40,9 +61,12 @@ private:
     std::mt19937 rng_;
     long sent_ = 0;
     long sceneChanges_ = 0;
+    Counts counts_;
     bool inBackground_ = false;
     int backgroundFrames_ = 0;
     bool dragging_ = false;
+    engine::Vec2 dragAt_{};
     const engine::Scene* lastScene_ = nullptr;
+    const void* openPopupWithTouches_ = nullptr;  // the level layer seen so after the last frame
     std::string failure_;
 };

@@ -1,0 +1,100 @@
+#include "AssetCopy.h"
+
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+
+namespace fs = std::filesystem;
+
+const char* AssetCopy::name(Damage d) {
+    switch (d) {
+        case Damage::Missing: return "missing";
+        case Damage::Empty: return "empty";
+        case Damage::Truncated: return "truncated";
+        case Damage::RandomBytes: return "random bytes";
+    }
+    return "?";
+}
+
+AssetCopy::AssetCopy() {
+    root_ = (fs::temp_directory_path() / ("hidden-ten-assets-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    for (const auto& entry : fs::directory_iterator(HIDDEN_TEN_ASSET_DIR))
+        fs::create_symlink(fs::absolute(entry.path()), fs::path(root_) / entry.path().filename());
+}
+
+AssetCopy::~AssetCopy() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void AssetCopy::damage(const std::string& file, Damage damage, std::size_t truncateTo) {
+    // One damaged file at a time: the last case's goes back first.
+    for (const std::string& earlier : damaged_) {
+        fs::remove(fs::path(root_) / earlier);
+        fs::create_symlink(fs::absolute(fs::path(HIDDEN_TEN_ASSET_DIR) / earlier), fs::path(root_) / earlier);
+    }
+    damaged_ = {file};
+    const fs::path original = fs::path(HIDDEN_TEN_ASSET_DIR) / file;
+    const fs::path copy = fs::path(root_) / file;
+    std::string bytes;
+    {
+        std::ifstream in(original, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove(copy);
+    switch (damage) {
+        case Damage::Missing:
+            return;
+        case Damage::Empty:
+            bytes.clear();
+            break;
+        case Damage::Truncated:
+            bytes.resize(truncateTo ? truncateTo : bytes.size() / 2);
+            break;
+        case Damage::RandomBytes: {
+            std::mt19937 rng(static_cast<std::uint32_t>(std::hash<std::string>()(file)));
+            for (char& c : bytes) c = static_cast<char>(rng());
+            break;
+        }
+    }
+    std::ofstream(copy, std::ios::binary) << bytes;
+}
+
+LogLines::LogLines() {
+    engine::setLogObserver([this](const std::string& tag, const std::string& text) {
+        lines_.push_back("[" + tag + "] " + text);
+    });
+}
+
+LogLines::~LogLines() { engine::setLogObserver({}); }
+
+std::vector<std::string> LogLines::mentioning(const std::string& text) const {
+    std::vector<std::string> out;
+    for (const std::string& line : lines_)
+        if (line.find(text) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+engine::Vec2 windowOfDesign(engine::Director& director, engine::Vec2 design) {
+    const engine::Size visible = director.visibleSize();
+    return director.worldToWindow({visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y});
+}
+
+namespace {
+void collect(const engine::Node* node, const std::string& picture, std::vector<const engine::Node*>& out) {
+    if (auto* sprite = dynamic_cast<const engine::Sprite*>(node); sprite && sprite->picture() == picture)
+        out.push_back(node);
+    for (const engine::Node* child : node->childrenInDrawOrder()) collect(child, picture, out);
+}
+}  // namespace
+
+std::vector<const engine::Node*> nodesShowing(engine::Director& director, const std::string& picture) {
+    std::vector<const engine::Node*> out;
+    if (const engine::Scene* scene = director.runningScene()) collect(scene, picture, out);
+    return out;
+}

@@ -1,0 +1,87 @@
+#include "Tour.h"
+
+#include "AssetCopy.h"
+#include "engine/Scene.h"
+#include "scenes/level/content/LevelContent.h"
+
+namespace {
+using engine::Vec2;
+constexpr Vec2 kPlay{170, 227};
+constexpr Vec2 kNextPage{632, 112}, kPreviousPage{445, 112};
+constexpr Vec2 kLevel1{210, 513}, kLevel2{541, 399};
+constexpr Vec2 kHint{76.717323f, 55.540611f};
+constexpr Vec2 kPause{892.391968f, 75.50779f}, kSound{970.272034f, 75.50779f};
+constexpr Vec2 kResume{512, 250}, kContinue{512, 280}, kRestart{512, 300};
+constexpr Vec2 kMiss{1000, 740};  // top right corner: no object of level 1 there
+}  // namespace
+
+Tour::Tour(engine::Director& director, std::function<void()> frame)
+    : director_(director), frame_(std::move(frame)) {}
+
+const std::vector<std::string>& Tour::expectedScenes() {
+    static const std::vector<std::string> scenes{"HelloWorld", "Level_Screen", "LevelScreen_1",
+                                                 "Level_Screen", "LevelScreen_2", "LevelScreen_2"};
+    return scenes;
+}
+
+void Tour::frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        frame_();
+        if (const engine::Scene* scene = director_.runningScene(); scene && scene != lastScene_) {
+            lastScene_ = scene;
+            scenes_.push_back(scene->className());
+        }
+        if (failure_.empty() && !checker_.check(director_)) failure_ = checker_.failure();
+        if (afterFrame) afterFrame();
+    }
+}
+
+void Tour::tap(Vec2 design) {
+    const Vec2 at = windowOfDesign(director_, design);
+    director_.queueTouch(engine::TouchPhase::Began, at);
+    frames(1);
+    director_.queueTouch(engine::TouchPhase::Ended, at);
+    frames(1);
+}
+
+void Tour::findAll(int level, int first, int last) {
+    const LevelContent& content = levelContent(level);
+    for (int i = first; i <= last; ++i) {
+        const HiddenObject& o = content.objects[static_cast<std::size_t>(i)];
+        tap({o.designX, o.designY});
+        wait(0.3);
+    }
+}
+
+void Tour::run() {
+    wait(1.5);
+    tap(kPlay);
+    wait(1.0);
+    tap(kNextPage);
+    wait(0.6);
+    tap(kPreviousPage);
+    wait(0.6);
+    tap(kLevel1);
+    wait(2.5);  // the first thumbnails bounce in
+
+    tap(kHint);
+    wait(1.0);
+    tap(kMiss);
+    tap(kSound);  // off
+    wait(0.2);
+    tap(kSound);  // on again
+    findAll(1, 0, 4);
+    wait(1.5);  // the second group comes in
+    tap(kPause);
+    wait(0.5);
+    tap(kResume);
+    findAll(1, 5, 9);
+    wait(1.5);  // the completion popup
+    tap(kContinue);
+    wait(1.0);
+
+    tap(kLevel2);
+    wait(63);  // the countdown runs out: game over
+    tap(kRestart);
+    wait(1.0);
+}

@@ -1,0 +1,198 @@
+// Damaged and missing asset files, one at a time, on the headless backend: each gives
+// one log line naming the file and what is wrong, the scenes still build (a missing
+// picture is an empty node of size 0) and the whole game can still be played.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "AssetCopy.h"
+#include "Tour.h"
+#include "app/GameApplication.h"
+#include "app/Globals.h"
+#include "engine/SdlBackend.h"
+#include "engine/Time.h"
+#include "support/HeadlessRun.h"
+
+namespace {
+
+using Damage = AssetCopy::Damage;
+
+struct Case {
+    const char* file;
+    Damage damage;
+    const char* why;           // what the log line says is wrong
+    bool sprite = false;       // shown by a sprite, whose size must then be 0
+    std::size_t truncateTo = 0;
+};
+
+std::string describe(const Case& c) {
+    std::string text = std::string(c.file) + " " + AssetCopy::name(c.damage);
+    if (c.truncateTo) text += " to " + std::to_string(c.truncateTo);
+    return text;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << describe(c); }
+
+AssetCopy& assets() {
+    static AssetCopy copy;
+    return copy;
+}
+
+// A launched game over one backend.
+class Game {
+public:
+    virtual ~Game() = default;
+    virtual engine::Director& director() = 0;
+    virtual void frame() = 0;
+};
+
+class HeadlessGame : public Game {
+public:
+    explicit HeadlessGame(const std::string& root) : run_({1024, 768}, root) {}
+    engine::Director& director() override { return run_.director(); }
+    void frame() override { run_.frames(1); }
+
+private:
+    HeadlessRun run_;
+};
+
+// The SDL backend drawing offscreen (every 30th frame, enough to draw each screen),
+// with SDL_mixer on the dummy audio driver, so sounds are really decoded.
+class SdlGame : public Game {
+public:
+    explicit SdlGame(const std::string& root) {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        engine::SdlBackend::Options options;
+        options.mode = engine::SdlBackend::Mode::Offscreen;
+        options.audio = true;
+        backend_ = std::make_unique<engine::SdlBackend>(options);
+        std::string error;
+        started_ = backend_->start(error) && backend_->openSurface(error);
+        EXPECT_TRUE(started_) << error;
+        EXPECT_TRUE(backend_->audioAvailable());
+        director_ = std::make_unique<engine::Director>(*backend_);
+        director_->pictures().setAssetRoot(root);
+        engine::setLogQuiet(true);
+    }
+    ~SdlGame() override { director_.reset(); }
+    engine::Director& director() override { return *director_; }
+    void frame() override {
+        backend_->setDrawing(frames_++ % 30 == 0);
+        director_->frame(engine::kFrameStep60Hz);
+    }
+
+private:
+    std::unique_ptr<engine::SdlBackend> backend_;
+    std::unique_ptr<engine::Director> director_;
+    bool started_ = false;
+    long frames_ = 0;
+};
+
+// Plays the tour over the damaged copy and checks what the brief promises.
+template <class G>
+void playDamaged(const Case& c) {
+    SCOPED_TRACE(describe(c));
+    assets().damage(c.file, c.damage, c.truncateTo);
+    LogLines log;
+    {
+        G game(assets().root());
+        MUSIC = 1;
+        GameApplication app;
+        ASSERT_TRUE(app.launchFinished());
+        Tour tour(game.director(), [&] { game.frame(); });
+        std::vector<engine::Size> sizes;
+        if (c.sprite)
+            tour.afterFrame = [&] {
+                for (const engine::Node* node : nodesShowing(game.director(), c.file)) sizes.push_back(node->contentSize());
+            };
+        tour.run();
+
+        EXPECT_EQ(tour.failure(), "");
+        EXPECT_EQ(tour.scenes(), Tour::expectedScenes());
+        if (c.sprite) {
+            EXPECT_FALSE(sizes.empty()) << "no node showed it";
+            for (const engine::Size& s : sizes) EXPECT_EQ(s, (engine::Size{0, 0}));
+        }
+    }
+    const std::vector<std::string> lines = log.mentioning(c.file);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+    MUSIC = 1;
+}
+
+std::string testName(const testing::TestParamInfo<Case>& info) {
+    std::string name = describe(info.param);
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+class DamagedAsset : public testing::TestWithParam<Case> {};
+TEST_P(DamagedAsset, LogsOneLineAndPlayGoesOn) { playDamaged<HeadlessGame>(GetParam()); }
+
+// The headless backend reads a picture's header only, so a picture cut after its
+// header is the SDL backend's case (test_damaged_assets_sdl.cpp). FreeType reads a font
+// lazily: one cut after the glyphs the game draws still works, so the cut here falls
+// inside its tables.
+const Case kCases[] = {
+    {"mainscreen_bg.png", Damage::Missing, "cannot open", true},
+    {"mainscreen_bg.png", Damage::Empty, "empty file", true},
+    {"mainscreen_bg.png", Damage::Truncated, "truncated PNG header", true, 16},
+    {"mainscreen_bg.png", Damage::RandomBytes, "not a PNG file", true},
+    {"L2_object_03.png", Damage::Missing, "cannot open", true},
+    {"L2_object_03.png", Damage::RandomBytes, "not a PNG file", true},
+    {"particle_star.png", Damage::Missing, "cannot open"},
+    {"particle_star.png", Damage::Empty, "empty file"},
+    {"Arial.ttf", Damage::Missing, "cannot open font"},
+    {"Arial.ttf", Damage::Empty, "cannot open font"},
+    {"Arial.ttf", Damage::Truncated, "cannot open font", false, 20000},
+    {"Arial.ttf", Damage::RandomBytes, "cannot open font"},
+    {"Star.plist", Damage::Missing, "cannot open"},
+    {"Star.plist", Damage::Empty, "XML error"},
+    {"Star.plist", Damage::Truncated, "XML error"},
+    {"Star.plist", Damage::RandomBytes, "XML error"},
+    {"right.plist", Damage::Missing, "cannot open"},
+    {"right2.plist", Damage::RandomBytes, "XML error"},
+    {"star_color_bg.plist", Damage::Truncated, "XML error"},
+    {"star_color_bg.plist", Damage::Empty, "XML error"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Headless, DamagedAsset, testing::ValuesIn(kCases), testName);
+
+// What only the SDL backend decodes: whole pictures, glyphs, sounds. The reasons are
+// the libraries' own words, so only the file name is checked there. A WAV cut short of
+// what its header says is refused; an MP3 has no length to check, and one cut after
+// its first frames plays what is left, so its cut falls inside the tags.
+class DamagedAssetSdl : public testing::TestWithParam<Case> {};
+TEST_P(DamagedAssetSdl, LogsOneLineAndPlayGoesOn) { playDamaged<SdlGame>(GetParam()); }
+
+const Case kSdlCases[] = {
+    {"mainscreen_bg.png", Damage::Missing, "", true},
+    {"mainscreen_bg.png", Damage::Empty, "", true},
+    {"mainscreen_bg.png", Damage::Truncated, "", true},
+    {"mainscreen_bg.png", Damage::RandomBytes, "", true},
+    {"L2_object_03.png", Damage::Truncated, "", true},
+    {"Arial.ttf", Damage::Missing, ""},
+    {"Arial.ttf", Damage::Empty, ""},
+    {"Arial.ttf", Damage::Truncated, "", false, 20000},
+    {"Arial.ttf", Damage::RandomBytes, ""},
+    {"Button Tap.wav", Damage::Missing, ""},
+    {"Button Tap.wav", Damage::Empty, ""},
+    {"Button Tap.wav", Damage::Truncated, ""},
+    {"Button Tap.wav", Damage::Truncated, "", false, 30},
+    {"Button Tap.wav", Damage::RandomBytes, ""},
+    {"Wrong_tap.wav", Damage::RandomBytes, ""},
+    {"news_intro.mp3", Damage::Missing, ""},
+    {"news_intro.mp3", Damage::Empty, ""},
+    {"news_intro.mp3", Damage::Truncated, "", false, 100},
+    {"news_intro.mp3", Damage::RandomBytes, ""},
+    {"Correct_tap.mp3", Damage::Missing, ""},
+    {"Correct_tap.mp3", Damage::Empty, ""},
+    {"Correct_tap.mp3", Damage::Truncated, "", false, 100},
+    {"Correct_tap.mp3", Damage::RandomBytes, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sdl, DamagedAssetSdl, testing::ValuesIn(kSdlCases), testName);
+
+}  // namespace
