@@ -1,0 +1,414 @@
+// The SDL backend itself: pixels drawn offscreen and read back (tint, opacity,
+// rotation, large pictures, solid triangles), text sizes, and the mapping of SDL's
+// events to the engine's input in a window on SDL's dummy video driver.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Listeners.h"
+#include "engine/Log.h"
+#include "engine/SdlBackend.h"
+
+namespace fs = std::filesystem;
+using engine::InputEvent;
+using engine::SdlBackend;
+using engine::Vertex;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+fs::path workDir() {
+    fs::path dir = fs::path(E2E_WORK_DIR) / "SdlBackend";
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A picture file in the 24-bit RGB layout of the game's backgrounds: its left half
+// in one colour, its right half in another.
+std::string makePicture(const std::string& name, int w, int h, Rgb left, Rgb right) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    auto map = [&](Rgb c) {
+        return SDL_MapRGB(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b));
+    };
+    SDL_Rect l{0, 0, w / 2, h}, r{w / 2, 0, w - w / 2, h};
+    SDL_FillRect(s, &l, map(left));
+    SDL_FillRect(s, &r, map(right));
+    std::string path = (workDir() / name).string();
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+}
+
+std::string makePicture(const std::string& name, int w, int h, Rgb c) { return makePicture(name, w, h, c, c); }
+
+class Offscreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogQuiet(true);
+        SdlBackend::Options o;
+        o.mode = SdlBackend::Mode::Offscreen;
+        o.size = {200, 100};
+        o.audio = false;
+        backend = std::make_unique<SdlBackend>(o);
+        std::string error;
+        ASSERT_TRUE(backend->start(error)) << error;
+        ASSERT_TRUE(backend->openSurface(error)) << error;
+    }
+
+    // Saves the frame and reads it back.
+    void readBack() {
+        std::string error;
+        std::string path = (workDir() / "frame.png").string();
+        ASSERT_TRUE(backend->saveScreenshot(path, error)) << error;
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        ASSERT_NE(loaded, nullptr);
+        SDL_FreeSurface(pixels);
+        pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+    }
+
+    Rgb at(int x, int y) const {
+        const Uint8* p = static_cast<const Uint8*>(pixels->pixels) + y * pixels->pitch + x * 4;
+        return {p[0], p[1], p[2]};
+    }
+
+    void expectAt(int x, int y, Rgb want, int tolerance = 2) const {
+        Rgb got = at(x, y);
+        EXPECT_NEAR(got.r, want.r, tolerance) << "at " << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, tolerance) << "at " << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, tolerance) << "at " << x << "," << y;
+    }
+
+    // The quad the engine's renderer emits for a picture: bottom-left, bottom-right,
+    // top-right, top-left corners in window pixels, the picture's rows top first.
+    static std::vector<Vertex> quad(float x0, float y0, float x1, float y1, Rgb tint, int alpha) {
+        auto v = [&](float x, float y, float u, float w) {
+            return Vertex{x,
+                          y,
+                          static_cast<std::uint8_t>(tint.r),
+                          static_cast<std::uint8_t>(tint.g),
+                          static_cast<std::uint8_t>(tint.b),
+                          static_cast<std::uint8_t>(alpha),
+                          u,
+                          w};
+        };
+        return {v(x0, y1, 0, 1), v(x1, y1, 1, 1), v(x1, y0, 1, 0), v(x0, y0, 0, 0)};
+    }
+
+    void TearDown() override {
+        SDL_FreeSurface(pixels);
+        backend.reset();
+    }
+
+    std::unique_ptr<SdlBackend> backend;
+    SDL_Surface* pixels = nullptr;
+};
+
+const int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+TEST_F(Offscreen, PicturesAreTintedAndBlendedByTheirVertexColour) {
+    std::string error;
+    auto white = backend->loadPicture(makePicture("white.png", 16, 16, {255, 255, 255}), error);
+    ASSERT_TRUE(white) << error;
+    EXPECT_EQ(white->width, 16);
+    EXPECT_EQ(white->height, 16);
+    backend->beginFrame();
+    auto tinted = quad(0, 0, 100, 100, {255, 128, 0}, 255);
+    backend->drawTriangles(white.get(), tinted.data(), 4, kQuadIndices, 6);
+    auto half = quad(100, 0, 200, 100, {255, 255, 255}, 128);
+    backend->drawTriangles(white.get(), half.data(), 4, kQuadIndices, 6);
+    backend->endFrame();
+    readBack();
+    expectAt(50, 50, {255, 128, 0});
+    expectAt(150, 50, {128, 128, 128});
+}
+
+TEST_F(Offscreen, RotatedPicturesAndSolidTrianglesLandWhereTheVerticesSay) {
+    std::string error;
+    auto pic = backend->loadPicture(makePicture("red_blue.png", 16, 8, {255, 0, 0}, {0, 0, 255}), error);
+    ASSERT_TRUE(pic) << error;
+    backend->beginFrame();
+    // A 100 x 20 bar, red on its left and blue on its right, turned a quarter
+    // clockwise about (100, 50): it stands upright, its left end at the top.
+    std::vector<Vertex> bar = {{90, 0, 255, 255, 255, 255, 0, 1},
+                               {90, 100, 255, 255, 255, 255, 1, 1},
+                               {110, 100, 255, 255, 255, 255, 1, 0},
+                               {110, 0, 255, 255, 255, 255, 0, 0}};
+    backend->drawTriangles(pic.get(), bar.data(), 4, kQuadIndices, 6);
+    // A solid triangle (no texture) in the left corner.
+    std::vector<Vertex> tri = {
+        {0, 0, 0, 255, 0, 255, 0, 0}, {40, 0, 0, 255, 0, 255, 0, 0}, {0, 40, 0, 255, 0, 255, 0, 0}};
+    const int triIndices[3] = {0, 1, 2};
+    backend->drawTriangles(nullptr, tri.data(), 3, triIndices, 3);
+    backend->endFrame();
+    readBack();
+    expectAt(100, 10, {255, 0, 0});
+    expectAt(100, 90, {0, 0, 255});
+    expectAt(60, 50, {0, 0, 0});
+    expectAt(140, 50, {0, 0, 0});
+    expectAt(5, 5, {0, 255, 0});
+    expectAt(35, 35, {0, 0, 0});
+}
+
+// SDL's software triangle filler reads past large textures when their triangles
+// cover much of a big frame; whole-frame pictures drawn as plain triangles (not a
+// quad the blitter takes) must still come out whole.
+TEST(OffscreenLarge, FrameSizedPicturesDrawAsTrianglesAndAsQuads) {
+    engine::setLogQuiet(true);
+    SdlBackend::Options o;
+    o.mode = SdlBackend::Mode::Offscreen;
+    o.size = {1366, 768};
+    o.audio = false;
+    SdlBackend backend(o);
+    std::string error;
+    ASSERT_TRUE(backend.start(error)) << error;
+    ASSERT_TRUE(backend.openSurface(error)) << error;
+    auto green = backend.loadPicture(makePicture("green.png", 1024, 768, {0, 200, 0}), error);
+    ASSERT_TRUE(green) << error;
+    std::vector<Vertex> v = {{0, 768, 255, 255, 255, 255, 0, 1},
+                             {1366, 768, 255, 255, 255, 255, 1, 1},
+                             {1366, 0, 255, 255, 255, 255, 1, 0},
+                             {0, 0, 255, 255, 255, 255, 0, 0}};
+    const int asTriangles[6] = {0, 1, 2, 2, 3, 0};
+    for (const int* indices : {asTriangles, kQuadIndices}) {
+        backend.beginFrame();
+        backend.drawTriangles(green.get(), v.data(), 4, indices, 6);
+        backend.endFrame();
+        std::string path = (workDir() / "large.png").string();
+        ASSERT_TRUE(backend.saveScreenshot(path, error)) << error;
+        SDL_Surface* s = IMG_Load(path.c_str());
+        ASSERT_NE(s, nullptr);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        const std::pair<int, int> probes[] = {{2, 2}, {683, 384}, {1363, 765}, {1363, 2}, {2, 765}};
+        for (auto [x, y] : probes) {
+            const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+            EXPECT_NEAR(p[1], 200, 2) << x << "," << y;
+            EXPECT_EQ(p[0], 0) << x << "," << y;
+        }
+        SDL_FreeSurface(rgba);
+    }
+}
+
+TEST_F(Offscreen, TextSizesAndFailures) {
+    std::string error;
+    const std::string font = std::string(HIDDEN_TEN_ASSET_DIR) + "/Arial.ttf";
+    auto shortText = backend->renderText(font, 30, "Hi", error);
+    auto longText = backend->renderText(font, 30, "Hidden Ten", error);
+    auto bigText = backend->renderText(font, 60, "Hi", error);
+    auto empty = backend->renderText(font, 30, "", error);
+    ASSERT_TRUE(shortText && longText && bigText && empty) << error;
+    EXPECT_GT(shortText->width, 0);
+    EXPECT_GT(longText->width, shortText->width);
+    EXPECT_EQ(longText->height, shortText->height);
+    EXPECT_GT(bigText->height, shortText->height);
+    EXPECT_EQ(empty->width, 0);
+    EXPECT_EQ(empty->height, shortText->height);
+    // An empty line draws nothing and does not fail.
+    backend->beginFrame();
+    auto q = quad(0, 0, 10, 10, {255, 255, 255}, 255);
+    backend->drawTriangles(empty.get(), q.data(), 4, kQuadIndices, 6);
+    backend->endFrame();
+
+    error.clear();
+    EXPECT_FALSE(backend->renderText(font + ".missing", 30, "Hi", error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(backend->loadPicture((workDir() / "missing.png").string(), error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(backend->saveScreenshot((workDir() / "no-such-folder" / "x.png").string(), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(SdlAudio, WithoutADeviceEveryCallIsANoOpAndWithOneFilesPlay) {
+    engine::setLogQuiet(true);
+    const std::string assets = HIDDEN_TEN_ASSET_DIR;
+    for (bool audio : {false, true}) {
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SdlBackend::Options o;
+        o.mode = SdlBackend::Mode::Offscreen;
+        o.audio = audio;
+        SdlBackend backend(o);
+        std::string error;
+        ASSERT_TRUE(backend.start(error)) << error;
+        EXPECT_EQ(backend.audioAvailable(), audio);
+        backend.playMusic(assets + "/news_intro.mp3", true);
+        backend.pauseMusic();
+        backend.resumeMusic();
+        backend.stopMusic();
+        backend.playMusic(assets + "/news_intro.mp3", false);
+        for (int i = 0; i < 20; ++i) backend.playEffect(assets + "/Button Tap.wav", 1.0f, i % 3 - 1.0f, 0.5f);
+        backend.playEffect(assets + "/missing.wav", 1.0f, 0.0f, 1.0f);
+        backend.playMusic(assets + "/missing.mp3", true);
+        backend.pauseAllEffects();
+        backend.resumeAllEffects();
+        backend.stopAllEffects();
+    }
+}
+
+// A window on SDL's dummy video driver: SDL events in, engine input out.
+class WindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogQuiet(true);
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SdlBackend::Options o;
+        o.mode = SdlBackend::Mode::Window;
+        o.audio = false;
+        backend = std::make_unique<SdlBackend>(o);
+        std::string error;
+        ASSERT_TRUE(backend->start(error)) << error;
+        ASSERT_TRUE(backend->openSurface(error)) << error;
+        InputEvent drained;
+        while (backend->pollEvent(drained)) {
+        }
+    }
+    void TearDown() override {
+        backend.reset();
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
+    // Pushes one SDL event and returns what the backend makes of it.
+    std::vector<InputEvent> deliver(SDL_Event e) {
+        e.common.timestamp = SDL_GetTicks();
+        SDL_PushEvent(&e);
+        std::vector<InputEvent> out;
+        InputEvent in;
+        while (backend->pollEvent(in)) out.push_back(in);
+        return out;
+    }
+
+    static SDL_Event mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.which = which;
+        } else {
+            e.button.x = x;
+            e.button.y = y;
+            e.button.button = button;
+            e.button.which = which;
+        }
+        return e;
+    }
+    static SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    }
+    static SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        return e;
+    }
+    static SDL_Event window(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        return e;
+    }
+
+    std::unique_ptr<SdlBackend> backend;
+};
+
+struct Expected {
+    InputEvent::Type type;
+    float x, y;
+    int touchId, key;
+};
+
+void expectEvents(const std::vector<InputEvent>& got, const std::vector<Expected>& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].type, want[i].type) << what;
+        EXPECT_FLOAT_EQ(got[i].x, want[i].x) << what;
+        EXPECT_FLOAT_EQ(got[i].y, want[i].y) << what;
+        EXPECT_EQ(got[i].touchId, want[i].touchId) << what;
+        EXPECT_EQ(got[i].key, want[i].key) << what;
+    }
+}
+
+TEST_F(WindowEvents, MouseAndFingersAreTouches) {
+    using T = InputEvent::Type;
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        std::vector<Expected> want;
+    };
+    const Case cases[] = {
+        {"motion with no button held", mouse(SDL_MOUSEMOTION, 5, 5), {}},
+        {"up without a down", mouse(SDL_MOUSEBUTTONUP, 5, 5), {}},
+        {"right button", mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT), {}},
+        {"left down", mouse(SDL_MOUSEBUTTONDOWN, 100, 200), {{T::TouchDown, 100, 200, 0, 0}}},
+        {"drag", mouse(SDL_MOUSEMOTION, 110, 210), {{T::TouchMove, 110, 210, 0, 0}}},
+        {"mouse made from a finger", mouse(SDL_MOUSEMOTION, 1, 1, 0, SDL_TOUCH_MOUSEID), {}},
+        {"left up", mouse(SDL_MOUSEBUTTONUP, 120, 220), {{T::TouchUp, 120, 220, 0, 0}}},
+        {"finger down", finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f), {{T::TouchDown, 512, 192, 1, 0}}},
+        {"second finger", finger(SDL_FINGERDOWN, 78, 0.0f, 1.0f), {{T::TouchDown, 0, 768, 2, 0}}},
+        {"first finger moves", finger(SDL_FINGERMOTION, 77, 0.25f, 0.5f), {{T::TouchMove, 256, 384, 1, 0}}},
+        {"first finger up", finger(SDL_FINGERUP, 77, 0.25f, 0.5f), {{T::TouchUp, 256, 384, 1, 0}}},
+        {"unknown finger", finger(SDL_FINGERMOTION, 99, 0.1f, 0.1f), {}},
+        {"new finger takes the free id", finger(SDL_FINGERDOWN, 80, 1.0f, 0.0f), {{T::TouchDown, 1024, 0, 1, 0}}},
+    };
+    for (const Case& c : cases) expectEvents(deliver(c.event), c.want, c.what);
+}
+
+TEST_F(WindowEvents, KeysWindowChangesAndQuitting) {
+    using T = InputEvent::Type;
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        std::vector<Expected> want;
+    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    const Case cases[] = {
+        {"escape pressed", key(SDL_KEYDOWN, SDLK_ESCAPE), {}},
+        {"escape released", key(SDL_KEYUP, SDLK_ESCAPE), {{T::KeyUp, 0, 0, 0, engine::kKeyBack}}},
+        {"back button released", key(SDL_KEYUP, SDLK_AC_BACK), {{T::KeyUp, 0, 0, 0, engine::kKeyBack}}},
+        {"another key", key(SDL_KEYUP, SDLK_a), {{T::KeyUp, 0, 0, 0, SDLK_a}}},
+        {"ctrl+q", key(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL), {{T::Quit, 0, 0, 0, 0}}},
+        {"ctrl+q released", key(SDL_KEYUP, SDLK_q, KMOD_LCTRL), {}},
+        {"plain q", key(SDL_KEYUP, SDLK_q), {{T::KeyUp, 0, 0, 0, SDLK_q}}},
+        {"minimised", window(SDL_WINDOWEVENT_MINIMIZED), {{T::Background, 0, 0, 0, 0}}},
+        {"hidden while minimised", window(SDL_WINDOWEVENT_HIDDEN), {}},
+        {"restored", window(SDL_WINDOWEVENT_RESTORED), {{T::Foreground, 0, 0, 0, 0}}},
+        {"restored again", window(SDL_WINDOWEVENT_RESTORED), {}},
+        {"closed", quit, {{T::Quit, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) expectEvents(deliver(c.event), c.want, c.what);
+}
+
+TEST_F(WindowEvents, ResizingReportsTheNewFrameOnce) {
+    SDL_Window* w = SDL_GetWindowFromID(1);
+    ASSERT_NE(w, nullptr);
+    SDL_SetWindowSize(w, 800, 600);
+    InputEvent in;
+    std::vector<InputEvent> got;
+    while (backend->pollEvent(in)) got.push_back(in);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, InputEvent::Type::Resize);
+    EXPECT_EQ(got[0].x, 800);
+    EXPECT_EQ(got[0].y, 600);
+    EXPECT_EQ(backend->frameSize(), (engine::Size{800, 600}));
+}
+
+}  // namespace
