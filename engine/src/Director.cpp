@@ -182,8 +182,10 @@ void Director::frame(Micros dt) {
     std::deque<QueuedInput> input;
     input.swap(input_);
     for (const QueuedInput& in : input) {
-        // Input is off while a transition runs.
-        if (!running_ || inTransition()) continue;
+        // Input is off while a transition runs, and from the moment a handler asks for
+        // a new scene: the frame's later touches would reach a scene that is going
+        // (and could pause the engine under the new one).
+        if (!running_ || inTransition() || hasPending_) continue;
         if (in.isKey) {
             dispatcher_.dispatchKeyReleased(running_.get(), in.code);
             continue;
@@ -199,7 +201,9 @@ void Director::frame(Micros dt) {
     }
 
     if (!paused_) {
-        scheduler_.update(dt);
+        // A scene that has asked to be replaced runs no more timers: one firing now (a
+        // popup that pauses the engine) would leave the new scene frozen.
+        if (!hasPending_) scheduler_.update(dt);
         actions_.update(dt);
         if (running_) updateNodes(running_.get(), dt);
     }
