@@ -121,7 +121,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         for (const auto& r : table)
             if (name == r.name) row = &r;
         if (!row) {
-            error = (name.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + args[i] + "'";
+            error = (name.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") + args[i] + "'";
             return false;
         }
         std::string value;

@@ -1,9 +1,8 @@
 #pragma once
+#include <SDL_mixer.h>
+
 #include <string>
 #include <unordered_map>
-
-struct Mix_Chunk;
-typedef struct _Mix_Music Mix_Music;
 
 namespace engine {
 
