@@ -268,6 +268,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (std::error_code ec; !options.assets.empty() && !fs::is_directory(options.assets, ec)) {
+        std::fprintf(stderr, "hidden-ten: --assets: no folder '%s' (see --help)\n", options.assets.c_str());
+        return 2;
+    }
+
     // The whole script is read before anything starts, so a bad line costs nothing.
     std::vector<ScriptCommand> script;
     const bool scripted = !options.script.empty();
