@@ -309,7 +309,8 @@ int main(int argc, char** argv) {
         o.fullscreen = options.fullscreen;
         o.vsync = options.vsync && !scripted;
         o.audio = window;
-        o.retainFrames = window && scripted;
+        // Screenshots between frames need the frame kept after it is presented.
+        o.retainFrames = window && (scripted || !options.screenshots.empty());
         sdl = std::make_unique<engine::SdlBackend>(o);
         if (!sdl->start(error)) {
             if (window) return noDisplay(error);
