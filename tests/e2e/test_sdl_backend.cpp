@@ -263,9 +263,14 @@ protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        open(false);
+    }
+    void open(bool retainFrames) {
+        backend.reset();
         SdlBackend::Options o;
         o.mode = SdlBackend::Mode::Window;
         o.audio = false;
+        o.retainFrames = retainFrames;
         backend = std::make_unique<SdlBackend>(o);
         std::string error;
         ASSERT_TRUE(backend->start(error)) << error;
@@ -398,17 +403,31 @@ TEST_F(WindowEvents, KeysWindowChangesAndQuitting) {
 }
 
 TEST_F(WindowEvents, ResizingReportsTheNewFrameOnce) {
-    SDL_Window* w = SDL_GetWindowFromID(1);
-    ASSERT_NE(w, nullptr);
-    SDL_SetWindowSize(w, 800, 600);
-    InputEvent in;
-    std::vector<InputEvent> got;
-    while (backend->pollEvent(in)) got.push_back(in);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].type, InputEvent::Type::Resize);
-    EXPECT_EQ(got[0].x, 800);
-    EXPECT_EQ(got[0].y, 600);
-    EXPECT_EQ(backend->frameSize(), (engine::Size{800, 600}));
+    // Drawing straight to the window, and into a kept frame texture (scripted runs).
+    for (bool retainFrames : {false, true}) {
+        open(retainFrames);
+        SDL_Window* w = SDL_GetWindowFromID(1);
+        ASSERT_NE(w, nullptr);
+        SDL_SetWindowSize(w, 800, 600);
+        InputEvent in;
+        std::vector<InputEvent> got;
+        while (backend->pollEvent(in)) got.push_back(in);
+        ASSERT_EQ(got.size(), 1u) << retainFrames;
+        EXPECT_EQ(got[0].type, InputEvent::Type::Resize);
+        EXPECT_EQ(got[0].x, 800);
+        EXPECT_EQ(got[0].y, 600);
+        EXPECT_EQ(backend->frameSize(), (engine::Size{800, 600}));
+        // The screenshot has the new size too.
+        backend->beginFrame();
+        backend->endFrame();
+        std::string error, path = (workDir() / "resized.png").string();
+        ASSERT_TRUE(backend->saveScreenshot(path, error)) << error;
+        SDL_Surface* shot = IMG_Load(path.c_str());
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->w, 800);
+        EXPECT_EQ(shot->h, 600);
+        SDL_FreeSurface(shot);
+    }
 }
 
 }  // namespace

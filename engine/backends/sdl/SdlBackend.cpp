@@ -75,9 +75,12 @@ struct SdlBackend::Impl {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
     void updateFrameSize() {
+        if (!renderer || !window) return;
+        // The output size of a renderer drawing into a texture is the texture's.
+        if (frameTexture) SDL_SetRenderTarget(renderer, nullptr);
         int w = 0, h = 0;
-        if (renderer && window && SDL_GetRendererOutputSize(renderer, &w, &h) == 0)
-            frame = {static_cast<float>(w), static_cast<float>(h)};
+        if (SDL_GetRendererOutputSize(renderer, &w, &h) == 0) frame = {static_cast<float>(w), static_cast<float>(h)};
+        if (frameTexture) SDL_SetRenderTarget(renderer, frameTexture);
     }
 
     // Recreates the texture each frame is drawn into (window mode, retained frames).
