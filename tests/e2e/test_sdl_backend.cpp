@@ -400,6 +400,15 @@ TEST_F(WindowEvents, KeysWindowChangesAndQuitting) {
         {"closed", quit, {{T::Quit, 0, 0, 0, 0}}},
     };
     for (const Case& c : cases) expectEvents(deliver(c.event), c.want, c.what);
+
+    // F11 toggles full screen inside the backend; the game sees no key.
+    SDL_Window* w = SDL_GetWindowFromID(1);
+    ASSERT_NE(w, nullptr);
+    for (bool full : {true, false}) {
+        for (const InputEvent& e : deliver(key(SDL_KEYDOWN, SDLK_F11))) EXPECT_NE(e.type, T::KeyUp);
+        for (const InputEvent& e : deliver(key(SDL_KEYUP, SDLK_F11))) EXPECT_NE(e.type, T::KeyUp);
+        EXPECT_EQ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, full);
+    }
 }
 
 TEST_F(WindowEvents, ResizingReportsTheNewFrameOnce) {
