@@ -1,0 +1,126 @@
+// Benchmarks on the headless backend: a level frame in mid-play, building a level
+// scene with the picture cache warm, and a whole level played by script.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "Fixtures.h"
+#include "Script.h"
+#include "app/Globals.h"
+#include "engine/Scene.h"
+#include "scenes/level/LevelLayer.h"
+#include "support/HeadlessRun.h"
+
+namespace {
+
+constexpr engine::Size kFrame{1366, 768};
+
+// Keeps the scheduler and the action list free of what destroyed scenes left behind
+// (their timers and actions are only marked and go at the next update).
+void sweep(engine::Director& director) {
+    director.scheduler().update(0);
+    director.actions().update(0);
+}
+
+// One frame of a level in mid-play (update and the walk of the drawing, whose
+// triangles the headless backend only counts). The scene is rebuilt, untimed, before
+// every 30 measured frames, so the ten effects stay alive while they are measured.
+void BM_LevelFrame(benchmark::State& state) {
+    constexpr int kFrames = 30;
+    MUSIC = 1;
+    HeadlessRun run(kFrame);
+    int effects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::reachMidPlay(run, 1);
+        effects += bench::liveEffects(run.director());
+        state.ResumeTiming();
+        run.frames(kFrames);
+    }
+    state.counters["frame_s"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
+    state.counters["live_effects"] = static_cast<double>(effects) / static_cast<double>(state.iterations());
+    LevelLayer* layer = bench::runningLevel(run.director());
+    state.counters["layer_children"] = layer ? static_cast<double>(layer->childCount()) : 0;
+}
+BENCHMARK(BM_LevelFrame)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// Building a level scene while one of the same level runs: every picture is cached.
+void BM_BuildLevelWarm(benchmark::State& state) {
+    MUSIC = 1;
+    HeadlessRun run(kFrame);
+    run.director().runWithScene(createLevelScene(1));
+    run.frames(1);
+    for (auto _ : state) {
+        std::unique_ptr<engine::Scene> scene = createLevelScene(1);
+        state.PauseTiming();
+        scene.reset();
+        sweep(run.director());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLevelWarm)->Unit(benchmark::kMicrosecond);
+
+// Runs script commands on a HeadlessRun.
+class HeadlessScript : public ScriptHost {
+public:
+    explicit HeadlessScript(HeadlessRun& run) : run_(run) {}
+    void frame(bool) override { run_.frames(1); }
+    void touch(Touch phase, float x, float y) override {
+        switch (phase) {
+        case Touch::Down: run_.down(x, y); break;
+        case Touch::Move: run_.move(x, y); break;
+        case Touch::Up: run_.up(x, y); break;
+        case Touch::Cancel: run_.cancel(); break;
+        }
+    }
+    void key(int code) override { run_.director().queueKeyReleased(code); }
+    void background() override {}
+    void foreground() override {}
+    void screenshot(const std::string&) override {}
+    void state() override {}
+
+private:
+    HeadlessRun& run_;
+};
+
+// Level 1 played by a script for 61 seconds of 60 Hz frames, from building its scene
+// to the game-over popup.
+void BM_ScriptedLevel(benchmark::State& state) {
+    std::ifstream in(HIDDEN_TEN_BENCH_DIR "/scripts/level1_61s.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<ScriptCommand> script;
+    std::string error;
+    if (!parseScript(text.str(), script, error)) {
+        state.SkipWithError(("script: " + error).c_str());
+        return;
+    }
+    MUSIC = 1;
+    std::optional<HeadlessRun> run;
+    std::uint64_t frames = 0;
+    int score = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset();
+        run.emplace(engine::Size{1024, 768});
+        state.ResumeTiming();
+        run->director().runWithScene(createLevelScene(1));
+        HeadlessScript host(*run);
+        runScript(script, host);
+        state.PauseTiming();
+        frames = run->director().frameCount();
+        if (LevelLayer* layer = bench::runningLevel(run->director())) score = layer->score;
+        state.ResumeTiming();
+    }
+    run.reset();
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["score"] = score;
+}
+BENCHMARK(BM_ScriptedLevel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,318 @@
+// Benchmarks over SDL's software renderer offscreen at 1366 x 768: drawing a level
+// frame in mid-play against plain SDL calls drawing the same quads, building a level
+// scene with the picture cache warm and cold, and resident memory over scene changes.
+//
+// One director serves the whole process (only one may exist), so the benchmarks share
+// one SdlRun and each sets up the scene it needs.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "Fixtures.h"
+#include "app/Globals.h"
+#include "engine/PictureCache.h"
+#include "engine/Scene.h"
+#include "scenes/level/LevelLayer.h"
+#include "scenes/menu/HelloWorld.h"
+#include "scenes/menu/Level_Screen.h"
+
+namespace {
+
+constexpr engine::Size kFrame{1366, 768};
+
+bench::SdlRun& sdlRun() {
+    static bench::SdlRun run(kFrame);
+    return run;
+}
+
+void sweep(engine::Director& director) {
+    director.scheduler().update(0);
+    director.actions().update(0);
+}
+
+// Draws a recorded list of draw calls with plain SDL calls on its own software
+// renderer and surface: whole pictures on upright rectangles through SDL_RenderCopyF
+// with colour and alpha modulation, everything else through SDL_RenderGeometry. The
+// textures are loaded from the same files, the same way.
+class PlainSdl {
+public:
+    explicit PlainSdl(engine::Size frame) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                                                  32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    ~PlainSdl() {
+        for (auto& [name, texture] : textures_)
+            if (texture) SDL_DestroyTexture(texture);
+        for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    PlainSdl(const PlainSdl&) = delete;
+    PlainSdl& operator=(const PlainSdl&) = delete;
+    bool ok() const { return renderer_ != nullptr; }
+
+    // False when a texture can't be made.
+    bool prepare(const std::vector<bench::DrawRecorder::Draw>& draws) {
+        ops_.clear();
+        for (const auto& d : draws) {
+            Op op;
+            if (!d.texture.empty() && !(op.texture = texture(d.texture))) return false;
+            op.copy = op.texture && asCopy(d, op);
+            if (!op.copy) {
+                for (const engine::Vertex& v : d.vertices)
+                    op.vertices.push_back({{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
+                op.indices = d.indices;
+            }
+            ops_.push_back(std::move(op));
+        }
+        return true;
+    }
+
+    void drawFrame() {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        for (const Op& op : ops_) {
+            if (op.copy) {
+                SDL_SetTextureColorMod(op.texture, op.colour.r, op.colour.g, op.colour.b);
+                SDL_SetTextureAlphaMod(op.texture, op.colour.a);
+                SDL_RenderCopyF(renderer_, op.texture, nullptr, &op.dst);
+            } else {
+                SDL_RenderGeometry(renderer_, op.texture, op.vertices.data(), static_cast<int>(op.vertices.size()),
+                                   op.indices.data(), static_cast<int>(op.indices.size()));
+            }
+        }
+        SDL_RenderPresent(renderer_);
+    }
+    std::size_t calls() const { return ops_.size(); }
+
+private:
+    struct Op {
+        SDL_Texture* texture = nullptr;
+        bool copy = false;
+        SDL_FRect dst{};
+        SDL_Colour colour{};
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    };
+
+    // A whole picture on an upright, unmirrored rectangle in one colour.
+    static bool asCopy(const bench::DrawRecorder::Draw& d, Op& op) {
+        static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+        static const float kUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        if (d.vertices.size() != 4 || d.indices != std::vector<int>(kQuad, kQuad + 6)) return false;
+        const auto& v = d.vertices;
+        for (int i = 0; i < 4; ++i) {
+            if (v[i].u != kUv[i][0] || v[i].v != kUv[i][1]) return false;
+            if (v[i].r != v[0].r || v[i].g != v[0].g || v[i].b != v[0].b || v[i].a != v[0].a) return false;
+        }
+        if (v[0].y != v[1].y || v[0].x != v[3].x || v[1].x <= v[0].x || v[3].y >= v[0].y) return false;
+        op.dst = {v[0].x, v[3].y, v[1].x - v[0].x, v[0].y - v[3].y};
+        op.colour = {v[0].r, v[0].g, v[0].b, v[0].a};
+        return true;
+    }
+
+    SDL_Texture* texture(const std::string& name) {
+        auto it = textures_.find(name);
+        if (it != textures_.end()) return it->second;
+        std::istringstream parts(name);
+        std::string kind, path;
+        std::getline(parts, kind);
+        std::getline(parts, path);
+        SDL_Surface* surface = nullptr;
+        if (kind == "picture") {
+            if (SDL_Surface* image = IMG_Load(path.c_str())) {
+                surface = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(image);
+            }
+        } else {
+            std::string size, text;
+            std::getline(parts, size);
+            std::getline(parts, text, '\0');
+            TTF_Font*& font = fonts_[path + "\n" + size];
+            if (!font) font = TTF_OpenFont(path.c_str(), std::stoi(size));
+            if (font) surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Colour{255, 255, 255, 255});
+        }
+        SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
+        if (surface) SDL_FreeSurface(surface);
+        if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        textures_[name] = texture;
+        return texture;
+    }
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::map<std::string, SDL_Texture*> textures_;
+    std::map<std::string, TTF_Font*> fonts_;
+    std::vector<Op> ops_;
+};
+
+// Level 1 in mid-play on the shared run, the director paused so every frame draws the
+// same picture, and that frame's draw calls prepared for plain SDL.
+struct DrawScene {
+    PlainSdl plain{kFrame};
+    const LevelLayer* layer = nullptr;
+    std::size_t calls = 0, triangles = 0;
+    std::string error;
+};
+
+DrawScene& drawScene() {
+    bench::SdlRun& run = sdlRun();
+    static std::unique_ptr<DrawScene> scene;
+    if (scene && run.ok() && bench::runningLevel(run.director()) == scene->layer) return *scene;
+    scene = std::make_unique<DrawScene>();
+    if (!run.ok()) {
+        scene->error = "SDL: " + run.error();
+        return *scene;
+    }
+    MUSIC = 1;
+    engine::Director& director = run.director();
+    director.resume();
+    run.sdl().setDrawing(false);  // only the measured frames need pixels
+    bench::reachMidPlay(run, 1);
+    run.sdl().setDrawing(true);
+    director.pause();
+    run.recorder().record(true);
+    run.frames(1);
+    run.recorder().record(false);
+    scene->layer = bench::runningLevel(director);
+    for (const auto& d : run.recorder().draws()) scene->triangles += d.indices.size() / 3;
+    scene->calls = run.recorder().draws().size();
+    if (!scene->plain.ok() || !scene->plain.prepare(run.recorder().draws()))
+        scene->error = std::string("plain SDL: ") + SDL_GetError();
+    return *scene;
+}
+
+// Our frame: the director walks the scene and the SDL backend draws what shows.
+void BM_DrawLevelFrame(benchmark::State& state) {
+    DrawScene& scene = drawScene();
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    bench::SdlRun& run = sdlRun();
+    for (auto _ : state) run.frames(1);
+    state.counters["draw_calls"] = static_cast<double>(scene.calls);
+    state.counters["triangles"] = static_cast<double>(scene.triangles);
+}
+BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMicrosecond);
+
+// The baseline: the same frame's quads drawn with plain SDL calls and nothing else.
+void BM_DrawLevelFramePlainSdl(benchmark::State& state) {
+    DrawScene& scene = drawScene();
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    for (auto _ : state) scene.plain.drawFrame();
+    state.counters["draw_calls"] = static_cast<double>(scene.plain.calls());
+}
+BENCHMARK(BM_DrawLevelFramePlainSdl)->Unit(benchmark::kMicrosecond);
+
+// Building a level scene while one of the same level runs: every picture is cached.
+void BM_BuildLevelWarmSdl(benchmark::State& state) {
+    bench::SdlRun& run = sdlRun();
+    if (!run.ok()) {
+        state.SkipWithError(run.error().c_str());
+        return;
+    }
+    engine::Director& director = run.director();
+    director.resume();
+    director.runWithScene(createLevelScene(1));
+    for (auto _ : state) {
+        std::unique_ptr<engine::Scene> scene = createLevelScene(1);
+        state.PauseTiming();
+        scene.reset();
+        sweep(director);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLevelWarmSdl)->Unit(benchmark::kMicrosecond);
+
+// Building a level scene with nothing cached: its pictures are read and decoded.
+// Levels 1 to 10 in turn; the cache is emptied, untimed, before each.
+void BM_BuildLevelColdSdl(benchmark::State& state) {
+    bench::SdlRun& run = sdlRun();
+    if (!run.ok()) {
+        state.SkipWithError(run.error().c_str());
+        return;
+    }
+    engine::Director& director = run.director();
+    director.resume();
+    director.runWithScene(engine::Scene::create());
+    int level = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        director.pictures().releaseUnused();
+        const std::size_t loadsBefore = director.pictures().loadCount();
+        state.ResumeTiming();
+        std::unique_ptr<engine::Scene> scene = createLevelScene(level % 10 + 1);
+        state.PauseTiming();
+        state.counters["pictures_read"] = static_cast<double>(director.pictures().loadCount() - loadsBefore);
+        scene.reset();
+        sweep(director);
+        ++level;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLevelColdSdl)->Unit(benchmark::kMillisecond);
+
+double residentMegabytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// 200 scene changes through fades, as play makes them: title, level select, a level
+// (1 to 10 in turn), title again. Resident memory after the 10th and the 200th.
+void BM_SceneChangesMemory(benchmark::State& state) {
+    bench::SdlRun& run = sdlRun();
+    if (!run.ok()) {
+        state.SkipWithError(run.error().c_str());
+        return;
+    }
+    engine::Director& director = run.director();
+    director.resume();
+    MUSIC = 1;
+    for (auto _ : state) {
+        director.runWithScene(HelloWorld::createScene());
+        run.frames(2);
+        int level = 0;
+        for (int change = 1; change <= 200; ++change) {
+            std::unique_ptr<engine::Scene> next;
+            switch (change % 3) {
+            case 1: next = Level_Screen::createScene(); break;
+            case 2: next = createLevelScene(level++ % 10 + 1); break;
+            default: next = HelloWorld::createScene(); break;
+            }
+            director.replaceScene(std::move(next), 0.5);
+            // The fade, undrawn, then one drawn frame of the new scene.
+            run.sdl().setDrawing(false);
+            run.frames(31);
+            run.sdl().setDrawing(true);
+            run.frames(1);
+            if (change == 10) {
+                state.counters["rss_after_10_MB"] = residentMegabytes();
+                state.counters["pictures_after_10"] = static_cast<double>(director.pictures().size());
+            }
+        }
+        state.counters["rss_after_200_MB"] = residentMegabytes();
+        state.counters["pictures_after_200"] = static_cast<double>(director.pictures().size());
+        state.counters["rss_growth_MB"] = state.counters["rss_after_200_MB"] - state.counters["rss_after_10_MB"];
+    }
+}
+BENCHMARK(BM_SceneChangesMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
