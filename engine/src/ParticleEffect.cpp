@@ -109,12 +109,13 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
         const std::string text = value.text().get();
         char* end = nullptr;
         const double number = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0') {
+        // An infinite or NaN setting would stall the emitter or poison every particle.
+        if (text.empty() || *end != '\0' || !std::isfinite(static_cast<float>(number))) {
             error = "key \"" + name + "\" has the non-number value \"" + text + "\"";
             return std::nullopt;
         }
         if (name == "maxParticles") {
-            def.maxParticles = std::max(0, static_cast<int>(number));
+            def.maxParticles = static_cast<int>(std::clamp(number, 0.0, static_cast<double>(kMaxParticles)));
         } else if (auto it = numeric.find(name); it != numeric.end()) {
             def.*(it->second) = static_cast<float>(number);
         } else if (float* colour = colourField(def, name)) {
@@ -196,7 +197,9 @@ void ParticleEffect::update(std::int64_t dtMicros) {
         if (rate <= 0 && def_.lifespan > 0) rate = static_cast<float>(def_.maxParticles) / def_.lifespan;
         // Emit for the part of this step that lies inside the duration.
         const double active = forever ? dt : std::min<double>(dt, def_.duration - elapsed_);
-        emitCarry_ += rate * active;
+        // More than the effect can hold in one step is never emitted, however high the
+        // rate: the carry stays bounded and the loop below short.
+        emitCarry_ = std::min(emitCarry_ + rate * active, static_cast<double>(def_.maxParticles) + 1.0);
         while (emitCarry_ >= 1.0) {
             emitCarry_ -= 1.0;
             if (particles_.size() < static_cast<std::size_t>(def_.maxParticles)) emit();

@@ -31,7 +31,11 @@ struct ParticleDefinition {
     float finishColor[4] = {1, 1, 1, 0}, finishColorVariance[4] = {0, 0, 0, 0};
 };
 
-// Parses a property-list text; on failure returns nullopt and sets `error`.
+// The most particles one effect keeps alive; a file asking for more gets this many.
+inline constexpr int kMaxParticles = 10000;
+
+// Parses a property-list text; on failure returns nullopt and sets `error`. Numbers
+// must be finite.
 std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml, std::string& error);
 
 // A particle effect. Emits while running and the director is not paused; a finished
