@@ -98,7 +98,9 @@ void Monkey::send(engine::Director& director) {
     const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
     engine::Scene* scene = director.runningScene();
 
-    if (roll >= 97) {  // the app goes to the background, a finger down or not
+    // The app goes to the background, a finger down or not; there is room left for
+    // the foreground that follows.
+    if (roll >= 97 && sent_ + 2 <= events_) {
         if (hooks_.background) hooks_.background();
         inBackground_ = true;
         backgroundFrames_ = std::uniform_int_distribution<int>(1, 120)(rng_);
