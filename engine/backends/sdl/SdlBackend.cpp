@@ -68,6 +68,10 @@ struct SdlBackend::Impl {
     std::vector<SDL_Vertex> vertices;
     bool drawing = true;
     bool software = false;  // SDL's software renderer (offscreen, or no GPU)
+    // Vsync was asked for but the renderer can't wait for the display: endFrame
+    // paces frames to 60 Hz itself, so the loop doesn't spin.
+    bool paceFrames = false;
+    std::chrono::steady_clock::time_point lastPresent{};
     SdlAudio audio;
     bool background = false;
     bool mouseDown = false;
@@ -274,6 +278,7 @@ bool SdlBackend::openSurface(std::string& error) {
     SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info;
     s.software = SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    s.paceFrames = s.window && s.options.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
     s.alive = std::make_shared<int>(0);
     return true;
 }
@@ -403,9 +408,16 @@ void SdlBackend::endFrame() {
         SDL_RenderCopy(s.renderer, s.frameTexture, nullptr, nullptr);
         SDL_RenderPresent(s.renderer);
         SDL_SetRenderTarget(s.renderer, s.frameTexture);
-        return;
+    } else {
+        SDL_RenderPresent(s.renderer);
     }
-    SDL_RenderPresent(s.renderer);
+    if (s.paceFrames) {
+        using namespace std::chrono;
+        auto due = s.lastPresent + microseconds(kFrameStep60Hz);
+        auto now = steady_clock::now();
+        if (now < due) SDL_Delay(static_cast<Uint32>(duration_cast<milliseconds>(due - now).count()));
+        s.lastPresent = steady_clock::now();
+    }
 }
 
 bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string& error) {
