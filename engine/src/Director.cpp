@@ -113,6 +113,9 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
     transitionLength_ = transitionElapsed_ = 0;
     running_ = std::move(scene);
     startScene(running_.get());
+    // The new scene holds its pictures now; what only the old one used goes.
+    old.reset();
+    pictures_.releaseUnused();
 }
 
 void Director::replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds) {
@@ -141,8 +144,12 @@ void Director::applyPendingScene() {
         runWithScene(std::move(incoming));
         return;
     }
-    // A fade still under way ends at once: its outgoing scene goes now.
-    if (outgoing_) outgoing_.reset();
+    // A fade still under way ends at once: its outgoing scene goes now, and with it
+    // the pictures no other scene uses.
+    if (outgoing_) {
+        outgoing_.reset();
+        pictures_.releaseUnused();
+    }
     outgoing_ = std::move(running_);
     outgoing_->setRunningRecursive(false);
     running_ = std::move(incoming);
@@ -212,6 +219,7 @@ void Director::frame(Micros dt) {
         transitionElapsed_ += dt;
         if (transitionElapsed_ >= transitionLength_) {
             outgoing_.reset();
+            pictures_.releaseUnused();
             transitionLength_ = transitionElapsed_ = 0;
         }
     }

@@ -35,8 +35,9 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
 }
 
 void PictureCache::releaseUnused() {
+    // A file that failed holds no pixels; it stays so its failure is not logged again.
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second.use_count() == 1) it = cache_.erase(it);
+        if (it->second.use_count() == 1 && it->second->texture) it = cache_.erase(it);
         else ++it;
     }
 }

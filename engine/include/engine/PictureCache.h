@@ -29,7 +29,8 @@ public:
     std::shared_ptr<const Picture> get(const std::string& name);
     std::size_t loadCount() const { return loads_; }  // files actually read
     std::size_t size() const { return cache_.size(); }
-    // Releases pictures nobody but the cache holds.
+    // Releases pictures nobody but the cache holds (the director calls it whenever a
+    // scene is destroyed). Files that failed to load stay, so they are reported once.
     void releaseUnused();
 
 private:
