@@ -10,14 +10,17 @@ Scene::Scene() {
     if (Director::exists()) setContentSize(Director::get().visibleSize());
 }
 
-std::string Scene::className() const {
-    const auto& children = childrenInDrawOrder();
+Layer* Scene::layer() const {
     // The first child added, whatever its z.
-    const Node* first = nullptr;
-    for (const Node* c : children)
+    Node* first = nullptr;
+    for (Node* c : childrenInDrawOrder())
         if (!first || c->addSeq_ < first->addSeq_) first = c;
-    if (const auto* layer = dynamic_cast<const Layer*>(first)) return layer->className();
-    return "Scene";
+    return dynamic_cast<Layer*>(first);
+}
+
+std::string Scene::className() const {
+    const Layer* content = layer();
+    return content ? content->className() : "Scene";
 }
 
 }  // namespace engine

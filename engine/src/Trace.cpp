@@ -204,12 +204,7 @@ void Trace::state() {
     if (g_file == nullptr) return;
     const bool haveDirector = Director::exists();
     const Scene* scene = haveDirector ? Director::get().runningScene() : nullptr;
-    const Layer* layer = nullptr;
-    if (scene != nullptr) {
-        for (const Node* child : scene->childrenInDrawOrder()) {
-            if ((layer = dynamic_cast<const Layer*>(child)) != nullptr) break;
-        }
-    }
+    const Layer* layer = scene != nullptr ? scene->layer() : nullptr;
     event("state", [&](JsonWriter& json) {
         json.key("scene").value(scene != nullptr ? scene->className() : std::string());
         json.key("directorPaused").value(haveDirector && Director::get().isPaused());

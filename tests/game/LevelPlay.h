@@ -27,9 +27,7 @@ public:
     ~LevelPlay() { MUSIC = 1; }
 
     LevelLayer& layer() {
-        LevelLayer* found = nullptr;
-        for (engine::Node* child : run.director().runningScene()->childrenInDrawOrder())
-            if ((found = dynamic_cast<LevelLayer*>(child))) break;
+        LevelLayer* found = run.director().runningScene()->layerAs<LevelLayer>();
         EXPECT_NE(found, nullptr);
         return *found;
     }

@@ -154,7 +154,7 @@ TEST(LevelScene, SoundSwitchDecidesTheSoundButtonAndMusicAtConstruction) {
         HeadlessRun run;
         MUSIC = c.music;
         run.director().runWithScene(createLevelScene(4));
-        auto* layer = dynamic_cast<LevelLayer*>(run.director().runningScene()->childrenInDrawOrder()[0]);
+        auto* layer = run.director().runningScene()->layerAs<LevelLayer>();
         ASSERT_NE(layer, nullptr);
         EXPECT_EQ(layer->soundButton->picture(), c.picture);
         std::vector<std::string> audio;

@@ -39,9 +39,7 @@ protected:
         run->director().runWithScene(Level_Screen::createScene());
     }
     Level_Screen& screen() {
-        for (engine::Node* child : run->director().runningScene()->childrenInDrawOrder()) {
-            if (auto* layer = dynamic_cast<Level_Screen*>(child)) return *layer;
-        }
+        if (auto* layer = run->director().runningScene()->layerAs<Level_Screen>()) return *layer;
         ADD_FAILURE() << "no Level_Screen layer";
         std::abort();
     }
@@ -156,7 +154,7 @@ TEST_F(LevelSelectScene, ReturnButtonFadesToANewTitleSceneThatEntersAgain) {
     tapNode(screen().returnButton);
     EXPECT_EQ(effects(), 1);
     ASSERT_EQ(sceneName(), "HelloWorld");  // the incoming scene, from the fade's start
-    auto* title = dynamic_cast<HelloWorld*>(run->director().runningScene()->childrenInDrawOrder().at(0));
+    auto* title = run->director().runningScene()->layerAs<HelloWorld>();
     ASSERT_NE(title, nullptr);
     EXPECT_GT(title->titleSprite->position().y, 1000);
     EXPECT_EQ(title->playButton->position().y, -200);

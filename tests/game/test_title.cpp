@@ -31,9 +31,7 @@ protected:
         run->director().runWithScene(HelloWorld::createScene());
     }
     HelloWorld& title() {
-        for (engine::Node* child : run->director().runningScene()->childrenInDrawOrder()) {
-            if (auto* layer = dynamic_cast<HelloWorld*>(child)) return *layer;
-        }
+        if (auto* layer = run->director().runningScene()->layerAs<HelloWorld>()) return *layer;
         ADD_FAILURE() << "no HelloWorld layer";
         std::abort();
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/Layer.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -9,8 +10,13 @@ class Scene : public Node {
 public:
     Scene();
     static std::unique_ptr<Scene> create() { return std::make_unique<Scene>(); }
-    // Class name of the scene's content for traces (the first child's class name
-    // when it is a Layer with one, else "Scene").
+    // The scene's content: its first child added, when that is a Layer; else null.
+    Layer* layer() const;
+    template <class T>
+    T* layerAs() const {
+        return dynamic_cast<T*>(layer());
+    }
+    // Class name of the scene's content for traces (its layer's, else "Scene").
     std::string className() const;
 };
 
