@@ -75,13 +75,16 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
         const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
         if (popupUp(*level) && roll < 70) {
             design = pick(rng_, kPopupButtons.data(), kPopupButtons.size());
-        } else if (roll < 75) {
+        } else if (roll < (mood_ == Mood::Finder ? 97 : 75)) {
             // An object of the level, found or not, where it was placed.
             const auto& o = levelContent(level->levelNumber()).objects;
             const HiddenObject& object = pick(rng_, o.data(), o.size());
             design = {object.designX, object.designY};
         } else {
+            // Home (the second button) only while mashing: the other moods stay in the
+            // level until it ends.
             design = pick(rng_, kLevelButtons.data(), kLevelButtons.size());
+            if (mood_ != Mood::Masher && design.x == kLevelButtons[1].x) design = kLevelButtons[2];
             jitter = false;
         }
     }
@@ -97,6 +100,17 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
 void Monkey::send(engine::Director& director) {
     const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
     engine::Scene* scene = director.runningScene();
+    // Each new scene gets a mood: mostly mashing; now and then a player who only looks
+    // for objects (and so completes levels) or one who waits (and so runs out of time).
+    if (scene != moodScene_) {
+        moodScene_ = scene;
+        const int m = std::uniform_int_distribution<int>(0, 19)(rng_);
+        mood_ = !levelLayerOf(scene) || m < 15 ? Mood::Masher : m < 18 ? Mood::Finder : Mood::Idler;
+    }
+    if (mood_ == Mood::Idler && roll < 90 && !(levelLayerOf(scene) && popupUp(*levelLayerOf(scene)))) {
+        ++sent_;  // a frame with nothing new: the countdown runs
+        return;
+    }
 
     // The app goes to the background, a finger down or not; there is room left for
     // the foreground that follows.
@@ -191,7 +205,12 @@ bool Monkey::check(engine::Director& director) {
     // The outgoing scene is alive while the incoming one is made, so a new scene never
     // has the address of the one it replaces.
     if (scene != lastScene_) {
+        if (lastSceneName_.rfind("LevelScreen_", 0) == 0) {
+            if (screen == "Level_Screen") ++counts_.completions;
+            if (screen == lastSceneName_) ++counts_.restarts;
+        }
         lastScene_ = scene;
+        lastSceneName_ = screen;
         ++sceneChanges_;
         if (director.isPaused()) return fail("scene " + screen + " started with the engine paused");
     }
@@ -228,11 +247,14 @@ bool Monkey::check(engine::Director& director) {
     if (level->secondsLeft < 0 || level->secondsLeft > 60)
         return fail("secondsLeft is " + std::to_string(level->secondsLeft));
     // A popup button that leaves the scene resumes the layer's touches and asks for the
-    // next scene, which starts at the next frame, before any touch is dispatched: only
-    // a second frame in that state lets a touch through.
+    // next scene, which starts at the next frame run, before any touch is dispatched:
+    // only a second frame run in that state lets a touch through. In the background no
+    // frame runs.
     const bool popupWithTouches = popupUp(*level) && !level->listenersPaused();
-    if (popupWithTouches && openPopupWithTouches_ == level)
-        return fail("a popup is up but the level layer takes touches");
-    openPopupWithTouches_ = popupWithTouches ? level : nullptr;
+    if (director.isAnimating()) {
+        if (popupWithTouches && openPopupWithTouches_ == level)
+            return fail("a popup is up but the level layer takes touches");
+        openPopupWithTouches_ = popupWithTouches ? level : nullptr;
+    }
     return true;
 }

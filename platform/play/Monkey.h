@@ -35,6 +35,9 @@ public:
         long otherKeys = 0;
         long backgrounds = 0;   // each followed by a foreground some frames later
         long bursts = 0;        // frames that got several events at once
+        // How deep play went, seen from the scene changes.
+        long completions = 0;   // a level left for the level select (its continue button)
+        long restarts = 0;      // a level replaced by a new scene of itself (game over, restart)
     };
     Monkey(std::uint32_t seed, long events, Hooks hooks);
 
@@ -66,7 +69,11 @@ private:
     int backgroundFrames_ = 0;
     bool dragging_ = false;
     engine::Vec2 dragAt_{};
+    enum class Mood { Masher, Finder, Idler };
+    Mood mood_ = Mood::Masher;
+    const engine::Scene* moodScene_ = nullptr;
     const engine::Scene* lastScene_ = nullptr;
+    std::string lastSceneName_;
     const void* openPopupWithTouches_ = nullptr;  // the level layer seen so after the last frame
     std::string failure_;
 };

@@ -62,6 +62,13 @@ TEST(Monkey, RandomPlayKeepsEveryInvariantOverSeveralSeeds) {
     }
 }
 
+TEST(Monkey, PlaysDeepEnoughToCompleteAndRestartLevels) {
+    const Outcome out = play(3, 60000);
+    EXPECT_EQ(out.failure, "");
+    EXPECT_GT(out.counts.completions, 0);
+    EXPECT_GT(out.counts.restarts, 0);
+}
+
 TEST(Monkey, ASeedReplaysExactly) {
     const Outcome a = play(11, 3000), b = play(11, 3000);
     EXPECT_EQ(a.scenes, b.scenes);
@@ -113,6 +120,24 @@ TEST(Monkey, NamesTheSeedTheEventAndTheBrokenInvariant) {
         EXPECT_FALSE(ok);
         EXPECT_EQ(monkey.failure(), "monkey: seed 42, event " + std::to_string(event) + ": " + c.failure);
     }
+}
+
+// A popup button that leaves the level resumes its touches one frame before the next
+// scene starts; in the background that frame waits. Neither lets a touch through.
+TEST(Monkey, APopupOnItsWayOutIsNoFault) {
+    HeadlessRun run;
+    run.director().runWithScene(createLevelScene(2));
+    run.frames(1);
+    auto* level = dynamic_cast<LevelLayer*>(run.director().runningScene()->childrenInDrawOrder().front());
+    ASSERT_NE(level, nullptr);
+    Monkey monkey(3, 10, {});
+    level->popupMenu = level->addChild(engine::Menu::create(), 50);
+    EXPECT_TRUE(monkey.check(run.director()));
+    run.director().stopAnimation();
+    EXPECT_TRUE(monkey.check(run.director()));
+    EXPECT_TRUE(monkey.check(run.director())) << monkey.failure();
+    run.director().startAnimation();
+    EXPECT_FALSE(monkey.check(run.director()));
 }
 
 TEST(Monkey, CatchesAStrangeSceneAndASceneThatStartsPaused) {
