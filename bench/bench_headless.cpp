@@ -24,6 +24,10 @@ void sweep(engine::Director& director) {
     director.actions().update(0);
 }
 
+// The measured frames, in a function of their own so a profiler can single them out
+// (valgrind --tool=callgrind --toggle-collect='*measuredFrames*').
+[[gnu::noinline]] void measuredFrames(HeadlessRun& run, int n) { run.frames(n); }
+
 // One frame of a level in mid-play (update and the walk of the drawing, whose
 // triangles the headless backend only counts). The scene is rebuilt, untimed, before
 // every 30 measured frames, so the ten effects stay alive while they are measured.
@@ -37,7 +41,7 @@ void BM_LevelFrame(benchmark::State& state) {
         bench::reachMidPlay(run, 1);
         effects += bench::liveEffects(run.director());
         state.ResumeTiming();
-        run.frames(kFrames);
+        measuredFrames(run, kFrames);
     }
     state.counters["frame_s"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate |
                                                                 benchmark::Counter::kInvert);

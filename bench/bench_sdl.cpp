@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -190,6 +192,11 @@ DrawScene& drawScene() {
     return *scene;
 }
 
+// The measured frames, in functions of their own so a profiler can single them out
+// (valgrind --tool=callgrind --toggle-collect='*drawOurs*').
+[[gnu::noinline]] void drawOurs(bench::SdlRun& run) { run.frames(1); }
+[[gnu::noinline]] void drawPlain(PlainSdl& plain) { plain.drawFrame(); }
+
 // Our frame: the director walks the scene and the SDL backend draws what shows.
 void BM_DrawLevelFrame(benchmark::State& state) {
     DrawScene& scene = drawScene();
@@ -198,7 +205,7 @@ void BM_DrawLevelFrame(benchmark::State& state) {
         return;
     }
     bench::SdlRun& run = sdlRun();
-    for (auto _ : state) run.frames(1);
+    for (auto _ : state) drawOurs(run);
     state.counters["draw_calls"] = static_cast<double>(scene.calls);
     state.counters["triangles"] = static_cast<double>(scene.triangles);
 }
@@ -211,10 +218,42 @@ void BM_DrawLevelFramePlainSdl(benchmark::State& state) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
-    for (auto _ : state) scene.plain.drawFrame();
+    for (auto _ : state) drawPlain(scene.plain);
     state.counters["draw_calls"] = static_cast<double>(scene.plain.calls());
 }
 BENCHMARK(BM_DrawLevelFramePlainSdl)->Unit(benchmark::kMicrosecond);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Ours and the baseline in turn, frame by frame, so both see the same machine load:
+// the counters are each one's median frame time and their ratio.
+void BM_DrawLevelFrameRatio(benchmark::State& state) {
+    DrawScene& scene = drawScene();
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    bench::SdlRun& run = sdlRun();
+    std::vector<double> ours, plain;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        drawOurs(run);
+        const auto t1 = Clock::now();
+        drawPlain(scene.plain);
+        const auto t2 = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        plain.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    const double o = median(ours), p = median(plain);
+    state.counters["ours_us"] = o;
+    state.counters["plain_us"] = p;
+    state.counters["ratio"] = p > 0 ? o / p : 0;
+}
+BENCHMARK(BM_DrawLevelFrameRatio)->Unit(benchmark::kMicrosecond);
 
 // Building a level scene while one of the same level runs: every picture is cached.
 void BM_BuildLevelWarmSdl(benchmark::State& state) {

@@ -210,36 +210,47 @@ void ParticleEffect::update(std::int64_t dtMicros) {
 
 void ParticleEffect::draw(Renderer& renderer, const Affine& world, int opacity) {
     if (!valid_ || particles_.empty() || !texture_ || !texture_->texture) return;
-    std::vector<Vertex> vertices;
-    std::vector<int> indices;
-    vertices.reserve(particles_.size() * 4);
-    indices.reserve(particles_.size() * 6);
+    // The buffers only grow, to the most particles seen: a warm effect draws without
+    // allocating.
+    if (vertices_.size() < particles_.size() * 4) {
+        vertices_.resize(particles_.size() * 4);
+        indices_.resize(particles_.size() * 6);
+    }
+    Vertex* v = vertices_.data();
+    int* index = indices_.data();
     const Color tint = color();
+    // A 0..1 channel scaled to a byte, rounded half up as lround does (the value is
+    // never negative, and a float plus one half is exact in double).
+    const auto toByte = [](float value, int scale) {
+        const float scaled = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(scale);
+        return static_cast<std::uint8_t>(static_cast<double>(scaled) + 0.5);
+    };
     for (const Particle& p : particles_) {
         const float t = p.life > 0 ? std::min(1.0f, p.age / p.life) : 1.0f;
         const float half = (p.size0 + (p.size1 - p.size0) * t) / 2;
         if (half <= 0) continue;
         float c[4];
         for (int k = 0; k < 4; ++k) c[k] = p.c0[k] + (p.c1[k] - p.c0[k]) * t;
-        const auto channel = [](float v, std::uint8_t tintChannel) {
-            return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * tintChannel));
-        };
-        const std::uint8_t r = channel(c[0], tint.r), g = channel(c[1], tint.g), b = channel(c[2], tint.b);
-        const std::uint8_t a = static_cast<std::uint8_t>(std::lround(std::clamp(c[3], 0.0f, 1.0f) * opacity));
+        const std::uint8_t a = toByte(c[3], opacity);
         if (a == 0) continue;
-        // Rotation is clockwise, in a y-up space.
+        const std::uint8_t r = toByte(c[0], tint.r), g = toByte(c[1], tint.g), b = toByte(c[2], tint.b);
+        // Rotation is clockwise, in a y-up space. Corners in the effect's own space;
+        // the renderer maps them to the window in one step.
         const float rad = (p.rot0 + (p.rot1 - p.rot0) * t) * kDegToRad;
-        const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-        const Vec2 corners[4] = {{-cs - sn, sn - cs}, {cs - sn, -sn - cs}, {cs + sn, -sn + cs}, {-cs + sn, sn + cs}};
-        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        const int base = static_cast<int>(vertices.size());
-        for (int k = 0; k < 4; ++k) {
-            const Vec2 q = world.apply({p.x + corners[k].x, p.y + corners[k].y});
-            vertices.push_back({q.x, q.y, r, g, b, a, uv[k][0], uv[k][1]});
+        float cs = half, sn = 0;
+        if (rad != 0) {
+            cs = std::cos(rad) * half;
+            sn = std::sin(rad) * half;
         }
-        for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+        const int base = static_cast<int>(v - vertices_.data());
+        *v++ = {p.x - cs - sn, p.y + sn - cs, r, g, b, a, 0, 1};
+        *v++ = {p.x + cs - sn, p.y - sn - cs, r, g, b, a, 1, 1};
+        *v++ = {p.x + cs + sn, p.y - sn + cs, r, g, b, a, 1, 0};
+        *v++ = {p.x - cs + sn, p.y + sn + cs, r, g, b, a, 0, 0};
+        for (int k : {0, 1, 2, 0, 2, 3}) *index++ = base + k;
     }
-    renderer.drawTriangles(texture_->texture.get(), vertices, indices);
+    renderer.drawTriangles(texture_->texture.get(), world, vertices_.data(), static_cast<int>(v - vertices_.data()),
+                           indices_.data(), static_cast<int>(index - indices_.data()));
 }
 
 void ParticleEffect::traceFields(JsonWriter& json) const { json.key("particles").value(file_); }

@@ -39,17 +39,17 @@ void Renderer::drawQuad(const Texture* texture, Size size, const Affine& world, 
     backend_.drawTriangles(texture, v, 4, indices, 6);
 }
 
-void Renderer::drawTriangles(const Texture* texture, std::vector<Vertex>& worldVertices,
-                             std::vector<int>& indices) {
-    if (worldVertices.empty() || indices.empty()) return;
-    for (Vertex& v : worldVertices) {
-        const Vec2 p = worldToWindow_.apply({v.x, v.y});
-        v.x = p.x;
-        v.y = p.y;
+void Renderer::drawTriangles(const Texture* texture, const Affine& world, Vertex* vertices, int vertexCount,
+                             const int* indices, int indexCount) {
+    if (vertexCount <= 0 || indexCount <= 0) return;
+    const Affine m = worldToWindow_ * world;
+    for (Vertex* v = vertices; v != vertices + vertexCount; ++v) {
+        const Vec2 p = m.apply({v->x, v->y});
+        v->x = p.x;
+        v->y = p.y;
     }
-    if (offFrame(worldVertices.data(), static_cast<int>(worldVertices.size()), backend_.frameSize())) return;
-    backend_.drawTriangles(texture, worldVertices.data(), static_cast<int>(worldVertices.size()),
-                           indices.data(), static_cast<int>(indices.size()));
+    if (offFrame(vertices, vertexCount, backend_.frameSize())) return;
+    backend_.drawTriangles(texture, vertices, vertexCount, indices, indexCount);
 }
 
 void Renderer::fillFrame(Color color, int opacity) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Backend.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -68,6 +69,8 @@ private:
     ParticleDefinition def_;
     std::shared_ptr<const Picture> texture_;
     std::vector<Particle> particles_;
+    std::vector<Vertex> vertices_;  // drawing buffers, reused every frame
+    std::vector<int> indices_;
     std::mt19937 rng_;
     double elapsed_ = 0, emitCarry_ = 0;
 };

@@ -1,6 +1,4 @@
 #pragma once
-#include <vector>
-
 #include "engine/Backend.h"
 #include "engine/Geometry.h"
 
@@ -17,8 +15,10 @@ public:
 
     // Draws `texture` over the local rectangle (0,0)-(size) under `world`, tinted.
     void drawQuad(const Texture* texture, Size size, const Affine& world, Color tint, int opacity);
-    // Draws prepared world-space triangles in one call.
-    void drawTriangles(const Texture* texture, std::vector<Vertex>& worldVertices, std::vector<int>& indices);
+    // Draws triangles in one call. The vertices are in the local space under `world`;
+    // they are mapped to window pixels in place.
+    void drawTriangles(const Texture* texture, const Affine& world, Vertex* vertices, int vertexCount,
+                       const int* indices, int indexCount);
     // Fills the whole frame (fades).
     void fillFrame(Color color, int opacity);
     Backend& backend() { return backend_; }
