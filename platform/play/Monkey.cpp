@@ -100,6 +100,10 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
 void Monkey::send(engine::Director& director) {
     const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
     engine::Scene* scene = director.runningScene();
+    if (events_ - sent_ < 2) {  // no room for a tap or a background and back: a quiet frame
+        ++sent_;
+        return;
+    }
     // Each new scene gets a mood: mostly mashing; now and then a player who only looks
     // for objects (and so completes levels) or one who waits (and so runs out of time).
     if (scene != moodScene_) {
@@ -112,9 +116,8 @@ void Monkey::send(engine::Director& director) {
         return;
     }
 
-    // The app goes to the background, a finger down or not; there is room left for
-    // the foreground that follows.
-    if (roll >= 97 && sent_ + 2 <= events_) {
+    // The app goes to the background, a finger down or not.
+    if (roll >= 97) {
         if (hooks_.background) hooks_.background();
         inBackground_ = true;
         backgroundFrames_ = std::uniform_int_distribution<int>(1, 120)(rng_);
