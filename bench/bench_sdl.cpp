@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "Fixtures.h"
@@ -40,8 +41,9 @@ void sweep(engine::Director& director) {
 
 // Draws a recorded list of draw calls with plain SDL calls on its own software
 // renderer and surface: whole pictures on upright rectangles through SDL_RenderCopyF
-// with colour and alpha modulation, everything else through SDL_RenderGeometry. The
-// textures are loaded from the same files, the same way.
+// with colour and alpha modulation (unblended for pictures without an alpha channel
+// at full opacity, as any SDL program would), everything else through
+// SDL_RenderGeometry. The textures are loaded from the same files, the same way.
 class PlainSdl {
 public:
     explicit PlainSdl(engine::Size frame) {
@@ -68,6 +70,8 @@ public:
             Op op;
             if (!d.texture.empty() && !(op.texture = texture(d.texture))) return false;
             op.copy = op.texture && asCopy(d, op);
+            op.blend = op.copy && opaque_.count(op.texture) && op.colour.a == 255 ? SDL_BLENDMODE_NONE
+                                                                                   : SDL_BLENDMODE_BLEND;
             if (!op.copy) {
                 for (const engine::Vertex& v : d.vertices)
                     op.vertices.push_back({{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
@@ -85,8 +89,10 @@ public:
             if (op.copy) {
                 SDL_SetTextureColorMod(op.texture, op.colour.r, op.colour.g, op.colour.b);
                 SDL_SetTextureAlphaMod(op.texture, op.colour.a);
+                SDL_SetTextureBlendMode(op.texture, op.blend);
                 SDL_RenderCopyF(renderer_, op.texture, nullptr, &op.dst);
             } else {
+                if (op.texture) SDL_SetTextureBlendMode(op.texture, op.blend);
                 SDL_RenderGeometry(renderer_, op.texture, op.vertices.data(), static_cast<int>(op.vertices.size()),
                                    op.indices.data(), static_cast<int>(op.indices.size()));
             }
@@ -101,6 +107,7 @@ private:
         bool copy = false;
         SDL_FRect dst{};
         SDL_Colour colour{};
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         std::vector<SDL_Vertex> vertices;
         std::vector<int> indices;
     };
@@ -129,8 +136,10 @@ private:
         std::getline(parts, kind);
         std::getline(parts, path);
         SDL_Surface* surface = nullptr;
+        bool opaque = false;
         if (kind == "picture") {
             if (SDL_Surface* image = IMG_Load(path.c_str())) {
+                opaque = image->format->Amask == 0 && !SDL_HasColorKey(image);
                 surface = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
                 SDL_FreeSurface(image);
             }
@@ -145,6 +154,7 @@ private:
         SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
         if (surface) SDL_FreeSurface(surface);
         if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (texture && opaque) opaque_.insert(texture);
         textures_[name] = texture;
         return texture;
     }
@@ -153,6 +163,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::map<std::string, SDL_Texture*> textures_;
     std::map<std::string, TTF_Font*> fonts_;
+    std::set<SDL_Texture*> opaque_;
     std::vector<Op> ops_;
 };
 

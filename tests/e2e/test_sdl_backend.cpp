@@ -133,6 +133,31 @@ TEST_F(Offscreen, PicturesAreTintedAndBlendedByTheirVertexColour) {
     expectAt(150, 50, {128, 128, 128});
 }
 
+// Pictures without an alpha channel are copied unblended at full opacity; below it,
+// as a quad or as triangles, they still blend with what is under them.
+TEST_F(Offscreen, OpaquePicturesBlendWhenNotAtFullOpacity) {
+    std::string error;
+    auto white = backend->loadPicture(makePicture("opaque_white.png", 16, 16, {255, 255, 255}), error);
+    auto blue = backend->loadPicture(makePicture("opaque_blue.png", 16, 16, {0, 0, 255}), error);
+    ASSERT_TRUE(white && blue) << error;
+    backend->beginFrame();
+    auto whole = quad(0, 0, 200, 100, {255, 255, 255}, 255);
+    backend->drawTriangles(blue.get(), whole.data(), 4, kQuadIndices, 6);
+    auto left = quad(0, 0, 100, 100, {255, 255, 255}, 255);
+    backend->drawTriangles(white.get(), left.data(), 4, kQuadIndices, 6);
+    // Corners split along the other diagonal: not a quad the blitter takes.
+    auto halfTriangles = quad(50, 0, 100, 100, {255, 255, 255}, 128);
+    const int otherDiagonal[6] = {0, 1, 3, 1, 2, 3};
+    backend->drawTriangles(blue.get(), halfTriangles.data(), 4, otherDiagonal, 6);
+    auto halfQuad = quad(0, 0, 50, 100, {255, 255, 255}, 128);
+    backend->drawTriangles(blue.get(), halfQuad.data(), 4, kQuadIndices, 6);
+    backend->endFrame();
+    readBack();
+    expectAt(25, 50, {127, 127, 255});
+    expectAt(75, 50, {127, 127, 255});
+    expectAt(150, 50, {0, 0, 255});
+}
+
 TEST_F(Offscreen, RotatedPicturesAndSolidTrianglesLandWhereTheVerticesSay) {
     std::string error;
     auto pic = backend->loadPicture(makePicture("red_blue.png", 16, 8, {255, 0, 0}, {0, 0, 255}), error);

@@ -25,8 +25,8 @@ namespace {
 // does not touch it.
 class SdlTexture : public Texture {
 public:
-    SdlTexture(SDL_Texture* texture, int w, int h, std::weak_ptr<void> alive)
-        : texture_(texture), alive_(std::move(alive)) {
+    SdlTexture(SDL_Texture* texture, int w, int h, std::weak_ptr<void> alive, bool opaque = false)
+        : texture_(texture), alive_(std::move(alive)), opaque_(opaque) {
         width = w;
         height = h;
     }
@@ -34,10 +34,13 @@ public:
         if (texture_ && !alive_.expired()) SDL_DestroyTexture(texture_);
     }
     SDL_Texture* get() const { return texture_; }
+    // Every pixel fully covers what is under it (a picture without an alpha channel).
+    bool opaque() const { return opaque_; }
 
 private:
     SDL_Texture* texture_;
     std::weak_ptr<void> alive_;
+    bool opaque_;
 };
 
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
@@ -150,7 +153,8 @@ struct SdlBackend::Impl {
     // Software renderer only: a whole picture on an unmirrored rectangle in one
     // colour (what sprites and labels draw) goes through SDL's blitter, which is
     // faster there than triangle filling. False when the quad is not of that kind.
-    bool drawQuad(SDL_Texture* texture, const Vertex* v, int vertexCount, const int* indices, int indexCount) {
+    bool drawQuad(const SdlTexture& picture, const Vertex* v, int vertexCount, const int* indices, int indexCount) {
+        SDL_Texture* texture = picture.get();
         static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
         if (vertexCount != 4 || indexCount != 6 || !std::equal(indices, indices + 6, kQuad)) return false;
         // Corners: bottom-left, bottom-right, top-right, top-left of the picture.
@@ -171,6 +175,9 @@ struct SdlBackend::Impl {
         double angle = std::atan2(ey, ex) * 180.0 / M_PI;
         SDL_SetTextureColorMod(texture, v[0].r, v[0].g, v[0].b);
         SDL_SetTextureAlphaMod(texture, v[0].a);
+        // An opaque picture drawn at full opacity replaces what is under it: copied
+        // without blending, which the software blitter does far faster.
+        SDL_SetTextureBlendMode(texture, picture.opaque() && v[0].a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (std::abs(angle) < 1e-4)
             SDL_RenderCopyF(renderer, texture, nullptr, &dst);
         else
@@ -310,6 +317,7 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
         error = IMG_GetError();
         return nullptr;
     }
+    const bool opaque = image->format->Amask == 0 && !SDL_HasColorKey(image);
     // One 32-bit format for every picture: SDL's software triangle drawing can't read
     // 24-bit textures.
     if (image->format->format != SDL_PIXELFORMAT_ARGB8888) {
@@ -329,7 +337,7 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
         return nullptr;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return std::make_shared<SdlTexture>(texture, w, h, s.alive);
+    return std::make_shared<SdlTexture>(texture, w, h, s.alive, opaque);
 }
 
 std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int size, const std::string& text,
@@ -385,7 +393,10 @@ void SdlBackend::drawTriangles(const Texture* texture, const Vertex* vertices, i
     SDL_Texture* sdlTexture = texture ? static_cast<const SdlTexture*>(texture)->get() : nullptr;
     if (texture && !sdlTexture) return;  // an empty text line
     if (sdlTexture && s.software) {
-        if (s.drawQuad(sdlTexture, vertices, vertexCount, indices, indexCount)) return;
+        const auto& picture = *static_cast<const SdlTexture*>(texture);
+        if (s.drawQuad(picture, vertices, vertexCount, indices, indexCount)) return;
+        // Triangles carry their own alpha: blended, whatever an earlier quad set.
+        if (picture.opaque()) SDL_SetTextureBlendMode(sdlTexture, SDL_BLENDMODE_BLEND);
         s.vertices.clear();
         for (int i = 0; i + 2 < indexCount; i += 3) {
             int a = indices[i], b = indices[i + 1], c = indices[i + 2];
