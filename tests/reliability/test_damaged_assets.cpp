@@ -89,7 +89,8 @@ private:
     long frames_ = 0;
 };
 
-// Plays the tour over the damaged copy and checks what the brief promises.
+// Plays the tour over the damaged copy: one log line naming the file, every scene
+// still starts, the invariants hold, and a damaged picture shows at size 0.
 template <class G>
 void playDamaged(const Case& c) {
     SCOPED_TRACE(describe(c));
