@@ -1,6 +1,7 @@
-// Damaged and missing asset files, one at a time, on the headless backend: each gives
-// one log line naming the file and what is wrong, the scenes still build (a missing
-// picture is an empty node of size 0) and the whole game can still be played.
+// Damaged and missing asset files, one at a time, on the headless backend and on the
+// SDL backend (offscreen, dummy audio): each gives one log line naming the file and
+// what is wrong, the scenes still build (a missing picture is an empty node of size 0)
+// and the whole game can still be played.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,8 +69,7 @@ public:
         options.audio = true;
         backend_ = std::make_unique<engine::SdlBackend>(options);
         std::string error;
-        started_ = backend_->start(error) && backend_->openSurface(error);
-        EXPECT_TRUE(started_) << error;
+        EXPECT_TRUE(backend_->start(error) && backend_->openSurface(error)) << error;
         EXPECT_TRUE(backend_->audioAvailable());
         director_ = std::make_unique<engine::Director>(*backend_);
         director_->pictures().setAssetRoot(root);
@@ -85,7 +85,6 @@ public:
 private:
     std::unique_ptr<engine::SdlBackend> backend_;
     std::unique_ptr<engine::Director> director_;
-    bool started_ = false;
     long frames_ = 0;
 };
 
