@@ -361,7 +361,8 @@ void BM_SceneChangesMemory(benchmark::State& state) {
         state.counters["rss_growth_MB"] = state.counters["rss_after_200_MB"] - state.counters["rss_after_10_MB"];
     }
 }
-BENCHMARK(BM_SceneChangesMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One run: it takes seconds, and resident memory is not a timing that needs repeats.
+BENCHMARK(BM_SceneChangesMemory)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
