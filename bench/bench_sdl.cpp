@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -323,8 +324,17 @@ double residentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// 200 scene changes through fades, as play makes them: title, level select, a level
-// (1 to 10 in turn), title again. Resident memory after the 10th and the 200th.
+// Bytes the program holds from the allocator: small blocks and mapped large ones.
+double heapMegabytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// 200 scene changes through fades, as play makes them: title, level select, a level,
+// level select, the next level, title again (levels 1 to 10 in turn). Resident memory
+// (and the heap in use, which the allocator's caching doesn't blur) after the 10th
+// change and every 50th after it: each time the title has just come back.
+// Best run in a process of its own, so earlier benchmarks leave no heap behind.
 void BM_SceneChangesMemory(benchmark::State& state) {
     bench::SdlRun& run = sdlRun();
     if (!run.ok()) {
@@ -338,11 +348,14 @@ void BM_SceneChangesMemory(benchmark::State& state) {
         director.runWithScene(HelloWorld::createScene());
         run.frames(2);
         int level = 0;
+        double rss10 = 0, heap10 = 0, maxGrowth = 0;
         for (int change = 1; change <= 200; ++change) {
             std::unique_ptr<engine::Scene> next;
-            switch (change % 3) {
-            case 1: next = Level_Screen::createScene(); break;
-            case 2: next = createLevelScene(level++ % 10 + 1); break;
+            switch (change % 5) {
+            case 1:
+            case 3: next = Level_Screen::createScene(); break;
+            case 2:
+            case 4: next = createLevelScene(level++ % 10 + 1); break;
             default: next = HelloWorld::createScene(); break;
             }
             director.replaceScene(std::move(next), 0.5);
@@ -352,13 +365,20 @@ void BM_SceneChangesMemory(benchmark::State& state) {
             run.sdl().setDrawing(true);
             run.frames(1);
             if (change == 10) {
-                state.counters["rss_after_10_MB"] = residentMegabytes();
-                state.counters["pictures_after_10"] = static_cast<double>(director.pictures().size());
+                rss10 = residentMegabytes();
+                heap10 = heapMegabytes();
+                state.counters["rss_after_10_MB"] = rss10;
+                state.counters["heap_after_10_MB"] = heap10;
+            } else if (change > 10 && change % 50 == 0) {
+                maxGrowth = std::max(maxGrowth, residentMegabytes() - rss10);
             }
         }
         state.counters["rss_after_200_MB"] = residentMegabytes();
-        state.counters["pictures_after_200"] = static_cast<double>(director.pictures().size());
-        state.counters["rss_growth_MB"] = state.counters["rss_after_200_MB"] - state.counters["rss_after_10_MB"];
+        state.counters["heap_after_200_MB"] = heapMegabytes();
+        state.counters["rss_growth_MB"] = residentMegabytes() - rss10;
+        state.counters["rss_max_growth_MB"] = maxGrowth;
+        state.counters["heap_growth_MB"] = heapMegabytes() - heap10;
+        state.counters["pictures_cached"] = static_cast<double>(director.pictures().size());
     }
 }
 // One run: it takes seconds, and resident memory is not a timing that needs repeats.
