@@ -38,7 +38,7 @@ Vec2 Autoplay::windowOf(engine::Director& director, Vec2 design) const {
     return director.worldToWindow({visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y});
 }
 
-void Autoplay::planFor(engine::Director& director, const std::string& screen) {
+void Autoplay::planFor(const std::string& screen) {
     steps_.clear();
     if (screen == "HelloWorld") {
         if (finishing_) {
@@ -69,7 +69,6 @@ void Autoplay::planFor(engine::Director& director, const std::string& screen) {
     } else if (screen.rfind("LevelScreen_", 0) == 0) {
         planLevel(std::atoi(screen.c_str() + 12));
     }
-    (void)director;
 }
 
 void Autoplay::planLevel(int level) {
@@ -143,7 +142,7 @@ bool Autoplay::beforeFrame(engine::Director& director) {
         screen_ = scene;
         screenName_ = scene->className();
         screenStart_ = now;
-        planFor(director, screenName_);
+        planFor(screenName_);
     }
     const double elapsed = now - screenStart_;
     if (elapsed > kStuckSeconds) {

@@ -42,7 +42,7 @@ private:
         engine::Vec2 design{};  // Tap: 1024 x 768 design point
         std::string name;       // Screenshot: file name
     };
-    void planFor(engine::Director& director, const std::string& screen);
+    void planFor(const std::string& screen);
     void planLevel(int level);
     engine::Vec2 windowOf(engine::Director& director, engine::Vec2 design) const;
     double pause(double lo, double hi);

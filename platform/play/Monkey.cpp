@@ -30,12 +30,7 @@ const char* const kScenes[] = {"HelloWorld",    "Level_Screen",  "LevelScreen_1"
                                "LevelScreen_3", "LevelScreen_4", "LevelScreen_5", "LevelScreen_6",
                                "LevelScreen_7", "LevelScreen_8", "LevelScreen_9", "LevelScreen_10"};
 
-LevelLayer* levelLayerOf(engine::Scene* scene) {
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->childrenInDrawOrder())
-        if (auto* level = dynamic_cast<LevelLayer*>(child)) return level;
-    return nullptr;
-}
+LevelLayer* levelLayerOf(const engine::Scene* scene) { return scene ? scene->layerAs<LevelLayer>() : nullptr; }
 
 bool popupUp(const LevelLayer& level) { return level.popupMenu && level.popupMenu->scaleX() != 0; }
 
@@ -100,6 +95,7 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
 void Monkey::send(engine::Director& director) {
     const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
     engine::Scene* scene = director.runningScene();
+    LevelLayer* level = levelLayerOf(scene);
     if (events_ - sent_ < 2) {  // no room for a tap or a background and back: a quiet frame
         ++sent_;
         return;
@@ -109,9 +105,9 @@ void Monkey::send(engine::Director& director) {
     if (scene != moodScene_) {
         moodScene_ = scene;
         const int m = std::uniform_int_distribution<int>(0, 19)(rng_);
-        mood_ = !levelLayerOf(scene) || m < 15 ? Mood::Masher : m < 18 ? Mood::Finder : Mood::Idler;
+        mood_ = !level || m < 15 ? Mood::Masher : m < 18 ? Mood::Finder : Mood::Idler;
     }
-    if (mood_ == Mood::Idler && roll < 90 && !(levelLayerOf(scene) && popupUp(*levelLayerOf(scene)))) {
+    if (mood_ == Mood::Idler && roll < 90 && !(level && popupUp(*level))) {
         ++sent_;  // a frame with nothing new: the countdown runs
         return;
     }
