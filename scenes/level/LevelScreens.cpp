@@ -1,32 +1,18 @@
 #include "scenes/level/LevelScreens.h"
 
 #include "engine/Log.h"
+#include "scenes/SceneWithLayer.h"
 
-namespace {
-
-template <class T>
-std::unique_ptr<engine::Scene> makeLevelScene() {
-    auto scene = engine::Scene::create();
-    if (auto layer = engine::createLayer<T>()) {
-        scene->addChild(std::move(layer), 0);
-    } else {
-        engine::logDebug("level", "the level layer could not be built; the scene stays empty");
-    }
-    return scene;
-}
-
-}  // namespace
-
-std::unique_ptr<engine::Scene> LevelScreen_1::createScene() { return makeLevelScene<LevelScreen_1>(); }
-std::unique_ptr<engine::Scene> LevelScreen_2::createScene() { return makeLevelScene<LevelScreen_2>(); }
-std::unique_ptr<engine::Scene> LevelScreen_3::createScene() { return makeLevelScene<LevelScreen_3>(); }
-std::unique_ptr<engine::Scene> LevelScreen_4::createScene() { return makeLevelScene<LevelScreen_4>(); }
-std::unique_ptr<engine::Scene> LevelScreen_5::createScene() { return makeLevelScene<LevelScreen_5>(); }
-std::unique_ptr<engine::Scene> LevelScreen_6::createScene() { return makeLevelScene<LevelScreen_6>(); }
-std::unique_ptr<engine::Scene> LevelScreen_7::createScene() { return makeLevelScene<LevelScreen_7>(); }
-std::unique_ptr<engine::Scene> LevelScreen_8::createScene() { return makeLevelScene<LevelScreen_8>(); }
-std::unique_ptr<engine::Scene> LevelScreen_9::createScene() { return makeLevelScene<LevelScreen_9>(); }
-std::unique_ptr<engine::Scene> LevelScreen_10::createScene() { return makeLevelScene<LevelScreen_10>(); }
+std::unique_ptr<engine::Scene> LevelScreen_1::createScene() { return sceneWithLayer<LevelScreen_1>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_2::createScene() { return sceneWithLayer<LevelScreen_2>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_3::createScene() { return sceneWithLayer<LevelScreen_3>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_4::createScene() { return sceneWithLayer<LevelScreen_4>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_5::createScene() { return sceneWithLayer<LevelScreen_5>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_6::createScene() { return sceneWithLayer<LevelScreen_6>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_7::createScene() { return sceneWithLayer<LevelScreen_7>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_8::createScene() { return sceneWithLayer<LevelScreen_8>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_9::createScene() { return sceneWithLayer<LevelScreen_9>("level"); }
+std::unique_ptr<engine::Scene> LevelScreen_10::createScene() { return sceneWithLayer<LevelScreen_10>("level"); }
 
 std::unique_ptr<engine::Scene> createLevelScene(int level) {
     switch (level) {

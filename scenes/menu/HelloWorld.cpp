@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/ParticleEffect.h"
 #include "engine/Sprite.h"
+#include "scenes/SceneWithLayer.h"
 #include "scenes/menu/Level_Screen.h"
 
 using namespace engine;
@@ -16,15 +17,7 @@ namespace {
 constexpr const char* kTag = "HelloWorld";
 }
 
-std::unique_ptr<Scene> HelloWorld::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = createLayer<HelloWorld>()) {
-        scene->addChild(std::move(layer));
-    } else {
-        logDebug(kTag, "HelloWorld layer could not be built; the scene is empty");
-    }
-    return scene;
-}
+std::unique_ptr<Scene> HelloWorld::createScene() { return sceneWithLayer<HelloWorld>(kTag); }
 
 Vec2 HelloWorld::design(float x, float y) const {
     return {visibleSize.width / 1024.0f * x, visibleSize.height / 768.0f * y};

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
+#include "scenes/SceneWithLayer.h"
 #include "scenes/level/LevelScreens.h"
 #include "scenes/menu/HelloWorld.h"
 
@@ -28,15 +29,7 @@ constexpr float kRightOfScreenX = 1500;
 
 }  // namespace
 
-std::unique_ptr<Scene> Level_Screen::createScene() {
-    auto scene = Scene::create();
-    if (auto layer = createLayer<Level_Screen>()) {
-        scene->addChild(std::move(layer));
-    } else {
-        logDebug(kTag, "Level_Screen layer could not be built; the scene is empty");
-    }
-    return scene;
-}
+std::unique_ptr<Scene> Level_Screen::createScene() { return sceneWithLayer<Level_Screen>(kTag); }
 
 Vec2 Level_Screen::design(float x, float y) const {
     return {visibleSize.width / 1024.0f * x, visibleSize.height / 768.0f * y};
