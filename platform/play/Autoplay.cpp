@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "scenes/DesignSpace.h"
 #include "scenes/level/content/LevelContent.h"
 
 namespace {
@@ -34,8 +35,7 @@ double Autoplay::pause(double lo, double hi) {
 }
 
 Vec2 Autoplay::windowOf(engine::Director& director, Vec2 design) const {
-    const engine::Size visible = director.visibleSize();
-    return director.worldToWindow({visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y});
+    return director.worldToWindow(designToVisible(director.visibleSize(), design));
 }
 
 void Autoplay::planFor(const std::string& screen) {

@@ -8,6 +8,7 @@
 #include "engine/Menu.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "scenes/DesignSpace.h"
 #include "scenes/level/LevelLayer.h"
 #include "scenes/level/content/LevelContent.h"
 
@@ -88,8 +89,7 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
         design.x += wobble(rng_);
         design.y += wobble(rng_);
     }
-    const engine::Size visible = director.visibleSize();
-    return director.worldToWindow({visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y});
+    return director.worldToWindow(designToVisible(director.visibleSize(), design));
 }
 
 void Monkey::send(engine::Director& director) {

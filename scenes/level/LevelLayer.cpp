@@ -13,6 +13,7 @@
 #include "engine/ParticleEffect.h"
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
+#include "scenes/DesignSpace.h"
 #include "scenes/level/LevelScreens.h"
 #include "scenes/level/content/LevelContent.h"
 #include "scenes/menu/HelloWorld.h"
@@ -44,8 +45,7 @@ std::string indexed(const char* member, int i) {
 LevelLayer::LevelLayer(int level) : level_(level) {}
 
 engine::Vec2 LevelLayer::design(float x, float y) const {
-    const engine::Size vs = engine::Director::get().visibleSize();
-    return {vs.width / 1024.0f * x, vs.height / 768.0f * y};
+    return designToVisible(engine::Director::get().visibleSize(), {x, y});
 }
 
 engine::Sprite* LevelLayer::addSprite(const std::string& picture, engine::Vec2 at, int z,

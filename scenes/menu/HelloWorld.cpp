@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/ParticleEffect.h"
 #include "engine/Sprite.h"
+#include "scenes/DesignSpace.h"
 #include "scenes/SceneWithLayer.h"
 #include "scenes/menu/Level_Screen.h"
 
@@ -20,7 +21,7 @@ constexpr const char* kTag = "HelloWorld";
 std::unique_ptr<Scene> HelloWorld::createScene() { return sceneWithLayer<HelloWorld>(kTag); }
 
 Vec2 HelloWorld::design(float x, float y) const {
-    return {visibleSize.width / 1024.0f * x, visibleSize.height / 768.0f * y};
+    return designToVisible(visibleSize, {x, y});
 }
 
 bool HelloWorld::init() {

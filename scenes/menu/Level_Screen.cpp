@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
+#include "scenes/DesignSpace.h"
 #include "scenes/SceneWithLayer.h"
 #include "scenes/level/LevelScreens.h"
 #include "scenes/menu/HelloWorld.h"
@@ -32,7 +33,7 @@ constexpr float kRightOfScreenX = 1500;
 std::unique_ptr<Scene> Level_Screen::createScene() { return sceneWithLayer<Level_Screen>(kTag); }
 
 Vec2 Level_Screen::design(float x, float y) const {
-    return {visibleSize.width / 1024.0f * x, visibleSize.height / 768.0f * y};
+    return designToVisible(visibleSize, {x, y});
 }
 
 bool Level_Screen::init() {
