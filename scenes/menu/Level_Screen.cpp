@@ -64,11 +64,11 @@ bool Level_Screen::init() {
         char picture[32];
         std::snprintf(picture, sizeof picture, "levelscreen_level_%02d.png", i + 1);
         const std::string name = "levelButtons[" + std::to_string(i) + "]";
-        const Vec2 slot = kSlots[i % 5];
-        // Levels 6-10 start left of the screen, at the negative of their slot's x.
-        const Vec2 at = i < 5 ? design(slot.x, slot.y) : design(-slot.x, slot.y);
-        levelButtons[i] = add(picture, name.c_str(), at, 3);
+        levelButtons[i] = add(picture, name.c_str(), {}, 3);
     }
+    // Page 1 shows levels 1-5; levels 6-10 start left of the screen.
+    showInSlots(0);
+    moveLeftOfScreen(5);
 
     auto touches = std::make_unique<TouchListener>();
     touches->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
