@@ -31,12 +31,19 @@ std::string pictureName(int level, const char* kind, int object) {
     return buf;
 }
 
+// "L<n>_bg.png".
+std::string backgroundName(int level) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "L%d_bg.png", level);
+    return buf;
+}
+
 std::array<LevelContent, kLevelCount> buildTable() {
     std::array<LevelContent, kLevelCount> table{};
     for (int n = 1; n <= kLevelCount; ++n) {
         LevelContent& row = table[n - 1];
         row.levelNumber = n;
-        row.backgroundPicture = "L" + std::to_string(n) + "_bg.png";
+        row.backgroundPicture = backgroundName(n);
         for (int k = 1; k <= 10; ++k) {
             const Position& p = kPositions[n - 1][k - 1];
             row.objects[k - 1] = {pictureName(n, "object_", k), pictureName(n, "thumb_", k), p.x, p.y};
