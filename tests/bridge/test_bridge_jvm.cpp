@@ -49,7 +49,7 @@ JavaRun runJava(const std::string& mainClass, const std::vector<std::string>& ar
     // Native access granted up front, so newer VMs don't warn about System.load.
     std::string command = quoted(JAVA_EXECUTABLE) + " --enable-native-access=ALL-UNNAMED -Xcheck:jni -cp " +
                           quoted(JAVA_CLASSPATH) + " " + mainClass;
-    for (const auto& a : args) command += " " + quoted(a);
+    for (const auto& a : args) command.append(" ").append(quoted(a));
     command += " 2>&1";
     JavaRun run;
     FILE* pipe = popen(command.c_str(), "r");

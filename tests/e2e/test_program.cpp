@@ -55,7 +55,7 @@ protected:
         return r;
     }
 
-    static std::string tour() { return "'" + std::string(E2E_SCRIPT_DIR) + "/title_tour.txt'"; }
+    static std::string tour() { return std::string("'") + E2E_SCRIPT_DIR + "/title_tour.txt'"; }
 
     // A picture is "not blank" when it has many colours, as a scene does.
     static void expectPicture(const fs::path& png, int width, int height) {
