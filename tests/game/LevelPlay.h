@@ -34,10 +34,7 @@ public:
     std::string sceneName() { return run.director().runningScene()->className(); }
 
     // A tap at the design point `at` of the layer (window pixels as a finger gives them).
-    void tapAt(engine::Vec2 at) {
-        const engine::Vec2 w = run.windowOf(at);
-        run.tap(w.x, w.y);
-    }
+    void tapAt(engine::Vec2 at) { run.tapWorld(at); }
     // A touch-down only: its frame runs, the finger stays (for exact timing).
     void pressAt(engine::Vec2 at) {
         const engine::Vec2 w = run.windowOf(at);
@@ -49,11 +46,7 @@ public:
         run.up(w.x, w.y);
         run.frames(1);
     }
-    void tapNode(const engine::Node* node) { tapAt(centre(node)); }
-    static engine::Vec2 centre(const engine::Node* node) {
-        const engine::Rect b = node->boundingBox();
-        return {b.x + b.width / 2, b.y + b.height / 2};
-    }
+    void tapNode(const engine::Node* node) { run.tapNode(node); }
     // Taps object k (0-based) at its centre.
     void find(int k) { tapNode(layer().objectSprites[k]); }
     void findFirstGroup() {

@@ -23,8 +23,8 @@ TEST(LevelPause, PausesUnderAPopupThatOnlyItsPlayButtonGetsThrough) {
 
     play.run.backend().clearAudioLog();
     const engine::Vec2 eye{76.717323f, 55.540611f};
-    for (engine::Vec2 at : {play.blankPoint(), LevelPlay::centre(l.objectSprites[0]), eye,
-                            LevelPlay::centre(l.soundButton), LevelPlay::centre(l.homeButton)})
+    for (engine::Vec2 at : {play.blankPoint(), HeadlessRun::centre(l.objectSprites[0]), eye,
+                            HeadlessRun::centre(l.soundButton), HeadlessRun::centre(l.homeButton)})
         play.tapAt(at);
     play.run.wait(2);
     EXPECT_TRUE(play.audio().empty());
@@ -49,8 +49,8 @@ TEST(LevelPause, PendingTimersResumeWithTheRestOfTheirTime) {
     LevelPlay play;
     LevelLayer& l = play.layer();
     for (int k = 0; k < 4; ++k) play.find(k);
-    play.pressAt(LevelPlay::centre(l.objectSprites[4]));  // ShowNextFour: 60 running frames from here
-    play.releaseAt(LevelPlay::centre(l.objectSprites[4]));
+    play.pressAt(HeadlessRun::centre(l.objectSprites[4]));  // ShowNextFour: 60 running frames from here
+    play.releaseAt(HeadlessRun::centre(l.objectSprites[4]));
     play.run.frames(20);                                   // 22 running frames
     const int countdownBefore = l.secondsLeft;
     play.tapNode(l.pauseButton);

@@ -7,7 +7,7 @@ TEST(LevelFinds, FirstGroupFindDimsItsThumbnailMovesTheObjectAwayAndScores) {
     LevelLayer& l = play.layer();
     play.run.wait(3);  // thumbnails settled
     const engine::Vec2 objectAt = l.objectSprites[2]->position();
-    const engine::Vec2 touch = LevelPlay::centre(l.objectSprites[2]);
+    const engine::Vec2 touch = HeadlessRun::centre(l.objectSprites[2]);
     play.find(2);
 
     EXPECT_EQ(l.objectState[2], 101);
@@ -41,8 +41,8 @@ TEST(LevelFinds, FirstGroupFindDimsItsThumbnailMovesTheObjectAwayAndScores) {
 TEST(LevelFinds, TwoQuickFindsLeaveTwoLabelsEachFromItsOwnTouch) {
     LevelPlay play;
     LevelLayer& l = play.layer();
-    const engine::Vec2 a = LevelPlay::centre(l.objectSprites[0]);
-    const engine::Vec2 b = LevelPlay::centre(l.objectSprites[1]);
+    const engine::Vec2 a = HeadlessRun::centre(l.objectSprites[0]);
+    const engine::Vec2 b = HeadlessRun::centre(l.objectSprites[1]);
     play.find(0);
     play.find(1);
     play.run.wait(1);
@@ -56,7 +56,7 @@ TEST(LevelFinds, FifthFirstGroupFindBringsInTheSecondGroupOneSecondLater) {
     LevelPlay play;
     LevelLayer& l = play.layer();
     for (int k = 0; k < 4; ++k) play.find(k);
-    play.pressAt(LevelPlay::centre(l.objectSprites[4]));  // the fifth find's frame
+    play.pressAt(HeadlessRun::centre(l.objectSprites[4]));  // the fifth find's frame
     EXPECT_EQ(l.groupFound, 5);
     play.run.frames(58);
     EXPECT_EQ(l.groupFound, 5);
@@ -90,7 +90,7 @@ TEST_P(LevelCompletion, TenFindsGiveHundredAndTheCompletionPopup) {
 
     play.find(8);  // the ninth find: its down frame is the first of 2 + gapFrames + 1
     play.run.frames(gapFrames);
-    play.pressAt(LevelPlay::centre(l.objectSprites[9]));
+    play.pressAt(HeadlessRun::centre(l.objectSprites[9]));
     EXPECT_EQ(l.foundTotal, 5);
     EXPECT_EQ(l.score, 100);
     const bool pending = 3 + gapFrames <= 60;
@@ -153,7 +153,7 @@ TEST(LevelMisses, PanelStripAndScreenEdgesNeverCostPoints) {
     LevelLayer& l = play.layer();
     play.run.wait(3);
     const engine::Vec2 taps[] = {
-        {300, 100}, {512, 5}, {150, 110}, LevelPlay::centre(l.thumbSprites[1]), {0, 400}, {520, 768},
+        {300, 100}, {512, 5}, {150, 110}, HeadlessRun::centre(l.thumbSprites[1]), {0, 400}, {520, 768},
     };
     for (const engine::Vec2& at : taps) play.tapAt(at);
     EXPECT_EQ(l.score, 0);
@@ -194,7 +194,7 @@ TEST(LevelMisses, OfTwoOverlappingObjectsTheLowerNumberIsFoundAndAFoundPlaceIsAM
     LevelLayer& l = play.layer();
     // Lay object 4 over object 2 (a fixture: the level table keeps them apart).
     l.objectSprites[3]->setPosition(l.objectSprites[1]->position());
-    const engine::Vec2 at = LevelPlay::centre(l.objectSprites[1]);
+    const engine::Vec2 at = HeadlessRun::centre(l.objectSprites[1]);
     play.tapAt(at);
     EXPECT_EQ(l.objectState[1], 101);
     EXPECT_EQ(l.objectState[3], 100);

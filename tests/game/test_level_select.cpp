@@ -1,23 +1,15 @@
 // The level select scene on the headless backend: its layout, the two pages, the
 // level buttons, the return button and the host's advertisement request.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <memory>
 #include <string>
 
-#include "app/Globals.h"
-#include "engine/Listeners.h"
+#include "MenuScene.h"
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "scenes/menu/HelloWorld.h"
 #include "scenes/menu/Level_Screen.h"
-#include "support/HeadlessRun.h"
-#include "support/TraceCapture.h"
 
 namespace {
 
@@ -28,35 +20,10 @@ constexpr engine::Vec2 kSlots[5] = {{210, 513}, {541, 399}, {840, 494}, {239, 22
 // Where a group of five level buttons stands.
 enum class Place { Slots, LeftOfScreen, RightOfScreen };
 
-class LevelSelectScene : public testing::Test {
+class LevelSelectScene : public MenuScene<Level_Screen> {
 protected:
-    void SetUp() override { MUSIC = 1; }
-    void TearDown() override { MUSIC = 1; }
-
-    void start(engine::Size frame = {1024, 768}) {
-        run.reset();  // one director at a time
-        run = std::make_unique<HeadlessRun>(frame);
-        run->director().runWithScene(Level_Screen::createScene());
-    }
-    Level_Screen& screen() {
-        if (auto* layer = run->director().runningScene()->layerAs<Level_Screen>()) return *layer;
-        ADD_FAILURE() << "no Level_Screen layer";
-        std::abort();
-    }
-    std::string sceneName() const { return run->director().runningScene()->className(); }
-    int effects() const {
-        int n = 0;
-        for (const auto& call : run->backend().audioLog()) n += call.op == "playEffect" && call.file == "Button Tap.wav";
-        return n;
-    }
-    void tapNode(const engine::Node* node) {
-        const engine::Rect b = node->boundingBox();
-        run->tapWorld({b.x + b.width / 2, b.y + b.height / 2});
-    }
-    engine::Vec2 design(float x, float y) const {
-        const engine::Size v = run->director().visibleSize();
-        return {v.width / 1024 * x, v.height / 768 * y};
-    }
+    // Button clicks played so far.
+    int effects() const { return MenuScene::effects("Button Tap.wav"); }
     // Levels first+1 .. first+5 stand at `place`.
     void expectLevels(int first, Place place) {
         for (int s = 0; s < 5; ++s) {
@@ -68,9 +35,6 @@ protected:
             EXPECT_NEAR(got.y, want.y, 0.01f);
         }
     }
-
-    TraceCapture trace;
-    std::unique_ptr<HeadlessRun> run;
 };
 
 TEST_F(LevelSelectScene, FreshSceneShowsLevelsOneToFiveWithBackDimmedAtEveryFrameSize) {

@@ -1,59 +1,18 @@
 // The title scene on the headless backend: its entry animation, the play button's
 // taps, and the back key to the host.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <memory>
 #include <string>
 
-#include "app/Globals.h"
+#include "MenuScene.h"
 #include "engine/Listeners.h"
 #include "engine/Sprite.h"
-#include "engine/Trace.h"
 #include "scenes/menu/HelloWorld.h"
-#include "support/HeadlessRun.h"
-#include "support/TraceCapture.h"
 
 namespace {
 
-class TitleScene : public testing::Test {
-protected:
-    void SetUp() override { MUSIC = 1; }
-    void TearDown() override { MUSIC = 1; }
-
-    void start(engine::Size frame = {1024, 768}) {
-        run.reset();  // one director at a time
-        run = std::make_unique<HeadlessRun>(frame);
-        run->director().runWithScene(HelloWorld::createScene());
-    }
-    HelloWorld& title() {
-        if (auto* layer = run->director().runningScene()->layerAs<HelloWorld>()) return *layer;
-        ADD_FAILURE() << "no HelloWorld layer";
-        std::abort();
-    }
-    std::string sceneName() const { return run->director().runningScene()->className(); }
-    int effects() const {
-        int n = 0;
-        for (const auto& call : run->backend().audioLog()) n += call.op == "playEffect";
-        return n;
-    }
-    void tapNode(const engine::Node* node) {
-        const engine::Rect b = node->boundingBox();
-        run->tapWorld({b.x + b.width / 2, b.y + b.height / 2});
-    }
-    // A design point as the scene places it on this frame.
-    engine::Vec2 design(float x, float y) const {
-        const engine::Size v = run->director().visibleSize();
-        return {v.width / 1024 * x, v.height / 768 * y};
-    }
-
-    TraceCapture trace;
-    std::unique_ptr<HeadlessRun> run;
-};
+using TitleScene = MenuScene<HelloWorld>;
 
 void expectAt(const engine::Node* node, engine::Vec2 at) {
     EXPECT_NEAR(node->position().x, at.x, 0.01f);
@@ -64,7 +23,7 @@ TEST_F(TitleScene, TitleFallsInAndPlayButtonRisesAfterHalfASecondAtEveryFrameSiz
     for (engine::Size frame : {engine::Size{1024, 768}, engine::Size{1920, 1080}}) {
         SCOPED_TRACE(frame.width);
         start(frame);
-        HelloWorld& layer = title();
+        HelloWorld& layer = screen();
         const float screenTop = run->director().visibleSize().height;
 
         EXPECT_GT(layer.titleSprite->boundingBox().y, screenTop) << "title starts above the screen";
@@ -91,7 +50,7 @@ TEST_F(TitleScene, TitleFallsInAndPlayButtonRisesAfterHalfASecondAtEveryFrameSiz
 // each) start with the scene and repeat for as long as it lives.
 TEST_F(TitleScene, TitlePulsesOverFourSecondsAndWobblesOverOne) {
     start();
-    const engine::Sprite* t = title().titleSprite;
+    const engine::Sprite* t = screen().titleSprite;
     struct Point {
         int frames;  // since the scene started
         float scale;
@@ -116,7 +75,7 @@ TEST_F(TitleScene, TitlePulsesOverFourSecondsAndWobblesOverOne) {
 // at its resting place before it has arrived, a miss.
 TEST_F(TitleScene, PlayButtonIsHitWhereItIsWhileMovingIn) {
     start();
-    HelloWorld& layer = title();
+    HelloWorld& layer = screen();
     run->frames(15);  // still below the screen
     run->tapWorld(design(170, 227));
     run->tapWorld(design(170, 1));  // the bottom row of the screen, right above it
@@ -135,7 +94,7 @@ TEST_F(TitleScene, PlayButtonIsHitWhereItIsWhileMovingIn) {
 
 TEST_F(TitleScene, MissedTapIsClaimedSilentAndLogsItsEnd) {
     start();
-    HelloWorld& layer = title();
+    HelloWorld& layer = screen();
     run->wait(1.5);
     run->down(900, 100);
     run->frames(1);
@@ -160,7 +119,7 @@ TEST_F(TitleScene, PlayButtonPulsesAndFadesToLevelSelectWithSoundOnlyWhenMusicIs
         SCOPED_TRACE(music);
         MUSIC = music;
         start();
-        HelloWorld& layer = title();
+        HelloWorld& layer = screen();
         run->wait(1.5);
         tapNode(layer.playButton);
         EXPECT_EQ(effects(), music);

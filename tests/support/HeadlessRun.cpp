@@ -1,6 +1,7 @@
 #include "support/HeadlessRun.h"
 
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/Time.h"
 
 HeadlessRun::HeadlessRun(engine::Size frame, const std::string& assetRoot)
@@ -56,4 +57,9 @@ engine::Vec2 HeadlessRun::windowOf(engine::Vec2 world) const { return director_-
 void HeadlessRun::tapWorld(engine::Vec2 world) {
     const engine::Vec2 w = windowOf(world);
     tap(w.x, w.y);
+}
+
+engine::Vec2 HeadlessRun::centre(const engine::Node* node) {
+    const engine::Rect b = node->boundingBox();
+    return {b.x + b.width / 2, b.y + b.height / 2};
 }

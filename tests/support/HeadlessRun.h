@@ -30,6 +30,9 @@ public:
     // mapping), to tap what the scene shows.
     engine::Vec2 windowOf(engine::Vec2 world) const;
     void tapWorld(engine::Vec2 world);
+    // The centre of a node's bounding box, and a tap there.
+    static engine::Vec2 centre(const engine::Node* node);
+    void tapNode(const engine::Node* node) { tapWorld(centre(node)); }
 
 private:
     std::unique_ptr<engine::HeadlessBackend> backend_;
