@@ -76,10 +76,12 @@ void SdlRun::tapWorld(engine::Vec2 world) {
 
 LevelLayer* runningLevel(engine::Director& director) {
     engine::Scene* scene = director.runningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->childrenInDrawOrder())
-        if (auto* layer = dynamic_cast<LevelLayer*>(child)) return layer;
-    return nullptr;
+    return scene ? scene->layerAs<LevelLayer>() : nullptr;
+}
+
+void sweep(engine::Director& director) {
+    director.scheduler().update(0);
+    director.actions().update(0);
 }
 
 namespace {

@@ -93,6 +93,10 @@ private:
 // The running level layer, or null.
 LevelLayer* runningLevel(engine::Director& director);
 
+// Clears the scheduler and the action list of what destroyed scenes left behind
+// (their timers and actions are only marked and go at the next update).
+void sweep(engine::Director& director);
+
 // How many particle effects of the running scene are still alive.
 int liveEffects(engine::Director& director);
 

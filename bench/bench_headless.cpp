@@ -17,13 +17,6 @@ namespace {
 
 constexpr engine::Size kFrame{1366, 768};
 
-// Keeps the scheduler and the action list free of what destroyed scenes left behind
-// (their timers and actions are only marked and go at the next update).
-void sweep(engine::Director& director) {
-    director.scheduler().update(0);
-    director.actions().update(0);
-}
-
 // The measured frames, in a function of their own so a profiler can single them out
 // (valgrind --tool=callgrind --toggle-collect='*measuredFrames*').
 [[gnu::noinline]] void measuredFrames(HeadlessRun& run, int n) { run.frames(n); }
@@ -61,7 +54,7 @@ void BM_BuildLevelWarm(benchmark::State& state) {
         std::unique_ptr<engine::Scene> scene = createLevelScene(1);
         state.PauseTiming();
         scene.reset();
-        sweep(run.director());
+        bench::sweep(run.director());
         state.ResumeTiming();
     }
 }

@@ -35,9 +35,10 @@ bench::SdlRun& sdlRun() {
     return run;
 }
 
-void sweep(engine::Director& director) {
-    director.scheduler().update(0);
-    director.actions().update(0);
+// Skips the benchmark with `error` unless `ok`.
+bool ready(benchmark::State& state, bool ok, const std::string& error) {
+    if (!ok) state.SkipWithError(error.c_str());
+    return ok;
 }
 
 // Draws a recorded list of draw calls with plain SDL calls on its own software
@@ -212,10 +213,7 @@ DrawScene& drawScene() {
 // Our frame: the director walks the scene and the SDL backend draws what shows.
 void BM_DrawLevelFrame(benchmark::State& state) {
     DrawScene& scene = drawScene();
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
+    if (!ready(state, scene.error.empty(), scene.error)) return;
     bench::SdlRun& run = sdlRun();
     for (auto _ : state) drawOurs(run);
     state.counters["draw_calls"] = static_cast<double>(scene.calls);
@@ -226,10 +224,7 @@ BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMicrosecond);
 // The baseline: the same frame's quads drawn with plain SDL calls and nothing else.
 void BM_DrawLevelFramePlainSdl(benchmark::State& state) {
     DrawScene& scene = drawScene();
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
+    if (!ready(state, scene.error.empty(), scene.error)) return;
     for (auto _ : state) drawPlain(scene.plain);
     state.counters["draw_calls"] = static_cast<double>(scene.plain.calls());
 }
@@ -244,10 +239,7 @@ double median(std::vector<double> v) {
 // the counters are each one's median frame time and their ratio.
 void BM_DrawLevelFrameRatio(benchmark::State& state) {
     DrawScene& scene = drawScene();
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
+    if (!ready(state, scene.error.empty(), scene.error)) return;
     using Clock = std::chrono::steady_clock;
     bench::SdlRun& run = sdlRun();
     std::vector<double> ours, plain;
@@ -270,10 +262,7 @@ BENCHMARK(BM_DrawLevelFrameRatio)->Unit(benchmark::kMicrosecond);
 // Building a level scene while one of the same level runs: every picture is cached.
 void BM_BuildLevelWarmSdl(benchmark::State& state) {
     bench::SdlRun& run = sdlRun();
-    if (!run.ok()) {
-        state.SkipWithError(run.error().c_str());
-        return;
-    }
+    if (!ready(state, run.ok(), run.error())) return;
     engine::Director& director = run.director();
     director.resume();
     director.runWithScene(createLevelScene(1));
@@ -281,7 +270,7 @@ void BM_BuildLevelWarmSdl(benchmark::State& state) {
         std::unique_ptr<engine::Scene> scene = createLevelScene(1);
         state.PauseTiming();
         scene.reset();
-        sweep(director);
+        bench::sweep(director);
         state.ResumeTiming();
     }
 }
@@ -291,10 +280,7 @@ BENCHMARK(BM_BuildLevelWarmSdl)->Unit(benchmark::kMicrosecond);
 // Levels 1 to 10 in turn; the cache is emptied, untimed, before each.
 void BM_BuildLevelColdSdl(benchmark::State& state) {
     bench::SdlRun& run = sdlRun();
-    if (!run.ok()) {
-        state.SkipWithError(run.error().c_str());
-        return;
-    }
+    if (!ready(state, run.ok(), run.error())) return;
     engine::Director& director = run.director();
     director.resume();
     director.runWithScene(engine::Scene::create());
@@ -308,7 +294,7 @@ void BM_BuildLevelColdSdl(benchmark::State& state) {
         state.PauseTiming();
         state.counters["pictures_read"] = static_cast<double>(director.pictures().loadCount() - loadsBefore);
         scene.reset();
-        sweep(director);
+        bench::sweep(director);
         ++level;
         state.ResumeTiming();
     }
@@ -337,10 +323,7 @@ double heapMegabytes() {
 // Best run in a process of its own, so earlier benchmarks leave no heap behind.
 void BM_SceneChangesMemory(benchmark::State& state) {
     bench::SdlRun& run = sdlRun();
-    if (!run.ok()) {
-        state.SkipWithError(run.error().c_str());
-        return;
-    }
+    if (!ready(state, run.ok(), run.error())) return;
     engine::Director& director = run.director();
     director.resume();
     MUSIC = 1;
