@@ -194,18 +194,12 @@ bool LevelLayer::onTouchBegan(const engine::Touch& touch) {
     if (at.x <= 0 || at.x >= vs.width || at.y <= vs.height / 768.0f * kPanelStrip || at.y >= vs.height)
         return true;
 
-    for (int i = 0; i < 5; ++i) {
+    // Objects 6-10 can be found only once the second group is active.
+    const int searchable = groupFound == kSecondGroupActive ? 10 : 5;
+    for (int i = 0; i < searchable; ++i) {
         if (objectSprites[i]->boundingBox().contains(at)) {
             findObject(i);
             return true;
-        }
-    }
-    if (groupFound == kSecondGroupActive) {
-        for (int i = 5; i < 10; ++i) {
-            if (objectSprites[i]->boundingBox().contains(at)) {
-                findObject(i);
-                return true;
-            }
         }
     }
     minusScore();
