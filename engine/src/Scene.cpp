@@ -11,11 +11,8 @@ Scene::Scene() {
 }
 
 Layer* Scene::layer() const {
-    // The first child added, whatever its z.
-    Node* first = nullptr;
-    for (Node* c : childrenInDrawOrder())
-        if (!first || c->addSeq_ < first->addSeq_) first = c;
-    return dynamic_cast<Layer*>(first);
+    // Children are kept in order of addition: the first is the first added, whatever its z.
+    return children_.empty() ? nullptr : dynamic_cast<Layer*>(children_.front().get());
 }
 
 std::string Scene::className() const {
