@@ -36,18 +36,18 @@ void Node::adopt(std::unique_ptr<Node> child, int z) {
     raw->z_ = z;
     raw->addSeq_ = nextChildSeq_++;
     children_.push_back(std::move(child));
-    drawOrderDirty_ = true;
     if (running_) raw->setRunningRecursive(true);
 }
 
 const std::vector<Node*>& Node::childrenInDrawOrder() const {
-    if (drawOrderDirty_ || drawOrder_.size() != children_.size()) {
+    // Children are only ever added, and their z is fixed then: a new child is the
+    // only thing that changes the order.
+    if (drawOrder_.size() != children_.size()) {
         drawOrder_.clear();
         for (const auto& c : children_) drawOrder_.push_back(c.get());
         std::sort(drawOrder_.begin(), drawOrder_.end(), [](const Node* l, const Node* r) {
             return l->z_ != r->z_ ? l->z_ < r->z_ : l->addSeq_ < r->addSeq_;
         });
-        drawOrderDirty_ = false;
     }
     return drawOrder_;
 }

@@ -131,8 +131,7 @@ private:
 
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
-    mutable std::vector<Node*> drawOrder_;
-    mutable bool drawOrderDirty_ = false;
+    mutable std::vector<Node*> drawOrder_;  // sorted again whenever a child was added
     std::uint64_t addSeq_ = 0;
     std::uint64_t nextChildSeq_ = 0;
     Vec2 position_{};
