@@ -188,6 +188,20 @@ struct SdlBackend::Impl {
         return true;
     }
 
+    // A texture of the surface's pixels, which it frees; null with `error` set when
+    // the renderer refuses it.
+    std::shared_ptr<Texture> textureFrom(SDL_Surface* pixels, bool opaque, std::string& error) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, pixels);
+        const int w = pixels->w, h = pixels->h;
+        SDL_FreeSurface(pixels);
+        if (!texture) {
+            error = sdlError("SDL_CreateTextureFromSurface");
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return std::make_shared<SdlTexture>(texture, w, h, alive, opaque);
+    }
+
     // Maps one SDL event; false when it means nothing to the engine.
     bool translate(const SDL_Event& e, InputEvent& out);
 };
@@ -340,15 +354,7 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
         }
         image = converted;
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(s.renderer, image);
-    int w = image->w, h = image->h;
-    SDL_FreeSurface(image);
-    if (!texture) {
-        error = sdlError("SDL_CreateTextureFromSurface");
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return std::make_shared<SdlTexture>(texture, w, h, s.alive, opaque);
+    return s.textureFrom(image, opaque, error);
 }
 
 std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int size, const std::string& text,
@@ -379,15 +385,7 @@ std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int
         error = TTF_GetError();
         return nullptr;
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(s.renderer, rendered);
-    int w = rendered->w, h = rendered->h;
-    SDL_FreeSurface(rendered);
-    if (!texture) {
-        error = sdlError("SDL_CreateTextureFromSurface");
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return std::make_shared<SdlTexture>(texture, w, h, s.alive);
+    return s.textureFrom(rendered, false, error);
 }
 
 void SdlBackend::beginFrame() {
