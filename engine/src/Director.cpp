@@ -33,7 +33,7 @@ void drawTree(Node* node, Renderer& renderer, const Affine& parentWorld, int par
     const int opacity = parentOpacity * node->opacity() / 255;
     if (opacity <= 0) return;
     const Affine world = parentWorld * node->nodeToParent();
-    if (world.a * world.d - world.b * world.c == 0.0f) return;
+    if (world.determinant() == 0.0f) return;
     const auto& children = node->childrenInDrawOrder();
     std::size_t i = 0;
     for (; i < children.size() && children[i]->zOrder() < 0; ++i)

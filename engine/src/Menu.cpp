@@ -25,8 +25,7 @@ namespace {
 bool showsOnScreen(const Node* node) {
     for (const Node* n = node; n; n = n->parent())
         if (!n->visible()) return false;
-    const Affine m = node->nodeToWorld();
-    return m.a * m.d - m.b * m.c != 0.0f;
+    return node->nodeToWorld().determinant() != 0.0f;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace engine {
 
 Affine Affine::inverse() const {
-    float det = a * d - b * c;
+    const float det = determinant();
     if (det == 0.0f) return {0, 0, 0, 0, 0, 0};
     float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
     return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};

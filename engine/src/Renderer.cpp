@@ -25,7 +25,7 @@ bool offFrame(const Vertex* v, int count, Size frame) {
 void Renderer::drawQuad(const Texture* texture, Size size, const Affine& world, Color tint, int opacity) {
     if (opacity <= 0 || size.width <= 0 || size.height <= 0) return;
     const Affine m = worldToWindow_ * world;
-    if (m.a * m.d - m.b * m.c == 0.0f) return;
+    if (m.determinant() == 0.0f) return;
     const std::uint8_t a = alphaOf(opacity);
     // Local y goes up, texture v goes down: the local bottom edge is v = 1.
     const Vec2 p0 = m.apply({0, 0}), p1 = m.apply({size.width, 0}),
