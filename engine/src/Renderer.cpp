@@ -6,6 +6,9 @@ namespace engine {
 
 namespace {
 
+// Two triangles over the corners of a quad given in order around it.
+constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
 std::uint8_t alphaOf(int opacity) { return static_cast<std::uint8_t>(std::clamp(opacity, 0, 255)); }
 
 // True when the window-space box of the points misses the frame entirely.
@@ -35,8 +38,7 @@ void Renderer::drawQuad(const Texture* texture, Size size, const Affine& world, 
                          {p2.x, p2.y, tint.r, tint.g, tint.b, a, 1, 0},
                          {p3.x, p3.y, tint.r, tint.g, tint.b, a, 0, 0}};
     if (offFrame(v, 4, backend_.frameSize())) return;
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    backend_.drawTriangles(texture, v, 4, indices, 6);
+    backend_.drawTriangles(texture, v, 4, kQuadIndices, 6);
 }
 
 void Renderer::drawTriangles(const Texture* texture, const Affine& world, Vertex* vertices, int vertexCount,
@@ -60,8 +62,7 @@ void Renderer::fillFrame(Color color, int opacity) {
                          {f.width, 0, color.r, color.g, color.b, a, 1, 0},
                          {f.width, f.height, color.r, color.g, color.b, a, 1, 1},
                          {0, f.height, color.r, color.g, color.b, a, 0, 1}};
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    backend_.drawTriangles(nullptr, v, 4, indices, 6);
+    backend_.drawTriangles(nullptr, v, 4, kQuadIndices, 6);
 }
 
 }  // namespace engine
