@@ -58,8 +58,7 @@ Director::~Director() {
     // Scenes go first, while Director::get() still answers, so their nodes can take
     // their timers, actions and listeners with them.
     pending_.reset();
-    if (outgoing_) outgoing_->setRunningRecursive(false);
-    outgoing_.reset();
+    outgoing_.reset();  // stopped running when its fade began
     if (running_) running_->setRunningRecursive(false);
     running_.reset();
     current = nullptr;
@@ -109,7 +108,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
     std::unique_ptr<Scene> old = std::move(running_);
     if (old) old->setRunningRecursive(false);
-    if (outgoing_) outgoing_.reset();
+    outgoing_.reset();
     transitionLength_ = transitionElapsed_ = 0;
     running_ = std::move(scene);
     startScene(running_.get());
