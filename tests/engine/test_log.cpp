@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
+#include "TestFiles.h"
 #include "engine/Log.h"
 #include "engine/Trace.h"
 
@@ -34,8 +33,8 @@ TEST_F(LogTest, FormatsLinesOfAnyLengthToStandardErrorWithTheTag) {
 
 TEST_F(LogTest, QuietKeepsStandardErrorCleanButStillTraces) {
     engine::setLogQuiet(true);
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("hidden-ten-log-" + std::to_string(::getpid()) + ".jsonl")).string();
+    TempFolder folder;
+    const std::string path = folder.file("trace.jsonl");
     ASSERT_TRUE(engine::Trace::open(path));
     ::testing::internal::CaptureStderr();
     engine::logDebug("level", "touch cancelled");
@@ -47,7 +46,6 @@ TEST_F(LogTest, QuietKeepsStandardErrorCleanButStillTraces) {
     std::string first, second;
     std::getline(in, first);
     std::getline(in, second);
-    std::filesystem::remove(path);
     EXPECT_EQ(first, R"({"t":0,"event":"log","tag":"level","text":"touch cancelled"})");
     EXPECT_EQ(second, R"({"t":0,"event":"log","tag":"bridge","text":" Full Page is Loaded \"quoted\"\n"})");
     EXPECT_EQ(seen.size(), 2u);

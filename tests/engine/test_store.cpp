@@ -5,8 +5,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <unistd.h>
 
+#include "TestFiles.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 
@@ -16,22 +16,16 @@ namespace {
 
 // A fresh folder per test and the store's log lines.
 struct StoreTest : ::testing::Test {
-    fs::path dir;
+    TempFolder folder;
+    const std::string dir = folder.str();
     std::vector<std::pair<std::string, std::string>> logged;
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("hidden-ten-store-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         engine::setLogQuiet(true);
         engine::setLogObserver([this](const std::string& tag, const std::string& text) { logged.push_back({tag, text}); });
     }
-    void TearDown() override {
-        engine::setLogObserver({});
-        fs::remove_all(dir);
-    }
-    std::string file(const char* name) const { return (dir / name).string(); }
+    void TearDown() override { engine::setLogObserver({}); }
+    std::string file(const char* name) const { return folder.file(name); }
     static void write(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -124,7 +118,7 @@ TEST_F(StoreTest, CorruptFilesReadAsEmptyWithOneLogLineAndStayUntouched) {
 TEST_F(StoreTest, UnreadablePathsReadAsEmptyWithOneLogLine) {
     // A folder where the file should be, and a file inside a file.
     write(file("plain"), "x=1\n");
-    for (const std::string& path : {dir.string(), file("plain") + "/prefs"}) {
+    for (const std::string& path : {dir, file("plain") + "/prefs"}) {
         SCOPED_TRACE(path);
         logged.clear();
         engine::KeyValueStore store;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <unistd.h>
 
+#include "TestFiles.h"
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/HostMethod.h"
@@ -81,15 +81,12 @@ public:
 };
 
 struct TraceFile : ::testing::Test {
-    std::string path;
-    void SetUp() override {
-        path = (fs::temp_directory_path() / ("hidden-ten-trace-" + std::to_string(::getpid()) + ".jsonl")).string();
-        ASSERT_TRUE(engine::Trace::open(path));
-    }
+    TempFolder folder;
+    const std::string path = folder.file("trace.jsonl");
+    void SetUp() override { ASSERT_TRUE(engine::Trace::open(path)); }
     void TearDown() override {
         engine::Trace::close();
         engine::Trace::setGlobalsWriter({});
-        fs::remove(path);
     }
     // Lines written so far, read while the trace is still open: each is flushed.
     std::vector<std::string> lines() const {
