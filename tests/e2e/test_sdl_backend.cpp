@@ -53,11 +53,14 @@ std::string makePicture(const std::string& name, int w, int h, Rgb c) { return m
 
 class Offscreen : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { open({200, 100}); }
+    // A new offscreen backend of `size`, in place of the one before.
+    void open(engine::Size size) {
         engine::setLogQuiet(true);
+        backend.reset();
         SdlBackend::Options o;
         o.mode = SdlBackend::Mode::Offscreen;
-        o.size = {200, 100};
+        o.size = size;
         o.audio = false;
         backend = std::make_unique<SdlBackend>(o);
         std::string error;
@@ -65,10 +68,12 @@ protected:
         ASSERT_TRUE(backend->openSurface(error)) << error;
     }
 
-    // Saves the frame and reads it back.
+    // Saves the frame and reads it back, through a file of the test's own (tests run
+    // in parallel processes).
     void readBack() {
         std::string error;
-        std::string path = (workDir() / "frame.png").string();
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string path = (workDir() / (name + ".png")).string();
         ASSERT_TRUE(backend->saveScreenshot(path, error)) << error;
         SDL_Surface* loaded = IMG_Load(path.c_str());
         ASSERT_NE(loaded, nullptr);
@@ -188,17 +193,10 @@ TEST_F(Offscreen, RotatedPicturesAndSolidTrianglesLandWhereTheVerticesSay) {
 // SDL's software triangle filler reads past large textures when their triangles
 // cover much of a big frame; whole-frame pictures drawn as plain triangles (not a
 // quad the blitter takes) must still come out whole.
-TEST(OffscreenLarge, FrameSizedPicturesDrawAsTrianglesAndAsQuads) {
-    engine::setLogQuiet(true);
-    SdlBackend::Options o;
-    o.mode = SdlBackend::Mode::Offscreen;
-    o.size = {1366, 768};
-    o.audio = false;
-    SdlBackend backend(o);
+TEST_F(Offscreen, FrameSizedPicturesDrawAsTrianglesAndAsQuads) {
+    open({1366, 768});
     std::string error;
-    ASSERT_TRUE(backend.start(error)) << error;
-    ASSERT_TRUE(backend.openSurface(error)) << error;
-    auto green = backend.loadPicture(makePicture("green.png", 1024, 768, {0, 200, 0}), error);
+    auto green = backend->loadPicture(makePicture("green.png", 1024, 768, {0, 200, 0}), error);
     ASSERT_TRUE(green) << error;
     std::vector<Vertex> v = {{0, 768, 255, 255, 255, 255, 0, 1},
                              {1366, 768, 255, 255, 255, 255, 1, 1},
@@ -206,22 +204,15 @@ TEST(OffscreenLarge, FrameSizedPicturesDrawAsTrianglesAndAsQuads) {
                              {0, 0, 255, 255, 255, 255, 0, 0}};
     const int asTriangles[6] = {0, 1, 2, 2, 3, 0};
     for (const int* indices : {asTriangles, kQuadIndices}) {
-        backend.beginFrame();
-        backend.drawTriangles(green.get(), v.data(), 4, indices, 6);
-        backend.endFrame();
-        std::string path = (workDir() / "large.png").string();
-        ASSERT_TRUE(backend.saveScreenshot(path, error)) << error;
-        SDL_Surface* s = IMG_Load(path.c_str());
-        ASSERT_NE(s, nullptr);
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(s);
+        backend->beginFrame();
+        backend->drawTriangles(green.get(), v.data(), 4, indices, 6);
+        backend->endFrame();
+        ASSERT_NO_FATAL_FAILURE(readBack());
         const std::pair<int, int> probes[] = {{2, 2}, {683, 384}, {1363, 765}, {1363, 2}, {2, 765}};
         for (auto [x, y] : probes) {
-            const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
-            EXPECT_NEAR(p[1], 200, 2) << x << "," << y;
-            EXPECT_EQ(p[0], 0) << x << "," << y;
+            EXPECT_NEAR(at(x, y).g, 200, 2) << x << "," << y;
+            EXPECT_EQ(at(x, y).r, 0) << x << "," << y;
         }
-        SDL_FreeSurface(rgba);
     }
 }
 
