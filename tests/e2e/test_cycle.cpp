@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -66,10 +65,15 @@ std::vector<std::string> lines(const fs::path& path) {
     return out;
 }
 
+std::vector<std::string> matching(const std::vector<std::string>& trace, const std::string& needle) {
+    std::vector<std::string> out;
+    for (const auto& line : trace)
+        if (line.find(needle) != std::string::npos) out.push_back(line);
+    return out;
+}
+
 int count(const std::vector<std::string>& trace, const std::string& needle) {
-    int n = 0;
-    for (const auto& line : trace) n += line.find(needle) != std::string::npos;
-    return n;
+    return static_cast<int>(matching(trace, needle).size());
 }
 
 int run(const fs::path& dir, const std::string& args) {
@@ -117,9 +121,9 @@ TEST_P(FullCycle, EveryScreenHostCallAndSoundInOrder) {
     EXPECT_EQ(count(trace, "\"op\":\"play\",\"file\":\"Button Tap.wav\""), 6);
 
     // The completed level's state: all ten found, 100 points, the engine paused.
-    const auto& completed = trace[static_cast<std::size_t>(std::find_if(trace.begin(), trace.end(), [](const std::string& l) {
-                                                                return l.find("\"event\":\"state\"") != std::string::npos;
-                                                            }) - trace.begin())];
+    const auto states = matching(trace, "\"event\":\"state\"");
+    ASSERT_FALSE(states.empty());
+    const std::string& completed = states.front();
     EXPECT_NE(completed.find("\"scene\":\"LevelScreen_7\",\"directorPaused\":true"), std::string::npos) << completed;
     EXPECT_NE(completed.find("\"score\":100"), std::string::npos) << completed;
     EXPECT_NE(completed.find("\"objectState\":[101,101,101,101,101,101,101,101,101,101]"), std::string::npos);
@@ -139,9 +143,7 @@ TEST(LevelScript, LevelOnePlaysToCompletionThroughTheProgram) {
     const auto trace = lines(dir / "trace.jsonl");
     EXPECT_EQ(count(trace, "\"op\":\"play\",\"file\":\"Correct_tap.mp3\""), 10);
     EXPECT_EQ(count(trace, "\"op\":\"play\",\"file\":\"Level_Finish.mp3\""), 1);
-    std::vector<std::string> states;
-    for (const auto& line : trace)
-        if (line.find("\"event\":\"state\"") != std::string::npos) states.push_back(line);
+    const auto states = matching(trace, "\"event\":\"state\"");
     ASSERT_EQ(states.size(), 4u);
     const std::string& completed = states[2];
     EXPECT_NE(completed.find("\"scene\":\"LevelScreen_1\",\"directorPaused\":true"), std::string::npos) << completed;
