@@ -132,7 +132,7 @@ class DamagedAsset : public testing::TestWithParam<Case> {};
 TEST_P(DamagedAsset, LogsOneLineAndPlayGoesOn) { playDamaged<HeadlessGame>(GetParam()); }
 
 // The headless backend reads a picture's header only, so a picture cut after its
-// header is the SDL backend's case (test_damaged_assets_sdl.cpp). FreeType reads a font
+// header is the SDL backend's case (the SDL cases below). FreeType reads a font
 // lazily: one cut after the glyphs the game draws still works, so the cut here falls
 // inside its tables.
 const Case kCases[] = {

@@ -110,7 +110,7 @@ TEST(Monkey, NamesTheSeedTheEventAndTheBrokenInvariant) {
         run.frames(1);
         Monkey monkey(42, 100, {});
         ASSERT_TRUE(monkey.check(run.director())) << monkey.failure();
-        auto* level = dynamic_cast<LevelLayer*>(run.director().runningScene()->childrenInDrawOrder().front());
+        auto* level = run.director().runningScene()->layerAs<LevelLayer>();
         ASSERT_NE(level, nullptr);
         monkey.beforeFrame(run.director());
         const long event = monkey.eventsSent();
@@ -128,7 +128,7 @@ TEST(Monkey, APopupOnItsWayOutIsNoFault) {
     HeadlessRun run;
     run.director().runWithScene(createLevelScene(2));
     run.frames(1);
-    auto* level = dynamic_cast<LevelLayer*>(run.director().runningScene()->childrenInDrawOrder().front());
+    auto* level = run.director().runningScene()->layerAs<LevelLayer>();
     ASSERT_NE(level, nullptr);
     Monkey monkey(3, 10, {});
     level->popupMenu = level->addChild(engine::Menu::create(), 50);
