@@ -9,12 +9,44 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// 68 bytes: signature, a header of 30000 x 30000 8-bit grey pixels, one tiny
+// compressed block (an empty stored deflate block) and the end chunk.
+std::string hugeHeaderPng() {
+    const std::string ihdr = bigEndian(30000) + bigEndian(30000) + std::string{8, 0, 0, 0, 0};
+    const std::string idat{0x78, 0x01, 0x01, 0x00, 0x00, static_cast<char>(0xFF), static_cast<char>(0xFF), 0x00, 0x00,
+                           0x00, 0x01};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+}  // namespace
+
 const char* AssetCopy::name(Damage d) {
     switch (d) {
         case Damage::Missing: return "missing";
         case Damage::Empty: return "empty";
         case Damage::Truncated: return "truncated";
         case Damage::RandomBytes: return "random bytes";
+        case Damage::Svg: return "svg";
+        case Damage::HugeHeader: return "huge header";
     }
     return "?";
 }
@@ -61,6 +93,12 @@ void AssetCopy::damage(const std::string& file, Damage damage, std::size_t trunc
             for (char& c : bytes) c = static_cast<char>(rng());
             break;
         }
+        case Damage::Svg:
+            bytes = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64"/></svg>)";
+            break;
+        case Damage::HugeHeader:
+            bytes = hugeHeaderPng();
+            break;
     }
     std::ofstream(copy, std::ios::binary) << bytes;
 }

@@ -12,14 +12,17 @@
 // per test process) in which one file at a time can be damaged and then put back.
 class AssetCopy {
 public:
-    enum class Damage { Missing, Empty, Truncated, RandomBytes };
+    // Svg: a small SVG under the file's name. HugeHeader: a valid 68-byte PNG whose
+    // header claims 30000 x 30000 pixels.
+    enum class Damage { Missing, Empty, Truncated, RandomBytes, Svg, HugeHeader };
     static const char* name(Damage d);
 
     AssetCopy();
     ~AssetCopy();
     const std::string& root() const { return root_; }
     // Puts the file damaged last back, then replaces `file` as `damage` says: removed, emptied, cut to `truncateTo` bytes (half
-    // the file when 0), or seeded noise of the file's own length.
+    // the file when 0), seeded noise of the file's own length, or
+    // one of the small fixtures above.
     void damage(const std::string& file, Damage damage, std::size_t truncateTo = 0);
 
 private:

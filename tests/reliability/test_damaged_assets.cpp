@@ -142,6 +142,8 @@ const Case kCases[] = {
     {"mainscreen_bg.png", Damage::RandomBytes, "not a PNG file", true},
     {"L2_object_03.png", Damage::Missing, "cannot open", true},
     {"L2_object_03.png", Damage::RandomBytes, "not a PNG file", true},
+    {"mainscreen_bg.png", Damage::Svg, "not a PNG file", true},
+    {"L2_object_03.png", Damage::HugeHeader, "over the limit of 4096 x 4096", true},
     {"particle_star.png", Damage::Missing, "cannot open"},
     {"particle_star.png", Damage::Empty, "empty file"},
     {"Arial.ttf", Damage::Missing, "cannot open font"},
@@ -161,7 +163,8 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Headless, DamagedAsset, testing::ValuesIn(kCases), testName);
 
 // What only the SDL backend decodes: whole pictures, glyphs, sounds. The reasons are
-// the libraries' own words, so only the file name is checked there. A WAV cut short of
+// the libraries' own words, so only the file name is checked there, except for the
+// pictures refused before decoding. A WAV cut short of
 // what its header says is refused; an MP3 has no length to check, and one cut after
 // its first frames plays what is left, so its cut falls inside the tags.
 class DamagedAssetSdl : public testing::TestWithParam<Case> {};
@@ -173,6 +176,9 @@ const Case kSdlCases[] = {
     {"mainscreen_bg.png", Damage::Truncated, "", true},
     {"mainscreen_bg.png", Damage::RandomBytes, "", true},
     {"L2_object_03.png", Damage::Truncated, "", true},
+    // Refused by content and by the header's size before any decoder runs.
+    {"mainscreen_bg.png", Damage::Svg, "not a PNG file", true},
+    {"L2_object_03.png", Damage::HugeHeader, "over the limit of 4096 x 4096", true},
     {"Arial.ttf", Damage::Missing, ""},
     {"Arial.ttf", Damage::Empty, ""},
     {"Arial.ttf", Damage::Truncated, "", false, 20000},

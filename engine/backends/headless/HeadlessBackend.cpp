@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <map>
+
+#include "engine/PngHeader.h"
 
 namespace engine {
 
@@ -30,10 +31,6 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::uint32_t bigEndian32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
 // Next code point of UTF-8 text; malformed bytes read as themselves.
 std::uint32_t nextCodePoint(const std::string& s, std::size_t& i) {
     const auto c = static_cast<unsigned char>(s[i++]);
@@ -51,40 +48,12 @@ std::uint32_t nextCodePoint(const std::string& s, std::size_t& i) {
 }  // namespace
 
 std::shared_ptr<Texture> HeadlessBackend::loadPicture(const std::string& path, std::string& error) {
-    // Only the size is needed: read the IHDR chunk, decode nothing.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return nullptr;
-    }
-    unsigned char head[24] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    const auto got = in.gcount();
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (got == 0) {
-        error = "empty file";
-        return nullptr;
-    }
-    if (got < 8 || !std::equal(signature, signature + 8, head)) {
-        error = "not a PNG file";
-        return nullptr;
-    }
-    if (got < 24) {
-        error = "truncated PNG header";
-        return nullptr;
-    }
-    if (!std::equal(head + 12, head + 16, "IHDR")) {
-        error = "PNG without an IHDR header";
-        return nullptr;
-    }
-    const std::uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
-    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
-        error = "PNG with an invalid size";
-        return nullptr;
-    }
+    // Only the size is needed: read the header, decode nothing.
+    PngSize size;
+    if (!readPngFileSize(path, size, error)) return nullptr;
     auto texture = std::make_shared<Texture>();
-    texture->width = static_cast<int>(w);
-    texture->height = static_cast<int>(h);
+    texture->width = size.width;
+    texture->height = size.height;
     return texture;
 }
 

@@ -17,6 +17,7 @@
 #include "SdlAudio.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
+#include "engine/PngHeader.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -47,6 +48,36 @@ private:
 };
 
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+// Decodes a PNG file whose header gave `size` into a 32-bit ARGB surface (one format
+// for every picture: SDL's software triangle drawing can't read 24-bit textures).
+// Null with `error` set when the file can't be decoded.
+SDL_Surface* decodePng(const std::string& path, PngSize size, bool& opaque, std::string& error) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot open " + path;
+        return nullptr;
+    }
+    SDL_Surface* image = IMG_LoadPNG_RW(file);
+    SDL_RWclose(file);
+    if (!image) {
+        error = std::string("damaged PNG: ") + IMG_GetError();
+        return nullptr;
+    }
+    if (image->w != size.width || image->h != size.height) {
+        SDL_FreeSurface(image);
+        error = "PNG whose size differs from its header";
+        return nullptr;
+    }
+    opaque = image->format->Amask == 0 && !SDL_HasColorKey(image);
+    if (image->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(image);
+        if (!converted) error = sdlError("SDL_ConvertSurfaceFormat");
+        image = converted;
+    }
+    return image;
+}
 
 SDL_Vertex toSdl(const Vertex& v) { return {{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}}; }
 
@@ -250,7 +281,7 @@ bool SdlBackend::start(std::string& error) {
         return false;
     }
     s.sdlStarted = true;
-    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    IMG_Init(IMG_INIT_PNG);
     if (TTF_Init() != 0) {
         error = sdlError("TTF_Init");
         return false;
@@ -337,23 +368,14 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
         error = "no drawing surface yet";
         return nullptr;
     }
-    SDL_Surface* image = IMG_Load(path.c_str());
-    if (!image) {
-        error = IMG_GetError();
-        return nullptr;
-    }
-    const bool opaque = image->format->Amask == 0 && !SDL_HasColorKey(image);
-    // One 32-bit format for every picture: SDL's software triangle drawing can't read
-    // 24-bit textures.
-    if (image->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(image);
-        if (!converted) {
-            error = sdlError("SDL_ConvertSurfaceFormat");
-            return nullptr;
-        }
-        image = converted;
-    }
+    // PNG is the only format the game uses: the header is checked first (by content,
+    // whatever the name says), so nothing else reaches a decoder and no picture over
+    // the size limit is allocated.
+    PngSize size;
+    if (!readPngFileSize(path, size, error)) return nullptr;
+    bool opaque = false;
+    SDL_Surface* image = decodePng(path, size, opaque, error);
+    if (!image) return nullptr;
     return s.textureFrom(image, opaque, error);
 }
 

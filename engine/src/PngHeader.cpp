@@ -1,0 +1,60 @@
+#include "engine/PngHeader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+
+namespace engine {
+
+namespace {
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+}  // namespace
+
+bool readPngSize(const unsigned char* head, std::size_t count, PngSize& size, std::string& error) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (count == 0) {
+        error = "empty file";
+        return false;
+    }
+    if (count < 8 || !std::equal(signature, signature + 8, head)) {
+        error = "not a PNG file";
+        return false;
+    }
+    if (count < 24) {
+        error = "truncated PNG header";
+        return false;
+    }
+    if (!std::equal(head + 12, head + 16, "IHDR")) {
+        error = "PNG without an IHDR header";
+        return false;
+    }
+    const std::uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
+        error = "PNG with an invalid size";
+        return false;
+    }
+    if (w > kMaxPictureSide || h > kMaxPictureSide) {
+        error = "PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, over the limit of " +
+                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide);
+        return false;
+    }
+    size = {static_cast<int>(w), static_cast<int>(h)};
+    return true;
+}
+
+bool readPngFileSize(const std::string& path, PngSize& size, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return readPngSize(head, static_cast<std::size_t>(in.gcount()), size, error);
+}
+
+}  // namespace engine
