@@ -95,6 +95,16 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
         c.y = static_cast<float>(y);
         return "";
     }
+    if (name == "resize") {
+        long long w = 0, h = 0;
+        if (args != 2) return "resize takes W H";
+        if (!toInteger(words[1], w) || !toInteger(words[2], h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+            return "resize wants W H, whole numbers from 1 to 16384, got " + quoted(words[1]) + " " + quoted(words[2]);
+        c.kind = K::Resize;
+        c.width = static_cast<int>(w);
+        c.height = static_cast<int>(h);
+        return "";
+    }
     if (name == "key") {
         long long code = 0;
         if (args != 1) return "key takes 'back' or a key code";
@@ -198,6 +208,9 @@ void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
             break;
         case K::Foreground:
             host.foreground();
+            break;
+        case K::Resize:
+            host.resize(c.width, c.height);
             break;
         case K::Screenshot:
             host.screenshot(c.file);

@@ -5,12 +5,15 @@
 
 // One line of a script. Coordinates are window pixels, y down.
 struct ScriptCommand {
-    enum class Kind { Wait, Frames, Tap, Down, Move, Up, Cancel, Key, Background, Foreground, Screenshot, State, Quit };
+    enum class Kind {
+        Wait, Frames, Tap, Down, Move, Up, Cancel, Key, Background, Foreground, Resize, Screenshot, State, Quit
+    };
     Kind kind = Kind::Quit;
     int line = 0;
     long long frames = 0;  // Wait (round(seconds * 60)) and Frames
     float x = 0, y = 0;    // Tap, Down, Move, Up
     int key = 0;           // Key: an engine key code ("back" is the back key)
+    int width = 0, height = 0;  // Resize: the new window or frame size in pixels
     std::string file;      // Screenshot
     friend bool operator==(const ScriptCommand&, const ScriptCommand&) = default;
 };
@@ -32,6 +35,8 @@ public:
     virtual void key(int code) = 0;
     virtual void background() = 0;
     virtual void foreground() = 0;
+    // The window or frame takes this size, as when a user resizes the window.
+    virtual void resize(int width, int height) = 0;
     virtual void screenshot(const std::string& file) = 0;
     virtual void state() = 0;
     // True when the run must end early (the window was closed).

@@ -224,6 +224,15 @@ public:
     void key(int code) override { run_.director->queueKeyReleased(code); }
     void background() override { run_.app->enteredBackground(); }
     void foreground() override { run_.app->enteringForeground(); }
+    // Through the backend, so the run gets the same Resize event a user's resize gives.
+    void resize(int width, int height) override {
+        if (!run_.backend->requestFrameSize({static_cast<float>(width), static_cast<float>(height)})) {
+            engine::logDebug("script", "resize %dx%d: this backend's frame can't change size", width, height);
+            return;
+        }
+        run_.pollEvents(true);
+        drawnFrame_ = 0;  // the last picture was drawn at the old size
+    }
     void screenshot(const std::string& file) override {
         if (!run_.sdl) {
             engine::logDebug("script", "screenshot %s: a headless run has no pixels", file.c_str());

@@ -85,6 +85,16 @@ TEST_F(Program, OffscreenScriptWritesAPictureOfTheScene) {
     EXPECT_FALSE(fs::exists(file("store.txt"))) << "reading the store must not create it";
 }
 
+TEST_F(Program, ResizeChangesTheFrameAsAUserWould) {
+    // Offscreen the pictures after the resize have the new size; the level built
+    // before it is fitted into the new frame with borders.
+    write("resize.txt", "frames 2\nscreenshot wide.png\nresize 800 600\nframes 1\nscreenshot small.png\n");
+    Result r = run("--offscreen --size 1366x768 --level 1 --store store.txt --script resize.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectPicture(file("wide.png"), 1366, 768);
+    expectPicture(file("small.png"), 800, 600);
+}
+
 TEST_F(Program, HeadlessScriptWritesATraceOfScenesTouchesAndState) {
     // No --store: the default file under HOME is only read, never created.
     Result r = run("--headless --trace trace.jsonl --script " + tour(),
@@ -148,13 +158,15 @@ TEST_F(Program, NoDisplayNamesTheWaysToRunWithoutOne) {
 
 TEST_F(Program, WindowOnAVirtualDisplayTakesScreenshots) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    write("window.txt", "wait 1\ntap 300 300\nwait 0.5\nscreenshot window.png\nquit\n");
+    write("window.txt", "wait 1\ntap 300 300\nwait 0.5\nscreenshot window.png\nresize 640 480\nframes 2\n"
+                        "screenshot resized.png\nquit\n");
     // The X11 and GL libraries under SDL keep some allocations to the end of the
     // process; leaks of our own code are checked by the offscreen and headless runs.
     Result r = run("--size 800x600 --store store.txt --script window.txt",
                    "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a");
     ASSERT_EQ(r.status, 0) << r.err;
     expectPicture(file("window.png"), 800, 600);
+    expectPicture(file("resized.png"), 640, 480);
 }
 
 }  // namespace

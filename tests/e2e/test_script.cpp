@@ -11,6 +11,15 @@ namespace {
 
 using K = ScriptCommand::Kind;
 
+ScriptCommand resized(int width, int height) {
+    ScriptCommand c;
+    c.kind = K::Resize;
+    c.line = 1;
+    c.width = width;
+    c.height = height;
+    return c;
+}
+
 ScriptCommand cmd(K kind, long long frames = 0, float x = 0, float y = 0, int key = 0, std::string file = "") {
     ScriptCommand c;
     c.kind = kind;
@@ -46,6 +55,8 @@ TEST(ScriptParse, GoodLinesMeanWhatTheySay) {
         {"key 13", cmd(K::Key, 0, 0, 0, 13)},
         {"background", cmd(K::Background)},
         {"foreground", cmd(K::Foreground)},
+        {"resize 800 600", resized(800, 600)},
+        {"resize 1 16384", resized(1, 16384)},
         {"screenshot out/title.png", cmd(K::Screenshot, 0, 0, 0, 0, "out/title.png")},
         {"screenshot my shot.png", cmd(K::Screenshot, 0, 0, 0, 0, "my shot.png")},
         {"state", cmd(K::State)},
@@ -100,6 +111,10 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
         {"key 99999999999", "line 1: key wants 'back' or a whole-number key code, got '99999999999'"},
         {"screenshot", "line 1: screenshot takes a FILE.png"},
         {"screenshot shot.jpg", "line 1: screenshot wants a file ending in .png, got 'shot.jpg'"},
+        {"resize 800", "line 1: resize takes W H"},
+        {"resize 0 600", "line 1: resize wants W H, whole numbers from 1 to 16384, got '0' '600'"},
+        {"resize 800 16385", "line 1: resize wants W H, whole numbers from 1 to 16384, got '800' '16385'"},
+        {"resize 80.5 60", "line 1: resize wants W H, whole numbers from 1 to 16384, got '80.5' '60'"},
         {"Wait 1", "line 1: unknown command 'Wait'"},
         {"wait 1\n\n# fine so far\ntap 1", "line 4: tap takes X Y"},
     };
@@ -130,6 +145,9 @@ public:
     void key(int code) override { log.push_back("key " + std::to_string(code)); }
     void background() override { log.push_back("background"); }
     void foreground() override { log.push_back("foreground"); }
+    void resize(int width, int height) override {
+        log.push_back("resize " + std::to_string(width) + " " + std::to_string(height));
+    }
     void screenshot(const std::string& file) override { log.push_back("screenshot " + file); }
     void state() override { log.push_back("state"); }
     bool stopRequested() override { return stopAfterFrames >= 0 && frames >= stopAfterFrames; }
@@ -148,8 +166,9 @@ std::vector<std::string> run(const char* script, int stopAfterFrames = -1) {
 using Log = std::vector<std::string>;
 
 TEST(ScriptRun, TapIsDownOneFrameUpAndCancelUsesTheLastTouch) {
-    EXPECT_EQ(run("tap 5 6\nframes 1\ndown 1 2\nmove 3 4\ncancel\nkey back\nstate"),
-              (Log{"down 5 6", "frame", "up 5 6", "frame", "down 1 2", "move 3 4", "cancel 3 4", "key 6", "state"}));
+    EXPECT_EQ(run("tap 5 6\nframes 1\ndown 1 2\nmove 3 4\ncancel\nkey back\nresize 800 600\nstate"),
+              (Log{"down 5 6", "frame", "up 5 6", "frame", "down 1 2", "move 3 4", "cancel 3 4", "key 6",
+                   "resize 800 600", "state"}));
 }
 
 TEST(ScriptRun, OnlyTheFrameBeforeAScreenshotIsShown) {

@@ -98,7 +98,10 @@ struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // offscreen target
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* frameTexture = nullptr;  // window mode with retained frames
+    // Window mode with retained frames; offscreen, the target once the frame has been
+    // resized away from the surface's size.
+    SDL_Texture* frameTexture = nullptr;
+    bool resizePending = false;  // requestFrameSize: a Resize event for the next poll
     std::shared_ptr<int> alive;           // lifetime token of `renderer`
     Size frame{};
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
@@ -133,6 +136,18 @@ struct SdlBackend::Impl {
         if (!frameTexture) return false;
         SDL_SetRenderTarget(renderer, frameTexture);
         return true;
+    }
+
+    // Offscreen: draws into the surface at its own size, else into a target texture
+    // of the frame's size (the software renderer can't change its surface).
+    bool makeOffscreenTarget() {
+        if (frameTexture) SDL_DestroyTexture(frameTexture);
+        frameTexture = nullptr;
+        SDL_SetRenderTarget(renderer, nullptr);
+        const int w = static_cast<int>(frame.width), h = static_cast<int>(frame.height);
+        if (w == surface->w && h == surface->h) return true;
+        frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        return frameTexture && SDL_SetRenderTarget(renderer, frameTexture) == 0;
     }
 
     // Window pixels from window coordinates (they differ on high-DPI displays).
@@ -357,6 +372,27 @@ void SdlBackend::waitForEvent(int timeoutMs) {
 
 Size SdlBackend::frameSize() const { return impl_->frame; }
 
+bool SdlBackend::requestFrameSize(Size size) {
+    Impl& s = *impl_;
+    if (!s.renderer || size.width < 1 || size.height < 1) return false;
+    if (s.window) {
+        if (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(s.window, 0);
+        SDL_SetWindowSize(s.window, static_cast<int>(size.width), static_cast<int>(size.height));
+        // The size is taken at once, so what follows sees it; the window manager's own
+        // event for it then finds nothing changed.
+        s.updateFrameSize();
+        if (!s.makeFrameTexture()) logDebug("sdl", "can't resize the frame texture: %s", SDL_GetError());
+    } else {
+        s.frame = size;
+        if (!s.makeOffscreenTarget()) {
+            logDebug("sdl", "can't make an offscreen target of %gx%g: %s", size.width, size.height, SDL_GetError());
+            return false;
+        }
+    }
+    s.resizePending = true;
+    return true;
+}
+
 void SdlBackend::setTitle(const std::string& title) {
     impl_->options.title = title;
     if (impl_->window) SDL_SetWindowTitle(impl_->window, title.c_str());
@@ -445,7 +481,7 @@ void SdlBackend::drawTriangles(const Texture* texture, const Vertex* vertices, i
 void SdlBackend::endFrame() {
     Impl& s = *impl_;
     if (!s.renderer || !s.drawing) return;
-    if (s.frameTexture) {
+    if (s.frameTexture && s.window) {
         SDL_SetRenderTarget(s.renderer, nullptr);
         SDL_RenderCopy(s.renderer, s.frameTexture, nullptr, nullptr);
         SDL_RenderPresent(s.renderer);
@@ -586,6 +622,14 @@ bool SdlBackend::Impl::translate(const SDL_Event& e, InputEvent& out) {
 
 bool SdlBackend::pollEvent(InputEvent& event) {
     Impl& s = *impl_;
+    if (s.resizePending) {
+        s.resizePending = false;
+        event = InputEvent{};
+        event.type = InputEvent::Type::Resize;
+        event.x = s.frame.width;
+        event.y = s.frame.height;
+        return true;
+    }
     if (!s.sdlStarted || !s.window) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

@@ -41,6 +41,9 @@ public:
 
     // Frame size in pixels.
     virtual Size frameSize() const = 0;
+    // Changes the frame size as a user resizing the window would: the Resize event
+    // follows from pollEvent. False when this backend's frame can't change size.
+    virtual bool requestFrameSize(Size /*size*/) { return false; }
     virtual void setTitle(const std::string& /*title*/) {}
 
     // Pictures and text; null with `error` set when the file can't be used.

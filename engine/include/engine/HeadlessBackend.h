@@ -30,6 +30,11 @@ public:
     void advance(Micros dt) { now_ += dt; }
 
     Size frameSize() const override { return frame_; }
+    bool requestFrameSize(Size s) override {
+        frame_ = s;
+        events_.push_back({InputEvent::Type::Resize, s.width, s.height});
+        return true;
+    }
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error) override;

@@ -48,6 +48,9 @@ public:
     void waitForEvent(int timeoutMs);
 
     Size frameSize() const override;
+    // A window is resized (leaving full screen first); offscreen, drawing moves to a
+    // target of the new size. Either way the Resize event comes at the next poll.
+    bool requestFrameSize(Size size) override;
     void setTitle(const std::string& title) override;
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
