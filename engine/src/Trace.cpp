@@ -1,12 +1,12 @@
 #include "engine/Trace.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "engine/Director.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/Scene.h"
 
 namespace engine {
@@ -87,11 +87,9 @@ void appendNumber(std::string& out, F v) {
         out += "null";
         return;
     }
-    char buf[64];
     // Shortest text that reads back as the same value; integral values print without
     // a fraction.
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    appendShortest(out, v);
 }
 }  // namespace
 

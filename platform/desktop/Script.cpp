@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Listeners.h"
+#include "engine/Numbers.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool toNumber(std::string_view w, double& out) {
-    const char* end = w.data() + w.size();
-    auto [ptr, ec] = std::from_chars(w.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
-}
+bool toNumber(std::string_view w, double& out) { return engine::parseNumber(w, out) && std::isfinite(out); }
 
 bool toInteger(std::string_view w, long long& out) {
     const char* end = w.data() + w.size();
