@@ -46,11 +46,15 @@ TEST(Numbers, PrintsWhatToCharsPrintsForRandomBitPatternsAndGameValues) {
         const std::uint64_t bits = rng();
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        if (std::isfinite(d)) ASSERT_EQ(ours(d), standard(d)) << bits;
+        if (std::isfinite(d)) {
+            ASSERT_EQ(ours(d), standard(d)) << bits;
+        }
         const auto fbits = static_cast<std::uint32_t>(bits >> 32);
         float f;
         std::memcpy(&f, &fbits, sizeof f);
-        if (std::isfinite(f)) ASSERT_EQ(ours(f), standard(f)) << fbits;
+        if (std::isfinite(f)) {
+            ASSERT_EQ(ours(f), standard(f)) << fbits;
+        }
     }
     // What traces hold: frame times, design positions with a few decimals, scales.
     for (int frame = 0; frame < 20000; ++frame) {
