@@ -9,19 +9,12 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "scenes/DesignSpace.h"
+#include "scenes/Layout.h"
 #include "scenes/level/content/LevelContent.h"
 
 namespace {
 
 using engine::Vec2;
-
-// Where the menus and the level panel draw their buttons (design units).
-constexpr Vec2 kTitlePlay{170, 227};
-constexpr Vec2 kSelectReturn{539, 112};
-constexpr Vec2 kSelectNext{632, 112};
-constexpr std::array<Vec2, 5> kSelectSlots{{{210, 513}, {541, 399}, {840, 494}, {239, 224}, {839, 203}}};
-constexpr Vec2 kHintEye{76.717323f, 55.540611f};
-constexpr Vec2 kContinue{512, 280};
 
 // A screen that stays up this long without the demo getting on has gone wrong.
 constexpr double kStuckSeconds = 90;
@@ -47,25 +40,25 @@ void Autoplay::planFor(const std::string& screen) {
             return;
         }
         steps_.push_back({1.8, Step::Kind::Screenshot, {}, "title.png"});
-        steps_.push_back({2.0 + pause(0, 0.8), Step::Kind::Tap, kTitlePlay, ""});
+        steps_.push_back({2.0 + pause(0, 0.8), Step::Kind::Tap, layout::kTitlePlay, ""});
     } else if (screen == "Level_Screen") {
         if (nextLevel_ > options_.levels) {
             if (options_.loop) {
                 nextLevel_ = 1;
             } else {
                 finishing_ = true;
-                steps_.push_back({1.0, Step::Kind::Tap, kSelectReturn, ""});
+                steps_.push_back({1.0, Step::Kind::Tap, layout::kSelectReturn, ""});
                 return;
             }
         }
         const int level = nextLevel_;
         double t = 0.8 + pause(0, 0.6);
         if (level > 5) {
-            steps_.push_back({t, Step::Kind::Tap, kSelectNext, ""});
+            steps_.push_back({t, Step::Kind::Tap, layout::kSelectNext, ""});
             t += 0.5 + pause(0, 0.5);
         }
         steps_.push_back({t - 0.1, Step::Kind::Screenshot, {}, level > 5 ? "level_select_2.png" : "level_select_1.png"});
-        steps_.push_back({t, Step::Kind::Tap, kSelectSlots[(level - 1) % 5], ""});
+        steps_.push_back({t, Step::Kind::Tap, layout::kSelectSlots[(level - 1) % 5], ""});
     } else if (screen.rfind("LevelScreen_", 0) == 0) {
         planLevel(std::atoi(screen.c_str() + 12));
     }
@@ -97,7 +90,7 @@ void Autoplay::planLevel(int level) {
             int k = order[i];
             if (group == 0 && finds == hintBefore) {
                 // Ask for a hint, then find the object it marks: the first not found yet.
-                tap(t, kHintEye);
+                tap(t, layout::kLevelHintEye);
                 steps_.push_back({t + 0.4, Step::Kind::Screenshot, {}, "level_" + std::to_string(level) + "_hint.png"});
                 t += 0.9 + pause(0, 0.5);
                 k = static_cast<int>(std::find(found.begin(), found.end(), false) - found.begin());
@@ -121,7 +114,7 @@ void Autoplay::planLevel(int level) {
     // The completion popup opens one second after the tenth find.
     t += 1.0;
     steps_.push_back({t, Step::Kind::Screenshot, {}, "level_" + std::to_string(level) + "_completed.png"});
-    tap(t + 0.6 + pause(0, 0.6), kContinue);
+    tap(t + 0.6 + pause(0, 0.6), layout::kPopupContinue);
 }
 
 bool Autoplay::beforeFrame(engine::Director& director) {

@@ -14,6 +14,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "scenes/DesignSpace.h"
+#include "scenes/Layout.h"
 #include "scenes/level/LevelScreens.h"
 #include "scenes/level/content/LevelContent.h"
 #include "scenes/menu/HelloWorld.h"
@@ -22,9 +23,6 @@
 namespace {
 
 constexpr const char* kTag = "level";
-constexpr int kNotFound = 100;
-constexpr int kFound = 101;
-constexpr int kSecondGroupActive = 1000;
 
 // Panel slot x of the thumbnails of objects k and k + 5, and how long each one's
 // bounce into the panel takes.
@@ -34,7 +32,6 @@ constexpr float kPanelY = 52;
 constexpr float kWaitingY = -200;
 // Design height of the bottom strip (panel, eye, buttons) where taps never search.
 constexpr float kPanelStrip = 110;
-const engine::Vec2 kEyeAt{76.717323f, 55.540611f};
 
 std::string indexed(const char* member, int i) {
     return std::string(member) + "[" + std::to_string(i) + "]";
@@ -44,9 +41,11 @@ std::string indexed(const char* member, int i) {
 
 LevelLayer::LevelLayer(int level) : level_(level) {}
 
-engine::Vec2 LevelLayer::design(float x, float y) const {
-    return designToVisible(engine::Director::get().visibleSize(), {x, y});
+engine::Vec2 LevelLayer::design(engine::Vec2 at) const {
+    return designToVisible(engine::Director::get().visibleSize(), at);
 }
+
+engine::Vec2 LevelLayer::design(float x, float y) const { return design({x, y}); }
 
 engine::Sprite* LevelLayer::addSprite(const std::string& picture, engine::Vec2 at, int z,
                                       const std::string& name) {
@@ -70,7 +69,7 @@ bool LevelLayer::init() {
     timeSeconds = 0;
     timeMinutes = 0;
     score = 0;
-    for (int& state : objectState) state = kNotFound;
+    for (int& state : objectState) state = layout::kObjectNotFound;
 
     auto listener = std::make_unique<engine::TouchListener>();
     listener->onBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
@@ -100,10 +99,10 @@ bool LevelLayer::init() {
     bounceIn(0);
 
     panelFrame = addSprite("pnl_frame.png", design(512, 57.537342f), 0, "panelFrame");
-    homeButton = addSprite("home_btn.png", design(814.511841f, 75.50779f), 2, "homeButton");
-    pauseButton = addSprite("pause_btn.png", design(892.391968f, 75.50779f), 2, "pauseButton");
-    soundButton = addSprite(MUSIC == 1 ? "sound_on_btn.png" : "sound_off_btn.png",
-                            design(970.272034f, 75.50779f), 2, "soundButton");
+    homeButton = addSprite("home_btn.png", design(layout::kLevelHome), 2, "homeButton");
+    pauseButton = addSprite("pause_btn.png", design(layout::kLevelPause), 2, "pauseButton");
+    soundButton = addSprite(MUSIC == 1 ? "sound_on_btn.png" : "sound_off_btn.png", design(layout::kLevelSound), 2,
+                            "soundButton");
     if (MUSIC == 1) {
         director.audio().resumeAllEffects();
         director.audio().resumeMusic();
@@ -123,7 +122,7 @@ bool LevelLayer::init() {
     timerLabel = makeLabel("01:00", 947, "timerLabel");
     scoreLabel = makeLabel("0", 818, "scoreLabel");
 
-    const engine::Vec2 eye = design(kEyeAt.x, kEyeAt.y);
+    const engine::Vec2 eye = design(layout::kLevelHintEye);
     hintEyeIdle = addSprite("hint_16.png", eye, 0, "hintEyeIdle");
     hintEyeOpen = addSprite("hint_01.png", eye, 0, "hintEyeOpen");
     hintEyeOpen->setVisible(false);
@@ -195,7 +194,7 @@ bool LevelLayer::onTouchBegan(const engine::Touch& touch) {
         return true;
 
     // Objects 6-10 can be found only once the second group is active.
-    const int searchable = groupFound == kSecondGroupActive ? 10 : 5;
+    const int searchable = groupFound == layout::kSecondGroupActive ? 10 : 5;
     for (int i = 0; i < searchable; ++i) {
         if (objectSprites[i]->boundingBox().contains(at)) {
             findObject(i);
@@ -238,9 +237,9 @@ void LevelLayer::findObject(int index) {
         scheduleOnce("LevelCompleted", 1.0, [this](float dt) { LevelCompleted(dt); });
     }
     thumb->setOpacity(50);
-    object->setPosition(10000, 10000);
+    object->setPosition(layout::kFoundObjectAt);
     isScore();
-    objectState[index] = kFound;
+    objectState[index] = layout::kObjectFound;
 
     auto tick = engine::ParticleEffect::create("right2.plist");
     tick->setPosition(thumb->position());
@@ -254,7 +253,7 @@ void LevelLayer::FourCompleted() {
 void LevelLayer::ShowNextFour(float) {
     for (int i = 0; i < 5; ++i) thumbSprites[i]->setOpacity(0);
     bounceIn(5);
-    groupFound = kSecondGroupActive;
+    groupFound = layout::kSecondGroupActive;
     playEffect("fire.mp3");
 }
 
@@ -319,7 +318,7 @@ std::pair<engine::Sprite*, engine::ImageButton*> LevelLayer::openPopup(
                                               [this, onClick](engine::ImageButton* sender) {
                                                   (this->*onClick)(sender);
                                               });
-    button->setPosition(design(512, popup.buttonY));
+    button->setPosition(design(popup.buttonAt));
     button->setName(popup.buttonName);
     auto menu = engine::Menu::create();
     menu->setPosition(0, 0);
@@ -337,7 +336,13 @@ void LevelLayer::LevelCompleted(float) {
     if (foundTotal != 5) return;
     playEffect("Level_Finish.mp3");
     std::tie(popupTitle, continueItem) =
-        openPopup({"Levle-Completed_po.png", "popupTitle", 51, "continue.png", "continueItem", 280, 51},
+        openPopup({.title = "Levle-Completed_po.png",
+                   .titleName = "popupTitle",
+                   .titleZ = 51,
+                   .button = "continue.png",
+                   .buttonName = "continueItem",
+                   .buttonAt = layout::kPopupContinue,
+                   .menuZ = 51},
                   &LevelLayer::goNext);
     unschedule("Timer");
     engine::Director::get().pause();
@@ -346,7 +351,13 @@ void LevelLayer::LevelCompleted(float) {
 
 void LevelLayer::GameOver(float) {
     std::tie(popupTitle, popupSecondItem) =
-        openPopup({"Game-Over_po.png", "popupTitle", 50, "restart.png", "popupSecondItem", 300, 50},
+        openPopup({.title = "Game-Over_po.png",
+                   .titleName = "popupTitle",
+                   .titleZ = 50,
+                   .button = "restart.png",
+                   .buttonName = "popupSecondItem",
+                   .buttonAt = layout::kPopupRestart,
+                   .menuZ = 50},
                   &LevelLayer::Restart);
     pauseListeners();
 }
@@ -394,7 +405,7 @@ void LevelLayer::Eye_Anim_1() {
 void LevelLayer::Eye_Anim_16(float) {
     hintEyeIdle->setScale(1);
     hintEyeBack->setScale(0);
-    hintEyeIdle->setPosition(design(kEyeAt.x, kEyeAt.y));
+    hintEyeIdle->setPosition(design(layout::kLevelHintEye));
     hintEyeOpen->setVisible(false);
     hintEyeFrames->setVisible(false);
     pulse(hintEyeIdle);
@@ -403,7 +414,7 @@ void LevelLayer::Eye_Anim_16(float) {
 void LevelLayer::ShowHints() {
     StarSound();
     for (int i = 0; i < 10; ++i) {
-        if (objectState[i] != kNotFound) continue;
+        if (objectState[i] != layout::kObjectNotFound) continue;
         auto marker = engine::ParticleEffect::create("right.plist");
         marker->setPosition(objectSprites[i]->position());
         addChild(std::move(marker), 2);
@@ -416,7 +427,13 @@ void LevelLayer::ShowHints() {
 void LevelLayer::PausePopup() {
     clickedSound();
     std::tie(pauseTitle, popupFirstItem) =
-        openPopup({"Pause_po.png", "pauseTitle", 51, "play.png", "popupFirstItem", 250, 51},
+        openPopup({.title = "Pause_po.png",
+                   .titleName = "pauseTitle",
+                   .titleZ = 51,
+                   .button = "play.png",
+                   .buttonName = "popupFirstItem",
+                   .buttonAt = layout::kPopupResume,
+                   .menuZ = 51},
                   &LevelLayer::ResumeBtnClicked);
     engine::Director::get().pause();
     pauseListeners();

@@ -83,13 +83,13 @@ public:
     engine::Vec2 touchLocation{};
     float designScaleX = 0;
     float designScaleY = 0;
-    int groupFound = 0;   // finds among objects 1-5; 1000 once the second group is active
+    int groupFound = 0;   // finds among objects 1-5; layout::kSecondGroupActive once the second group is active
     int foundTotal = 0;   // finds among objects 6-10; 5 completes the level
     int secondsLeft = 0;
     int timeSeconds = 0;
     int timeMinutes = 0;
     int score = 0;
-    int objectState[10] = {};  // 100 = not found yet, 101 = found
+    int objectState[10] = {};  // layout::kObjectNotFound or layout::kObjectFound
 
     engine::Sprite* backgroundSprite = nullptr;
     engine::Sprite* objectSprites[10] = {};
@@ -117,6 +117,7 @@ public:
 private:
     // Screen point of a design position: (visible width / 1024 * x, visible height / 768 * y).
     engine::Vec2 design(float x, float y) const;
+    engine::Vec2 design(engine::Vec2 at) const;
     engine::Sprite* addSprite(const std::string& picture, engine::Vec2 at, int z, const std::string& name);
     engine::Label* addFloatingLabel(const char* text, engine::Color color, const char* name);
     void bounceIn(int first);
@@ -125,13 +126,14 @@ private:
     void eyeFrame(int frame);
     void playEffect(const char* file);
 
+    // A popup: its title picture over the shared backdrop (z 50) and its one button.
     struct Popup {
         const char* title;
         const char* titleName;
         int titleZ;
         const char* button;
         const char* buttonName;
-        float buttonY;
+        engine::Vec2 buttonAt;  // design position
         int menuZ;
     };
     // Backdrop, title, button and menu; returns the title and the button.

@@ -4,29 +4,34 @@
 
 #include "engine/Scene.h"
 #include "scenes/level/LevelLayer.h"
+#include "scenes/level/content/LevelContent.h"
 
-// The ten level classes: one behaviour (LevelLayer), each on its own row of the level
-// content table.
-#define HIDDEN_TEN_LEVEL_SCREEN(n)                                              \
-    class LevelScreen_##n final : public LevelLayer {                           \
-    public:                                                                     \
-        LevelScreen_##n() : LevelLayer(n) {}                                    \
-        std::string className() const override { return "LevelScreen_" #n; }    \
-        static std::unique_ptr<engine::Scene> createScene();                    \
-    };
+// "LevelScreen_<n>": the class name of level n, as traces and scene checks see it.
+std::string levelClassName(int level);
 
-HIDDEN_TEN_LEVEL_SCREEN(1)
-HIDDEN_TEN_LEVEL_SCREEN(2)
-HIDDEN_TEN_LEVEL_SCREEN(3)
-HIDDEN_TEN_LEVEL_SCREEN(4)
-HIDDEN_TEN_LEVEL_SCREEN(5)
-HIDDEN_TEN_LEVEL_SCREEN(6)
-HIDDEN_TEN_LEVEL_SCREEN(7)
-HIDDEN_TEN_LEVEL_SCREEN(8)
-HIDDEN_TEN_LEVEL_SCREEN(9)
-HIDDEN_TEN_LEVEL_SCREEN(10)
+// The level classes: one behaviour (LevelLayer), each on its own row of the level
+// content table. There is one for every row; LevelScreen_1 .. LevelScreen_10 name them.
+template <int N>
+class LevelScreen final : public LevelLayer {
+    static_assert(N >= 1 && N <= kLevelCount, "a level class needs its row of the level content table");
 
-#undef HIDDEN_TEN_LEVEL_SCREEN
+public:
+    LevelScreen() : LevelLayer(N) {}
+    std::string className() const override { return levelClassName(N); }
+    static std::unique_ptr<engine::Scene> createScene();
+};
 
-// A new scene of level n (1..10), built by the scene factory of LevelScreen_n.
+using LevelScreen_1 = LevelScreen<1>;
+using LevelScreen_2 = LevelScreen<2>;
+using LevelScreen_3 = LevelScreen<3>;
+using LevelScreen_4 = LevelScreen<4>;
+using LevelScreen_5 = LevelScreen<5>;
+using LevelScreen_6 = LevelScreen<6>;
+using LevelScreen_7 = LevelScreen<7>;
+using LevelScreen_8 = LevelScreen<8>;
+using LevelScreen_9 = LevelScreen<9>;
+using LevelScreen_10 = LevelScreen<10>;
+
+// A new scene of level n (1..kLevelCount), built by the scene factory of LevelScreen_n;
+// any other n logs a line and opens level 1.
 std::unique_ptr<engine::Scene> createLevelScene(int level);

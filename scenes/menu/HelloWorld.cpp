@@ -9,6 +9,7 @@
 #include "engine/ParticleEffect.h"
 #include "engine/Sprite.h"
 #include "scenes/DesignSpace.h"
+#include "scenes/Layout.h"
 #include "scenes/SceneWithLayer.h"
 #include "scenes/menu/Level_Screen.h"
 
@@ -64,7 +65,7 @@ bool HelloWorld::init() {
 
     playButton = addChild(Sprite::create("mainscreen_play.png"), 2);
     playButton->setName("playButton");
-    playButton->setPosition(design(170, -200));
+    playButton->setPosition(design(layout::kTitlePlay.x, -200));  // below the screen until it slides in
     playButton->setScale(designScaleX, designScaleY);
 
     auto touches = std::make_unique<TouchListener>();
@@ -78,7 +79,7 @@ bool HelloWorld::init() {
 }
 
 void HelloWorld::load_btn_2(float /*dt*/) {
-    playButton->runAction(backInOut(moveTo(1.0, design(170, 227))));
+    playButton->runAction(backInOut(moveTo(1.0, design(layout::kTitlePlay.x, layout::kTitlePlay.y))));
 }
 
 void HelloWorld::convertTouch(const Touch& touch) { touchLocation = worldToNode(touch.location); }

@@ -12,6 +12,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "scenes/DesignSpace.h"
+#include "scenes/Layout.h"
 #include "scenes/SceneWithLayer.h"
 #include "scenes/level/LevelScreens.h"
 #include "scenes/menu/HelloWorld.h"
@@ -22,19 +23,16 @@ namespace {
 
 constexpr const char* kTag = "Level_Screen";
 
-// The five level slots of a page, in design units.
-constexpr Vec2 kSlots[5] = {{210, 513}, {541, 399}, {840, 494}, {239, 224}, {839, 203}};
+using layout::kSelectSlots;
 
-// Where levels 6-10 wait right of the screen after a return to page 1.
-constexpr float kRightOfScreenX = 1500;
+// Two pages of five: the page buttons know no third page.
+static_assert(kLevelCount == 2 * kSelectSlots.size(), "the level select shows two pages of five levels");
 
 }  // namespace
 
 std::unique_ptr<Scene> Level_Screen::createScene() { return sceneWithLayer<Level_Screen>(kTag); }
 
-Vec2 Level_Screen::design(float x, float y) const {
-    return designToVisible(visibleSize, {x, y});
-}
+Vec2 Level_Screen::design(Vec2 at) const { return designToVisible(visibleSize, at); }
 
 bool Level_Screen::init() {
     if (!Layer::init()) return false;
@@ -56,11 +54,11 @@ bool Level_Screen::init() {
     };
     backgroundSprite = add("levelscreen_bg.png", "backgroundSprite",
                            {visibleSize.width / 2, visibleSize.height / 2}, 0);
-    returnButton = add("btn_back.png", "returnButton", design(539, 112), 0);
-    pageNextButton = add("levelscreen_next_btn.png", "pageNextButton", design(632, 112), 5);
-    pageBackButton = add("levelscreen_back_btn.png", "pageBackButton", design(445, 112), 5);
+    returnButton = add("btn_back.png", "returnButton", design(layout::kSelectReturn), 0);
+    pageNextButton = add("levelscreen_next_btn.png", "pageNextButton", design(layout::kSelectNext), 5);
+    pageBackButton = add("levelscreen_back_btn.png", "pageBackButton", design(layout::kSelectBack), 5);
     pageBackButton->setOpacity(120);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kLevelCount; ++i) {
         char picture[32];
         std::snprintf(picture, sizeof picture, "levelscreen_level_%02d.png", i + 1);
         const std::string name = "levelButtons[" + std::to_string(i) + "]";
@@ -90,15 +88,16 @@ void Level_Screen::pulse(Sprite* button) {
 }
 
 void Level_Screen::showInSlots(int first) {
-    for (int s = 0; s < 5; ++s) levelButtons[first + s]->setPosition(design(kSlots[s].x, kSlots[s].y));
+    for (int s = 0; s < 5; ++s) levelButtons[first + s]->setPosition(design(kSelectSlots[s]));
 }
 
 void Level_Screen::moveLeftOfScreen(int first) {
-    for (int s = 0; s < 5; ++s) levelButtons[first + s]->setPosition(design(-kSlots[s].x, kSlots[s].y));
+    for (int s = 0; s < 5; ++s) levelButtons[first + s]->setPosition(design({-kSelectSlots[s].x, kSelectSlots[s].y}));
 }
 
 void Level_Screen::moveRightOfScreen(int first) {
-    for (int s = 0; s < 5; ++s) levelButtons[first + s]->setPosition(design(kRightOfScreenX, kSlots[s].y));
+    for (int s = 0; s < 5; ++s)
+        levelButtons[first + s]->setPosition(design({layout::kSelectRightOfScreenX, kSelectSlots[s].y}));
 }
 
 void Level_Screen::convertTouch(const Touch& touch) { touchLocation = worldToNode(touch.location); }
@@ -143,7 +142,7 @@ bool Level_Screen::onTouchBegan(const Touch& touch) {
         }
     }
 
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kLevelCount; ++i) {
         if (levelButtons[i]->boundingBox().contains(touchLocation)) {
             Sound_Click();
             pulse(levelButtons[i]);

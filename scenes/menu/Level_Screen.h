@@ -5,6 +5,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "scenes/level/content/LevelContent.h"
 
 namespace engine {
 class Sprite;
@@ -37,10 +38,10 @@ public:
     int currentPage = 0;
     engine::Sprite* pageNextButton = nullptr;
     engine::Sprite* pageBackButton = nullptr;
-    engine::Sprite* levelButtons[10] = {};
+    engine::Sprite* levelButtons[kLevelCount] = {};  // level i + 1
 
 private:
-    engine::Vec2 design(float x, float y) const;
+    engine::Vec2 design(engine::Vec2 at) const;
     void convertTouch(const engine::Touch& touch);
     void pulse(engine::Sprite* button);
     // Levels 1-5 (first = 0) or 6-10 (first = 5) into the five slots.

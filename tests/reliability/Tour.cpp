@@ -2,16 +2,11 @@
 
 #include "AssetCopy.h"
 #include "engine/Scene.h"
+#include "scenes/Layout.h"
 #include "scenes/level/content/LevelContent.h"
 
 namespace {
 using engine::Vec2;
-constexpr Vec2 kPlay{170, 227};
-constexpr Vec2 kNextPage{632, 112}, kPreviousPage{445, 112};
-constexpr Vec2 kLevel1{210, 513}, kLevel2{541, 399};
-constexpr Vec2 kHint{76.717323f, 55.540611f};
-constexpr Vec2 kPause{892.391968f, 75.50779f}, kSound{970.272034f, 75.50779f};
-constexpr Vec2 kResume{512, 250}, kContinue{512, 280}, kRestart{512, 300};
 constexpr Vec2 kMiss{1000, 740};  // top right corner: no object of level 1 there
 }  // namespace
 
@@ -55,33 +50,33 @@ void Tour::findAll(int level, int first, int last) {
 
 void Tour::run() {
     wait(1.5);
-    tap(kPlay);
+    tap(layout::kTitlePlay);
     wait(1.0);
-    tap(kNextPage);
+    tap(layout::kSelectNext);
     wait(0.6);
-    tap(kPreviousPage);
+    tap(layout::kSelectBack);
     wait(0.6);
-    tap(kLevel1);
+    tap(layout::kSelectSlots[0]);
     wait(2.5);  // the first thumbnails bounce in
 
-    tap(kHint);
+    tap(layout::kLevelHintEye);
     wait(1.0);
     tap(kMiss);
-    tap(kSound);  // off
+    tap(layout::kLevelSound);  // off
     wait(0.2);
-    tap(kSound);  // on again
+    tap(layout::kLevelSound);  // on again
     findAll(1, 0, 4);
     wait(1.5);  // the second group comes in
-    tap(kPause);
+    tap(layout::kLevelPause);
     wait(0.5);
-    tap(kResume);
+    tap(layout::kPopupResume);
     findAll(1, 5, 9);
     wait(1.5);  // the completion popup
-    tap(kContinue);
+    tap(layout::kPopupContinue);
     wait(1.0);
 
-    tap(kLevel2);
+    tap(layout::kSelectSlots[1]);
     wait(63);  // the countdown runs out: game over
-    tap(kRestart);
+    tap(layout::kPopupRestart);
     wait(1.0);
 }

@@ -5,6 +5,7 @@
 #include "AssetCopy.h"
 #include "app/Globals.h"
 #include "engine/Scene.h"
+#include "scenes/Layout.h"
 #include "scenes/level/LevelScreens.h"
 #include "scenes/level/content/LevelContent.h"
 #include "support/HeadlessRun.h"
@@ -14,7 +15,7 @@ namespace {
 using engine::TouchPhase;
 using engine::Vec2;
 
-constexpr Vec2 kHome{814.511841f, 75.50779f}, kPause{892.391968f, 75.50779f};
+constexpr Vec2 kHome = layout::kLevelHome, kPause = layout::kLevelPause;
 
 void queueTap(HeadlessRun& run, Vec2 design) {
     const Vec2 at = windowOfDesign(run.director(), design);

@@ -19,6 +19,8 @@ struct LevelContent {
     std::array<HiddenObject, 10> objects;
 };
 
+// The levels, one row each: the level select's buttons and the level classes
+// (LevelScreens.h) follow this count.
 inline constexpr int kLevelCount = 10;
 
 // The constant row of level n (1..10). Any other n is clamped into range with a log line.
