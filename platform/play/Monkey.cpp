@@ -9,7 +9,9 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "scenes/DesignSpace.h"
+#include "scenes/Layout.h"
 #include "scenes/level/LevelLayer.h"
+#include "scenes/level/LevelScreens.h"
 #include "scenes/level/content/LevelContent.h"
 
 namespace {
@@ -18,18 +20,64 @@ using engine::TouchPhase;
 using engine::Vec2;
 
 // Places worth mashing on each screen (design units).
-constexpr std::array<Vec2, 1> kTitleTargets{{{170, 227}}};
-constexpr std::array<Vec2, 8> kSelectTargets{
-    {{539, 112}, {632, 112}, {445, 112}, {210, 513}, {541, 399}, {840, 494}, {239, 224}, {839, 203}}};
-// Hint eye, home, pause, sound.
-constexpr std::array<Vec2, 4> kLevelButtons{
-    {{76.717323f, 55.540611f}, {814.511841f, 75.50779f}, {892.391968f, 75.50779f}, {970.272034f, 75.50779f}}};
-// The buttons of the pause, completion and game-over popups.
-constexpr std::array<Vec2, 3> kPopupButtons{{{512, 250}, {512, 280}, {512, 300}}};
+constexpr std::array<Vec2, 8> kSelectTargets{layout::kSelectReturn,   layout::kSelectNext,     layout::kSelectBack,
+                                             layout::kSelectSlots[0], layout::kSelectSlots[1], layout::kSelectSlots[2],
+                                             layout::kSelectSlots[3], layout::kSelectSlots[4]};
+constexpr std::array<Vec2, 4> kLevelButtons{layout::kLevelHintEye, layout::kLevelHome, layout::kLevelPause,
+                                            layout::kLevelSound};
+constexpr std::array<Vec2, 3> kPopupButtons{layout::kPopupResume, layout::kPopupContinue, layout::kPopupRestart};
 
-const char* const kScenes[] = {"HelloWorld",    "Level_Screen",  "LevelScreen_1", "LevelScreen_2",
-                               "LevelScreen_3", "LevelScreen_4", "LevelScreen_5", "LevelScreen_6",
-                               "LevelScreen_7", "LevelScreen_8", "LevelScreen_9", "LevelScreen_10"};
+// What one event is. A held touch moves (far or a little), is held still, ends or is
+// cancelled; a free finger taps, presses (the touch stays down), cancels out of the blue
+// or leaves the screen alone.
+enum class Act {
+    TargetedTap,
+    RandomTap,
+    PressOnTarget,
+    PressAnywhere,
+    MoveFar,
+    MoveNear,
+    Release,
+    Cancel,
+    BackKey,
+    OtherKey,
+    Background,
+    Nothing,
+};
+template <class T>
+struct Weighted {
+    T what;
+    double weight;
+};
+
+// The odds of each event, as parts of 100. Changing one weight changes only its own
+// share against the rest of its table.
+constexpr Weighted<Act> kFreeFinger[] = {
+    {Act::TargetedTap, 50}, {Act::RandomTap, 18}, {Act::PressOnTarget, 6}, {Act::PressAnywhere, 6},
+    {Act::Cancel, 4},       {Act::BackKey, 7},    {Act::OtherKey, 1},      {Act::Nothing, 5},
+    {Act::Background, 3},
+};
+constexpr Weighted<Act> kHeldFinger[] = {
+    {Act::MoveFar, 15}, {Act::MoveNear, 40}, {Act::Nothing, 10}, {Act::Release, 23}, {Act::Cancel, 9}, {Act::Background, 3},
+};
+// A player who waits touches nothing on the picture, so the countdown runs out; a
+// popup's button takes the normal odds.
+constexpr Weighted<Act> kIdlerFree[] = {{Act::Nothing, 95}, {Act::BackKey, 1}, {Act::OtherKey, 1}, {Act::Background, 3}};
+constexpr Weighted<Act> kIdlerHeld[] = {{Act::Nothing, 90}, {Act::Cancel, 7}, {Act::Background, 3}};
+
+template <class T, std::size_t N>
+T draw(std::mt19937& rng, const Weighted<T> (&table)[N]) {
+    std::array<double, N> weights{};
+    for (std::size_t i = 0; i < N; ++i) weights[i] = table[i].weight;
+    return table[std::discrete_distribution<std::size_t>(weights.begin(), weights.end())(rng)].what;
+}
+
+// How a player goes at a new level scene: mostly mashing; now and then one who only
+// looks for objects (and so completes levels) or one who waits (and so runs out of time).
+constexpr Weighted<Monkey::Mood> kMoods[] = {{Monkey::Mood::Masher, 15}, {Monkey::Mood::Finder, 3}, {Monkey::Mood::Idler, 2}};
+
+// Events sent before one frame: mostly one, now and then a burst.
+constexpr Weighted<int> kBursts[] = {{1, 17}, {3, 2}, {8, 1}};
 
 LevelLayer* levelLayerOf(const engine::Scene* scene) { return scene ? scene->layerAs<LevelLayer>() : nullptr; }
 
@@ -38,6 +86,13 @@ bool popupUp(const LevelLayer& level) { return level.popupMenu && level.popupMen
 template <typename T>
 const T& pick(std::mt19937& rng, const T* items, std::size_t n) {
     return items[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)];
+}
+
+bool knownScene(const std::string& name) {
+    if (name == "HelloWorld" || name == "Level_Screen") return true;
+    for (int n = 1; n <= kLevelCount; ++n)
+        if (name == levelClassName(n)) return true;
+    return false;
 }
 
 }  // namespace
@@ -64,7 +119,7 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
     Vec2 design{512, 384};
     bool jitter = std::uniform_int_distribution<int>(0, 2)(rng_) == 0;
     if (screen == "HelloWorld") {
-        design = kTitleTargets[0];
+        design = layout::kTitlePlay;
     } else if (screen == "Level_Screen") {
         design = pick(rng_, kSelectTargets.data(), kSelectTargets.size());
     } else if (LevelLayer* level = levelLayerOf(scene)) {
@@ -93,81 +148,75 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
 }
 
 void Monkey::send(engine::Director& director) {
-    const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
     engine::Scene* scene = director.runningScene();
     LevelLayer* level = levelLayerOf(scene);
     if (events_ - sent_ < 2) {  // no room for a tap or a background and back: a quiet frame
         ++sent_;
         return;
     }
-    // Each new scene gets a mood: mostly mashing; now and then a player who only looks
-    // for objects (and so completes levels) or one who waits (and so runs out of time).
+    // Each new level scene gets a mood (kMoods); the menus are always mashed.
     if (scene != moodScene_) {
         moodScene_ = scene;
-        const int m = std::uniform_int_distribution<int>(0, 19)(rng_);
-        mood_ = !level || m < 15 ? Mood::Masher : m < 18 ? Mood::Finder : Mood::Idler;
+        mood_ = level ? draw(rng_, kMoods) : Mood::Masher;
     }
-    if (mood_ == Mood::Idler && roll < 90 && !(level && popupUp(*level))) {
-        ++sent_;  // a frame with nothing new: the countdown runs
-        return;
-    }
-
-    // The app goes to the background, a finger down or not.
-    if (roll >= 97) {
-        if (hooks_.background) hooks_.background();
-        inBackground_ = true;
-        backgroundFrames_ = std::uniform_int_distribution<int>(1, 120)(rng_);
-        ++counts_.backgrounds;
-        ++sent_;
-        return;
-    }
-    if (dragging_) {  // a held touch goes on for a few frames, then ends or is cancelled
-        if (roll < 55) {
-            const bool far = roll < 15;
-            std::uniform_real_distribution<float> step(-30, 30);
-            dragAt_ = far ? anywhere(director) : Vec2{dragAt_.x + step(rng_), dragAt_.y + step(rng_)};
-            touch(director, TouchPhase::Moved, dragAt_);
-        } else if (roll < 65) {
-            // A frame with the finger held still.
+    const bool idling = mood_ == Mood::Idler && !(level && popupUp(*level));
+    const Act act = dragging_ ? (idling ? draw(rng_, kIdlerHeld) : draw(rng_, kHeldFinger))
+                              : (idling ? draw(rng_, kIdlerFree) : draw(rng_, kFreeFinger));
+    switch (act) {
+        case Act::Background:  // the app goes to the background, a finger down or not
+            if (hooks_.background) hooks_.background();
+            inBackground_ = true;
+            backgroundFrames_ = std::uniform_int_distribution<int>(1, 120)(rng_);
+            ++counts_.backgrounds;
             ++sent_;
-        } else if (roll < 88) {
+            break;
+        case Act::TargetedTap:  // down and up before one frame
+        case Act::RandomTap: {
+            const Vec2 at = act == Act::TargetedTap ? target(director, scene) : anywhere(director);
+            touch(director, TouchPhase::Began, at);
+            touch(director, TouchPhase::Ended, at);
+            ++(act == Act::TargetedTap ? counts_.targetedTaps : counts_.randomTaps);
+            break;
+        }
+        case Act::PressOnTarget:  // a touch that stays down: a drag, a release or a cancel follows
+        case Act::PressAnywhere:
+            dragAt_ = act == Act::PressOnTarget ? target(director, scene) : anywhere(director);
+            touch(director, TouchPhase::Began, dragAt_);
+            dragging_ = true;
+            ++counts_.drags;
+            break;
+        case Act::MoveFar:
+            dragAt_ = anywhere(director);
+            touch(director, TouchPhase::Moved, dragAt_);
+            break;
+        case Act::MoveNear: {
+            std::uniform_real_distribution<float> step(-30, 30);
+            dragAt_ = {dragAt_.x + step(rng_), dragAt_.y + step(rng_)};
+            touch(director, TouchPhase::Moved, dragAt_);
+            break;
+        }
+        case Act::Release:
             touch(director, TouchPhase::Ended, dragAt_);
             dragging_ = false;
-        } else {
-            touch(director, TouchPhase::Cancelled, dragAt_);
-            ++counts_.cancels;
+            break;
+        case Act::Cancel:  // the held touch, or one out of the blue
+            touch(director, TouchPhase::Cancelled, dragging_ ? dragAt_ : anywhere(director));
             dragging_ = false;
-        }
-        return;
-    }
-    if (roll < 50) {  // a tap on something worth tapping: down and up before one frame
-        const Vec2 at = target(director, scene);
-        touch(director, TouchPhase::Began, at);
-        touch(director, TouchPhase::Ended, at);
-        ++counts_.targetedTaps;
-    } else if (roll < 68) {  // a tap anywhere
-        const Vec2 at = anywhere(director);
-        touch(director, TouchPhase::Began, at);
-        touch(director, TouchPhase::Ended, at);
-        ++counts_.randomTaps;
-    } else if (roll < 80) {  // a touch that stays down: a press, a drag or a cancel follows
-        dragAt_ = roll < 74 ? target(director, scene) : anywhere(director);
-        touch(director, TouchPhase::Began, dragAt_);
-        dragging_ = true;
-        ++counts_.drags;
-    } else if (roll < 84) {  // a cancel with no touch down
-        touch(director, TouchPhase::Cancelled, anywhere(director));
-        ++counts_.cancels;
-    } else if (roll < 91) {
-        director.queueKeyReleased(engine::kKeyBack);
-        ++counts_.backKeys;
-        ++sent_;
-    } else if (roll < 92) {
-        director.queueKeyReleased(std::uniform_int_distribution<int>(0, 200)(rng_));
-        ++counts_.otherKeys;
-        ++sent_;
-    } else {
-        ++sent_;  // a frame with nothing new: time passes
+            ++counts_.cancels;
+            break;
+        case Act::BackKey:
+            director.queueKeyReleased(engine::kKeyBack);
+            ++counts_.backKeys;
+            ++sent_;
+            break;
+        case Act::OtherKey:
+            director.queueKeyReleased(std::uniform_int_distribution<int>(0, 200)(rng_));
+            ++counts_.otherKeys;
+            ++sent_;
+            break;
+        case Act::Nothing:  // a frame with nothing new (a finger held still): time passes
+            ++sent_;
+            break;
     }
 }
 
@@ -182,8 +231,7 @@ bool Monkey::beforeFrame(engine::Director& director) {
         return true;
     }
     // Bursts: now and then several events land before one frame.
-    const int roll = std::uniform_int_distribution<int>(0, 19)(rng_);
-    const int burst = roll == 0 ? 8 : roll < 3 ? 3 : 1;
+    const int burst = draw(rng_, kBursts);
     if (burst > 1) ++counts_.bursts;
     for (int i = 0; i < burst && !inBackground_ && sent_ < events_; ++i) send(director);
     return true;
@@ -198,9 +246,7 @@ bool Monkey::check(engine::Director& director) {
     engine::Scene* scene = director.runningScene();
     if (!scene) return fail("no running scene");
     const std::string screen = scene->className();
-    bool known = false;
-    for (const char* name : kScenes) known = known || screen == name;
-    if (!known) return fail("the running scene is " + screen);
+    if (!knownScene(screen)) return fail("the running scene is " + screen);
     // The outgoing scene is alive while the incoming one is made, so a new scene never
     // has the address of the one it replaces.
     if (scene != lastScene_) {
@@ -216,23 +262,22 @@ bool Monkey::check(engine::Director& director) {
 
     LevelLayer* level = levelLayerOf(scene);
     if (!level) return true;
-    if (!((level->groupFound >= 0 && level->groupFound <= 5) || level->groupFound == 1000))
+    if (!((level->groupFound >= 0 && level->groupFound <= 5) || level->groupFound == layout::kSecondGroupActive))
         return fail("groupFound is " + std::to_string(level->groupFound));
     if (level->foundTotal < 0 || level->foundTotal > 5)
         return fail("foundTotal is " + std::to_string(level->foundTotal));
-    if (level->groupFound != 1000 && level->foundTotal != 0)
+    if (level->groupFound != layout::kSecondGroupActive && level->foundTotal != 0)
         return fail("foundTotal is " + std::to_string(level->foundTotal) + " while groupFound is " +
                     std::to_string(level->groupFound));
     int finds = 0;
     for (int k = 0; k < 10; ++k) {
         const int state = level->objectState[k];
-        if (state != 100 && state != 101) return fail("objectState[" + std::to_string(k) + "] is " + std::to_string(state));
-        const Vec2 p = level->objectSprites[k]->position();
-        const bool away = p.x == 10000 && p.y == 10000;
-        if ((state == 101) != away)
+        if (state != layout::kObjectNotFound && state != layout::kObjectFound) return fail("objectState[" + std::to_string(k) + "] is " + std::to_string(state));
+        const bool away = level->objectSprites[k]->position() == layout::kFoundObjectAt;
+        if ((state == layout::kObjectFound) != away)
             return fail("objectState[" + std::to_string(k) + "] is " + std::to_string(state) +
                         (away ? " but the object is at (10000, 10000)" : " but the object is still in the picture"));
-        finds += state == 101;
+        finds += state == layout::kObjectFound;
     }
     // Every miss leaves its floating "-5" in the layer until the scene goes (the score
     // label itself may read "-5" too).

@@ -11,6 +11,7 @@ namespace engine {
 class Director;
 class Scene;
 }  // namespace engine
+class LevelLayer;
 
 // A stream of random events across all scenes, as a person mashing the screen would:
 // taps biased toward buttons, objects and popup buttons, drags, touch cancels,
@@ -39,6 +40,7 @@ public:
         long completions = 0;   // a level left for the level select (its continue button)
         long restarts = 0;      // a level replaced by a new scene of itself (game over, restart)
     };
+    enum class Mood { Masher, Finder, Idler };
     Monkey(std::uint32_t seed, long events, Hooks hooks);
 
     // Queues this frame's events; false once all events are sent.
@@ -69,11 +71,10 @@ private:
     int backgroundFrames_ = 0;
     bool dragging_ = false;
     engine::Vec2 dragAt_{};
-    enum class Mood { Masher, Finder, Idler };
     Mood mood_ = Mood::Masher;
     const engine::Scene* moodScene_ = nullptr;
     const engine::Scene* lastScene_ = nullptr;
     std::string lastSceneName_;
-    const void* openPopupWithTouches_ = nullptr;  // the level layer seen so after the last frame
+    const LevelLayer* openPopupWithTouches_ = nullptr;  // the level layer seen so after the last frame
     std::string failure_;
 };
