@@ -11,8 +11,10 @@ namespace engine {
 
 namespace {
 
-// An action over a fixed duration. apply(t) sets the target for progress t in [0, 1];
-// the last step applies exactly 1, so every finite action ends on its target values.
+// An action over a fixed duration. apply(t) sets the target for progress t; the last
+// step applies exactly 1, so every finite action ends on its target values. An easing
+// may hand apply() values outside [0, 1] (back-in-out pulls back and overshoots), and
+// the action follows them past its end points.
 class IntervalAction : public Action {
 public:
     explicit IntervalAction(Micros duration) : duration_(std::max<Micros>(0, duration)) {}
@@ -54,8 +56,9 @@ private:
     bool done_ = false;
 };
 
+// Exact at t = 1 (no rounding off the target); extrapolates beyond 0 and 1.
 float lerp(float from, float to, double t) {
-    if (t >= 1.0) return to;
+    if (t == 1.0) return to;
     return static_cast<float>(from + (static_cast<double>(to) - from) * t);
 }
 
@@ -97,7 +100,8 @@ public:
     explicit FadeOut(double seconds) : IntervalAction(toMicros(seconds)) {}
     void begin() override { from_ = target_->opacity(); }
     void apply(double t) override {
-        target_->setOpacity(t >= 1.0 ? 0 : static_cast<int>(std::lround(from_ * (1.0 - t))));
+        // An overshooting curve would go below 0 or above the start; Node clamps to 0..255.
+        target_->setOpacity(t == 1.0 ? 0 : static_cast<int>(std::lround(from_ * (1.0 - t))));
     }
 
 private:

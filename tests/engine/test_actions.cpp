@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/Action.h"
@@ -66,13 +67,70 @@ TEST_F(ActionTest, FiniteActionsEndExactlyOnTheirTargetsOnTheirLastFrame) {
     }
 }
 
-TEST_F(ActionTest, EasedMoveFollowsItsCurve) {
-    node->setPosition(0, 0);
-    node->runAction(engine::backInOut(engine::moveTo(1.0, {100, 0})));
-    run.frames(6);  // t = 0.100002: the pull-back below the start
-    const float t = 6 * 16667 / 1e6f;
-    EXPECT_NEAR(node->position().x, 100 * engine::easeBackInOut(t), 1e-3);
-    EXPECT_LT(node->position().x, 0.0f);
+// The published curves in double precision, written out apart from the engine's.
+double backInOutReference(double x) {
+    const double c2 = 1.70158 * 1.525;
+    if (x < 0.5) return std::pow(2 * x, 2) * ((c2 + 1) * 2 * x - c2) / 2;
+    return (std::pow(2 * x - 2, 2) * ((c2 + 1) * (x * 2 - 2) + c2) + 2) / 2;
+}
+
+double bounceOutReference(double x) {
+    const double n1 = 7.5625, d1 = 2.75;
+    if (x < 1 / d1) return n1 * x * x;
+    if (x < 2 / d1) return n1 * (x - 1.5 / d1) * (x - 1.5 / d1) + 0.75;
+    if (x < 2.5 / d1) return n1 * (x - 2.25 / d1) * (x - 2.25 / d1) + 0.9375;
+    return n1 * (x - 2.625 / d1) * (x - 2.625 / d1) + 0.984375;
+}
+
+TEST_F(ActionTest, EasedActionsFollowTheirCurvesPastTheEndPoints) {
+    // Sampled either side of the middle and where back-in-out leaves [0, 1]: before
+    // the start early on, beyond the target late on (the title's and the play
+    // button's moves overshoot there and come back).
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<engine::Action>()> make;
+        double seconds;
+        double (*curve)(double);
+        float from, to;  // of the node's x (moves), scale x (scales) or rotation
+        float (*read)(const Node&);
+    };
+    auto x = [](const Node& n) { return n.position().x; };
+    auto sx = [](const Node& n) { return n.scaleX(); };
+    auto angle = [](const Node& n) { return n.rotation(); };
+    const Case cases[] = {
+        {"backInOut moveTo", [] { return engine::backInOut(engine::moveTo(1.0, {100, 0})); }, 1.0,
+         backInOutReference, 0, 100, x},
+        {"title's backInOut moveTo", [] { return engine::backInOut(engine::moveTo(1.5, {303, 0})); }, 1.5,
+         backInOutReference, 0, 303, x},
+        {"backInOut scaleTo", [] { return engine::backInOut(engine::scaleTo(1.0, 2, 2)); }, 1.0,
+         backInOutReference, 1, 2, sx},
+        {"backInOut rotateTo", [] { return engine::backInOut(engine::rotateTo(1.0, 90)); }, 1.0,
+         backInOutReference, 0, 90, angle},
+        {"bounceOut moveTo", [] { return engine::bounceOut(engine::moveTo(1.0, {100, 0})); }, 1.0,
+         bounceOutReference, 0, 100, x},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int total = static_cast<int>(std::lround(c.seconds * 60));
+        bool below = false, beyond = false;
+        for (double share : {0.1, 0.2, 0.45, 0.55, 0.8, 0.9, 0.95}) {
+            node->setPosition(0, 0);
+            node->setScale(1);
+            node->setRotation(0);
+            node->runAction(c.make());
+            const int frames = static_cast<int>(share * total);
+            run.frames(frames);
+            const double t = frames * 16667 / (c.seconds * 1e6);
+            const double expected = c.from + (c.to - c.from) * c.curve(t);
+            EXPECT_NEAR(c.read(*node), expected, 2e-3 * std::abs(c.to - c.from)) << "at t = " << t;
+            below |= c.read(*node) < std::min(c.from, c.to);
+            beyond |= c.read(*node) > std::max(c.from, c.to);
+            node->stopAllActions();
+        }
+        const bool overshoots = c.curve == backInOutReference;
+        EXPECT_EQ(below, overshoots);
+        EXPECT_EQ(beyond, overshoots);
+    }
 }
 
 TEST_F(ActionTest, SequenceCarriesLeftoverTimeIntoTheNextStep) {
