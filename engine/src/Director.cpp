@@ -100,6 +100,8 @@ Vec2 Director::windowToWorld(Vec2 window) const { return worldToWindow().inverse
 
 void Director::startScene(Scene* scene) {
     scene->setRunningRecursive(true);
+    // Timers set up while the scene was built count from the frame after its start.
+    scheduler_.countFromNextFrame(scene);
     const std::string name = scene->className();
     Trace::event("scene", [&](JsonWriter& json) { json.key("scene").value(name); });
 }
@@ -183,6 +185,7 @@ void Director::frame(Micros dt) {
     ++frames_;
     if (!animating_) return;
 
+    scheduler_.beginFrame();
     applyPendingScene();
 
     std::deque<QueuedInput> input;

@@ -10,6 +10,8 @@ namespace {
 bool advances(const Node* target) { return target == nullptr || target->isRunning(); }
 }  // namespace
 
+bool Scheduler::waitsThisFrame(const Timer& t) const { return frame_ != 0 && t.frame == frame_; }
+
 void Scheduler::schedule(Node* target, const std::string& key, Micros interval, Callback fn) {
     for (Timer& t : timers_) {
         if (t.cancelled || t.target != target || t.key != key) continue;
@@ -22,12 +24,12 @@ void Scheduler::schedule(Node* target, const std::string& key, Micros interval, 
         t.cancelled = true;  // a pending one-shot under this key becomes the repeat
         break;
     }
-    timers_.push_back({target, key, interval, 0, true, false, std::move(fn), nextId_++});
+    timers_.push_back({target, key, interval, 0, true, false, std::move(fn), nextId_++, frame_});
 }
 
 void Scheduler::scheduleOnce(Node* target, const std::string& key, Micros delay, Callback fn) {
     if (isScheduled(target, key)) return;
-    timers_.push_back({target, key, delay, 0, false, false, std::move(fn), nextId_++});
+    timers_.push_back({target, key, delay, 0, false, false, std::move(fn), nextId_++, frame_});
 }
 
 void Scheduler::unschedule(Node* target, const std::string& key) {
@@ -46,18 +48,30 @@ bool Scheduler::isScheduled(const Node* target, const std::string& key) const {
     });
 }
 
+void Scheduler::countFromNextFrame(const Node* root) {
+    for (Timer& t : timers_) {
+        if (t.cancelled) continue;  // its target may be gone
+        for (const Node* n = t.target; n; n = n->parent()) {
+            if (n != root) continue;
+            t.frame = frame_;
+            t.elapsed = 0;
+            break;
+        }
+    }
+}
+
 std::size_t Scheduler::count() const {
     return static_cast<std::size_t>(
         std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.cancelled; }));
 }
 
 void Scheduler::update(Micros dt) {
-    // Timers added by callbacks are appended past `n` and start counting at the next
-    // update. Nothing is erased until the loop ends, so indices stay valid even when
-    // a callback reallocates the vector.
+    // Timers added by callbacks are appended past `n`; like those scheduled earlier in
+    // this frame, they start counting at the next. Nothing is erased until the loop
+    // ends, so indices stay valid even when a callback reallocates the vector.
     const std::size_t n = timers_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (timers_[i].cancelled || !advances(timers_[i].target)) continue;
+        if (timers_[i].cancelled || waitsThisFrame(timers_[i]) || !advances(timers_[i].target)) continue;
         timers_[i].elapsed += dt;
         while (!timers_[i].cancelled && timers_[i].elapsed >= timers_[i].interval) {
             Timer& t = timers_[i];

@@ -119,14 +119,15 @@ TEST(Director, FadeRunsTheIncomingSceneAtOnceAndDropsInput) {
     EXPECT_FALSE(out.destroyed);
 
     run.tap(512, 384);  // during the fade: dropped (frames 2 and 3)
-    run.frames(12);
+    run.frames(13);
     EXPECT_EQ(in.began, 0);
     EXPECT_EQ(out.began, 0);
-    // The incoming scene's timers count from the start of the fade.
-    EXPECT_EQ(incomingTimerFrame, static_cast<int>(startFrame) + 15);
+    // The incoming scene starts running in the fade's first frame; its timers count
+    // from the frame after.
+    EXPECT_EQ(incomingTimerFrame, static_cast<int>(startFrame) + 1 + 15);
     EXPECT_EQ(out.ticks, outTicks);  // nothing of the outgoing scene runs
 
-    run.frames(14);
+    run.frames(13);
     EXPECT_TRUE(d.inTransition());
     EXPECT_FALSE(out.destroyed);
     run.frames(1);  // frame 30 of the fade ends it

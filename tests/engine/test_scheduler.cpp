@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/Director.h"
+#include "engine/Listeners.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
 #include "support/HeadlessRun.h"
@@ -187,3 +190,109 @@ TEST(SchedulerOnNodes, PausedDirectorFreezesTimersWhichThenFinishTheirTime) {
 }
 
 }  // namespace
+
+// A timer counts from the frame after the one in which it was scheduled, wherever it
+// was scheduled from; for a timer set up while its scene was built, that is the frame
+// the scene starts running in. 1 s is 60 frames, 15 s is 900, never one less.
+TEST(SchedulerOnNodes, ATimerCountsFromTheFrameAfterTheOneThatScheduledIt) {
+    using Arm = std::function<void(engine::Node*)>;  // schedules the timer on a node
+    struct Case {
+        const char* from;
+        // Makes `arm` run; returns the frame the timer counts from the frame after.
+        std::function<std::uint64_t(HeadlessRun&, const Arm&)> start;
+    };
+    // A running scene with one full-screen node; its touch and key handlers run `onInput`.
+    auto runScene = [](HeadlessRun& run, std::function<void(engine::Node*)> onInput) {
+        auto scene = engine::Scene::create();
+        engine::Node* pad = scene->addChild(std::make_unique<engine::Node>());
+        pad->setContentSize(scene->contentSize());
+        auto touch = std::make_unique<engine::TouchListener>();
+        touch->onBegan = [pad, onInput](const engine::Touch&) {
+            onInput(pad);
+            return true;
+        };
+        pad->addTouchListener(std::move(touch));
+        auto key = std::make_unique<engine::KeyListener>();
+        key->onReleased = [pad, onInput](int) { onInput(pad); };
+        pad->addKeyListener(std::move(key));
+        run.director().runWithScene(std::move(scene));
+        return pad;
+    };
+    // A new scene whose node gets the timer while the scene is built.
+    auto builtScene = [](const Arm& arm) {
+        auto scene = engine::Scene::create();
+        arm(scene->addChild(std::make_unique<engine::Node>()));
+        return scene;
+    };
+    const Case cases[] = {
+        {"a touch handler",
+         [&](HeadlessRun& run, const Arm& arm) {
+             runScene(run, arm);
+             run.frames(10);
+             run.down(500, 300);
+             run.frames(1);
+             return run.director().frameCount();
+         }},
+        {"a key handler",
+         [&](HeadlessRun& run, const Arm& arm) {
+             runScene(run, arm);
+             run.frames(10);
+             run.director().queueKeyReleased(6);
+             run.frames(1);
+             return run.director().frameCount();
+         }},
+        {"a timer callback",
+         [&](HeadlessRun& run, const Arm& arm) {
+             engine::Node* pad = runScene(run, [](engine::Node*) {});
+             std::uint64_t firedIn = 0;
+             pad->scheduleOnce("first", 0.5, [&, pad](float) {
+                 firedIn = run.director().frameCount();
+                 arm(pad);
+             });
+             run.frames(30);
+             return firedIn;
+         }},
+        {"the first scene's set-up, before any frame",
+         [&](HeadlessRun& run, const Arm& arm) {
+             run.director().runWithScene(builtScene(arm));
+             return run.director().frameCount();
+         }},
+        {"a scene's set-up, run between frames",
+         [&](HeadlessRun& run, const Arm& arm) {
+             runScene(run, [](engine::Node*) {});
+             run.frames(10);
+             run.director().runWithScene(builtScene(arm));
+             return run.director().frameCount();
+         }},
+        {"a scene's set-up, replacing the running scene in a touch handler",
+         [&](HeadlessRun& run, const Arm& arm) {
+             runScene(run, [&](engine::Node*) { run.director().replaceScene(builtScene(arm)); });
+             run.frames(10);
+             run.down(500, 300);
+             run.frames(2);  // the new scene starts in the frame after the handler's
+             return run.director().frameCount();
+         }},
+        {"a scene's set-up, fading in from a touch handler",
+         [&](HeadlessRun& run, const Arm& arm) {
+             runScene(run, [&](engine::Node*) { run.director().replaceScene(builtScene(arm), 0.5); });
+             run.frames(10);
+             run.down(500, 300);
+             run.frames(2);
+             return run.director().frameCount();
+         }},
+    };
+    for (double seconds : {1.0, 15.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.from) + ", " + std::to_string(seconds) + " s");
+            HeadlessRun run;
+            std::uint64_t firedIn = 0;
+            const Arm arm = [&](engine::Node* target) {
+                target->scheduleOnce("timer", seconds, [&](float) { firedIn = run.director().frameCount(); });
+            };
+            const std::uint64_t from = c.start(run, arm);
+            const std::uint64_t due = from + static_cast<std::uint64_t>(seconds * 60);
+            while (firedIn == 0 && run.director().frameCount() < due + 5) run.frames(1);
+            EXPECT_EQ(firedIn, due);
+        }
+    }
+}

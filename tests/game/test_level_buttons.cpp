@@ -49,16 +49,16 @@ TEST(LevelPause, PendingTimersResumeWithTheRestOfTheirTime) {
     LevelPlay play;
     LevelLayer& l = play.layer();
     for (int k = 0; k < 4; ++k) play.find(k);
-    play.pressAt(HeadlessRun::centre(l.objectSprites[4]));  // ShowNextFour: 60 running frames from here
+    play.pressAt(HeadlessRun::centre(l.objectSprites[4]));  // ShowNextFour: 60 running frames after this
     play.releaseAt(HeadlessRun::centre(l.objectSprites[4]));
-    play.run.frames(20);                                   // 22 running frames
+    play.run.frames(20);                                   // 21 running frames
     const int countdownBefore = l.secondsLeft;
     play.tapNode(l.pauseButton);
     play.run.wait(4);
     EXPECT_EQ(l.groupFound, 5);
     EXPECT_EQ(l.secondsLeft, countdownBefore);
-    play.tapButton(l.popupFirstItem);  // 23 running frames
-    play.run.frames(60 - 23 - 1);
+    play.tapButton(l.popupFirstItem);  // 22 running frames
+    play.run.frames(60 - 22 - 1);
     EXPECT_EQ(l.groupFound, 5);
     play.run.frames(1);
     EXPECT_EQ(l.groupFound, 1000);

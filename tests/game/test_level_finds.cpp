@@ -58,7 +58,7 @@ TEST(LevelFinds, FifthFirstGroupFindBringsInTheSecondGroupOneSecondLater) {
     for (int k = 0; k < 4; ++k) play.find(k);
     play.pressAt(HeadlessRun::centre(l.objectSprites[4]));  // the fifth find's frame
     EXPECT_EQ(l.groupFound, 5);
-    play.run.frames(58);
+    play.run.frames(59);  // ShowNextFour counts 60 frames from the next one
     EXPECT_EQ(l.groupFound, 5);
     EXPECT_EQ(play.countAudio("playEffect fire.mp3"), 0);
     play.run.frames(1);
@@ -88,13 +88,15 @@ TEST_P(LevelCompletion, TenFindsGiveHundredAndTheCompletionPopup) {
     EXPECT_EQ(l.popupTitle, nullptr);
     EXPECT_TRUE(l.isScheduled("Timer"));
 
-    play.find(8);  // the ninth find: its down frame is the first of 2 + gapFrames + 1
+    // The ninth find's run comes 60 frames after its down frame; the tenth find's down
+    // frame is 2 + gapFrames after it.
+    play.find(8);
     play.run.frames(gapFrames);
     play.pressAt(HeadlessRun::centre(l.objectSprites[9]));
     EXPECT_EQ(l.foundTotal, 5);
     EXPECT_EQ(l.score, 100);
-    const bool pending = 3 + gapFrames <= 60;
-    const int expectedWait = pending ? 60 - (3 + gapFrames) : 59;
+    const bool pending = 2 + gapFrames <= 60;
+    const int expectedWait = pending ? 60 - (2 + gapFrames) : 60;
     int waited = 0;
     while (l.popupTitle == nullptr && waited < 200) {
         play.run.frames(1);
@@ -128,7 +130,7 @@ TEST_P(LevelCompletion, TenFindsGiveHundredAndTheCompletionPopup) {
     EXPECT_EQ(play.sceneName(), "Level_Screen");
 }
 
-INSTANTIATE_TEST_SUITE_P(GapsBeforeTheTenthFind, LevelCompletion, testing::Values(200, 57, 30, 0));
+INSTANTIATE_TEST_SUITE_P(GapsBeforeTheTenthFind, LevelCompletion, testing::Values(200, 58, 30, 0));
 
 // --- misses -----------------------------------------------------------------------------
 

@@ -62,8 +62,8 @@ TEST(LevelHint, RechargeStepsEverySecondAndTheEyeIsReadyAt15Seconds) {
     play.pressAt(eyeAt());  // frame 1 of the recharge
     play.releaseAt(eyeAt());
     EXPECT_EQ(l.hintEyeFrames->picture(), "hint_01.png");
-    // The tap counts from the start of its down frame.
-    const std::uint64_t start = play.run.director().frameCount() - 2;
+    // The recharge counts from the frame after the tap's down frame.
+    const std::uint64_t start = play.run.director().frameCount() - 1;
     for (int s = 1; s <= 14; ++s) {
         char want[32];
         std::snprintf(want, sizeof want, "hint_%02d.png", s + 1);
@@ -94,7 +94,7 @@ TEST(LevelHint, RechargeStepsEverySecondAndTheEyeIsReadyAt15Seconds) {
 TEST(LevelHint, RechargeStandsStillWhilePaused) {
     LevelPlay play;
     LevelLayer& l = play.layer();
-    play.tapAt(eyeAt());            // 2 running frames of the recharge
+    play.tapAt(eyeAt());            // 1 running frame of the recharge (its up frame)
     play.run.wait(3);               // 180 more: "hint_04.png" is up
     EXPECT_EQ(l.hintEyeFrames->picture(), "hint_04.png");
     play.tapNode(l.pauseButton);    // paused from its down frame on
@@ -102,7 +102,7 @@ TEST(LevelHint, RechargeStandsStillWhilePaused) {
     EXPECT_EQ(l.hintEyeFrames->picture(), "hint_04.png");
     play.tapButton(l.popupFirstItem);  // resumed within its up frame: 1 running frame
     // 900 running frames in all make the 15 s of the recharge.
-    play.run.frames(900 - 183 - 1);
+    play.run.frames(900 - 182 - 1);
     EXPECT_EQ(l.hintEyeIdle->position(), (engine::Vec2{2000, 2000}));
     play.run.frames(1);
     EXPECT_EQ(l.hintEyeIdle->position(), eyeAt());
@@ -112,11 +112,11 @@ TEST(LevelHint, RechargeRunsOnBehindTheGameOverPopup) {
     LevelPlay play;
     LevelLayer& l = play.layer();
     play.untilFrame(3300);
-    play.tapAt(eyeAt());
+    play.tapAt(eyeAt());  // its down frame is 3301
     play.untilFrame(3700);
     ASSERT_NE(l.popupSecondItem, nullptr);
     EXPECT_EQ(l.hintEyeFrames->picture(), "hint_07.png");
-    play.untilFrame(3300 + 900);
+    play.untilFrame(3301 + 900);
     EXPECT_EQ(l.hintEyeIdle->position(), eyeAt());
     play.tapAt(eyeAt());  // ready, but the popup takes every tap
     EXPECT_EQ(play.particles("right.plist").size(), 1u);

@@ -83,8 +83,11 @@ TEST(LevelCountdown, RestartGivesAFreshLevel) {
     EXPECT_EQ(l.popupTitle, nullptr);
     EXPECT_FALSE(l.listenersPaused());
     EXPECT_FALSE(play.run.director().isPaused());
-    // The new scene started running with the fade: its countdown has gone 0.5 s.
-    play.run.wait(0.5);
+    // The new scene started running in the fade's first frame, the one after the tap's
+    // up frame; its countdown ticks 60 frames after that.
+    play.run.frames(30);
+    EXPECT_EQ(l.timerLabel->text(), "01:00");
+    play.run.frames(1);
     EXPECT_EQ(l.timerLabel->text(), "00:59");
 }
 
@@ -97,11 +100,11 @@ TEST(LevelCountdown, RestartBehindTheCompletionPopupStartsTheNewLevelUnpaused) {
     play.reachSecondGroup();
     for (int k = 5; k < 9; ++k) play.find(k);
     play.untilFrame(kLastTick + 10);
-    play.find(9);
+    play.find(9);  // its down frame is kLastTick + 11
     play.untilFrame(kGameOver);
     ASSERT_NE(l.popupSecondItem, nullptr);
     engine::ImageButton* restart = l.popupSecondItem;
-    play.untilFrame(kLastTick + 10 + 60);
+    play.untilFrame(kLastTick + 11 + 60);
     ASSERT_NE(l.continueItem, nullptr);
     EXPECT_EQ(l.popupTitle->picture(), "Levle-Completed_po.png");
     EXPECT_TRUE(play.run.director().isPaused());
