@@ -47,7 +47,7 @@ SdlRun::SdlRun(engine::Size frame) {
     recorder_ = std::make_unique<DrawRecorder>(*sdl_);
     if (!sdl_->start(error_) || !sdl_->openSurface(error_)) return;
     director_ = std::make_unique<engine::Director>(*recorder_);
-    director_->pictures().setAssetRoot(HIDDEN_TEN_ASSET_DIR);
+    director_->assets().setRoot(HIDDEN_TEN_ASSET_DIR);
     director_->setView("bench");
     director_->view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
     ok_ = true;

@@ -1,7 +1,7 @@
 #include "engine/Audio.h"
 
+#include "engine/AssetPaths.h"
 #include "engine/Backend.h"
-#include "engine/PictureCache.h"
 #include "engine/Trace.h"
 
 namespace engine {
@@ -17,7 +17,7 @@ void traceSound(const char* event, const char* op, const std::string* file = nul
 }
 }  // namespace
 
-Audio::Audio(Backend& backend, const PictureCache& paths) : backend_(backend), paths_(paths) {}
+Audio::Audio(Backend& backend, const AssetPaths& paths) : backend_(backend), paths_(paths) {}
 
 void Audio::playMusic(const std::string& file, bool loop) {
     traceSound("music", "play", &file, &loop);

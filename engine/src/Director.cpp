@@ -45,7 +45,7 @@ void drawTree(Node* node, Renderer& renderer, const Affine& parentWorld, int par
 }  // namespace
 
 Director::Director(Backend& backend)
-    : backend_(backend), pictures_(backend), audio_(backend, pictures_) {
+    : backend_(backend), pictures_(backend, assets_), audio_(backend, assets_), store_(backend.files()) {
     if (current) {
         std::fprintf(stderr, "[engine] a second director was created; only one may exist\n");
         std::abort();

@@ -87,24 +87,18 @@ bool KeyValueStore::parse(const std::string& text, std::map<std::string, int>& o
 void KeyValueStore::load(const std::string& path) {
     path_ = path;
     values_.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        // A store that was never written is simply empty.
-        if (errno != ENOENT) logDebug("store", "cannot read %s: %s; starting empty", path.c_str(), std::strerror(errno));
-        return;
-    }
     // Read at most one byte past the limit: enough to tell an oversized file.
-    std::string text(kMaxFileBytes + 1, '\0');
-    const std::size_t got = std::fread(text.data(), 1, text.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    text.resize(got);
-
+    std::string text;
     std::string why;
-    if (failed)
-        why = std::strerror(readErrno);
-    else if (got > kMaxFileBytes)
+    switch (files_.read(path, text, why, kMaxFileBytes + 1)) {
+        case Files::Status::Ok: break;
+        case Files::Status::Missing: return;  // a store that was never written is simply empty
+        case Files::Status::Failed:
+            logDebug("store", "cannot read %s: %s; starting empty", path.c_str(), why.c_str());
+            return;
+    }
+    const std::size_t got = text.size();
+    if (got > kMaxFileBytes)
         why = "larger than 1 MB";
     else if (got == 0)
         why = "empty file";

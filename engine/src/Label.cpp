@@ -27,7 +27,7 @@ void Label::render() {
     if (text_.empty() || !Director::exists()) return;
     Director& director = Director::get();
     std::string error;
-    texture_ = director.backend().renderText(director.pictures().pathOf(fontFile_), fontSize_, text_, error);
+    texture_ = director.backend().renderText(director.assets().pathOf(fontFile_), fontSize_, text_, error);
     if (!texture_) {
         // A broken font would otherwise be reported by every label and every new text.
         if (error.empty()) error = "cannot be rendered";

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/Backend.h"
@@ -128,25 +126,22 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
 ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(definitionFile), rng_(nextSeed()) {
     setAnchor({0.5f, 0.5f});
     if (!Director::exists()) return;
-    PictureCache& pictures = Director::get().pictures();
-    const std::string path = pictures.pathOf(definitionFile);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    Director& director = Director::get();
+    const std::string path = director.assets().pathOf(definitionFile);
+    std::string text, error;
+    if (director.backend().files().read(path, text, error, Files::kWhole) != Files::Status::Ok) {
         logDebugOnce("particles " + path, "engine", "particles \"%s\": cannot open %s", definitionFile.c_str(),
                      path.c_str());
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string error;
-    auto def = parseParticleDefinition(text.str(), error);
+    auto def = parseParticleDefinition(text, error);
     if (!def) {
         // Every effect made from the file would report it again.
         logDebugOnce("particles " + path, "engine", "particles \"%s\": %s", definitionFile.c_str(), error.c_str());
         return;
     }
     def_ = *def;
-    if (!def_.textureFileName.empty()) texture_ = pictures.get(def_.textureFileName);
+    if (!def_.textureFileName.empty()) texture_ = director.pictures().get(def_.textureFileName);
     valid_ = true;
 }
 

@@ -1,17 +1,12 @@
 #include "engine/PictureCache.h"
 
+#include "engine/AssetPaths.h"
 #include "engine/Backend.h"
 #include "engine/Log.h"
 
 namespace engine {
 
-PictureCache::PictureCache(Backend& backend) : backend_(backend) {}
-
-std::string PictureCache::pathOf(const std::string& name) const {
-    if (root_.empty() || name.empty() || name.front() == '/') return name;
-    if (root_.back() == '/') return root_ + name;
-    return root_ + "/" + name;
-}
+PictureCache::PictureCache(Backend& backend, const AssetPaths& paths) : backend_(backend), paths_(paths) {}
 
 std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     auto it = cache_.find(name);
@@ -20,7 +15,7 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     auto picture = std::make_shared<Picture>();
     picture->name = name;
     std::string error;
-    picture->texture = backend_.loadPicture(pathOf(name), error);
+    picture->texture = backend_.loadPicture(paths_.pathOf(name), error);
     ++loads_;
     if (picture->texture) {
         picture->size = {static_cast<float>(picture->texture->width),

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
+
+#include "engine/Files.h"
 
 namespace engine {
 
@@ -46,15 +47,13 @@ bool readPngSize(const unsigned char* head, std::size_t count, PngSize& size, st
     return true;
 }
 
-bool readPngFileSize(const std::string& path, PngSize& size, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+bool readPngFileSize(Files& files, const std::string& path, PngSize& size, std::string& error) {
+    std::string head, why;
+    if (files.read(path, head, why, 24) != Files::Status::Ok) {
+        error = "cannot open " + path + ": " + why;
         return false;
     }
-    unsigned char head[24] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    return readPngSize(head, static_cast<std::size_t>(in.gcount()), size, error);
+    return readPngSize(reinterpret_cast<const unsigned char*>(head.data()), head.size(), size, error);
 }
 
 }  // namespace engine

@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
 
     Director director(*run.backend);
     run.director = &director;
-    director.pictures().setAssetRoot(options.assets.empty() ? defaultAssetDir() : options.assets);
+    director.assets().setRoot(options.assets.empty() ? defaultAssetDir() : options.assets);
     director.store().load(options.store.empty() ? defaultStorePath(options.mode) : options.store);
     if (!options.trace.empty() && !engine::Trace::open(options.trace)) {
         std::fprintf(stderr, "hidden-ten: can't write trace %s\n", options.trace.c_str());

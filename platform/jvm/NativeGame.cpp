@@ -72,7 +72,7 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jcla
     backend = std::make_unique<engine::HeadlessBackend>(
         engine::Size{static_cast<float>(width), static_cast<float>(height)});
     director = std::make_unique<engine::Director>(*backend);
-    director->pictures().setAssetRoot(toString(env, assetDir));
+    director->assets().setRoot(toString(env, assetDir));
     director->store().load(toString(env, storePath));
     application->initSurfaceAttributes();
     application->launchFinished();

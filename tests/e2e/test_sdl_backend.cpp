@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/Listeners.h"
 #include "engine/Log.h"
 #include "engine/SdlBackend.h"
+#include "support/MemoryFiles.h"
 
 namespace fs = std::filesystem;
 using engine::InputEvent;
@@ -271,6 +273,41 @@ TEST(SdlAudio, WithoutADeviceEveryCallIsANoOpAndWithOneFilesPlay) {
         backend.resumeAllEffects();
         backend.stopAllEffects();
     }
+}
+
+// Pictures, fonts and sounds all come through the files the backend is given (a
+// browser's or a phone's store in place of the file system).
+TEST(SdlFiles, PicturesFontsAndSoundsAreReadThroughTheGivenFiles) {
+    engine::setLogQuiet(true);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    MemoryFiles bundle;
+    for (const char* name : {"mainscreen_bg.png", "Arial.ttf", "news_intro.mp3", "Button Tap.wav"})
+        bundle.addAsset("/bundle", name);
+    SdlBackend::Options o;
+    o.mode = SdlBackend::Mode::Offscreen;
+    o.audio = true;
+    o.files = &bundle;
+    SdlBackend backend(o);
+    std::string error;
+    ASSERT_TRUE(backend.start(error) && backend.openSurface(error)) << error;
+    EXPECT_EQ(&backend.files(), &bundle);
+
+    auto picture = backend.loadPicture("/bundle/mainscreen_bg.png", error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->width, 1024);
+    EXPECT_EQ(picture->height, 768);
+    auto text = backend.renderText("/bundle/Arial.ttf", 30, "Hi", error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_GT(text->width, 0);
+    EXPECT_TRUE(backend.renderText("/bundle/Arial.ttf", 60, "Hi", error)) << error;  // same bytes, new size
+    backend.playMusic("/bundle/news_intro.mp3", true);
+    backend.playEffect("/bundle/Button Tap.wav", 1.0f, 0.0f, 1.0f);
+    EXPECT_FALSE(backend.loadPicture("/bundle/absent.png", error));
+    EXPECT_NE(error.find("/bundle/absent.png"), std::string::npos) << error;
+
+    const std::set<std::string> asked{"/bundle/mainscreen_bg.png", "/bundle/Arial.ttf", "/bundle/news_intro.mp3",
+                                      "/bundle/Button Tap.wav", "/bundle/absent.png"};
+    EXPECT_EQ(std::set<std::string>(bundle.asked.begin(), bundle.asked.end()), asked);
 }
 
 // A window on SDL's dummy video driver: SDL events in, engine input out.

@@ -89,7 +89,7 @@ class DrawTest : public ::testing::Test {
 protected:
     DrawTest() : backend({1024, 768}), director(backend) {
         dir.writePng("box.png", 100, 100);
-        director.pictures().setAssetRoot(dir.str());
+        director.assets().setRoot(dir.str());
         director.setView("test");
         director.view()->setDesignResolution(1024, 768, ResolutionPolicy::FixedHeight);
         auto s = Scene::create();

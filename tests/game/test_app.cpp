@@ -19,7 +19,7 @@ namespace {
 struct Launch {
     explicit Launch(engine::Size frame = {1024, 768}) : backend(frame), director(backend) {
         engine::setLogQuiet(true);
-        director.pictures().setAssetRoot(HIDDEN_TEN_ASSET_DIR);
+        director.assets().setRoot(HIDDEN_TEN_ASSET_DIR);
         MUSIC = 1;
         HINTS = 10;
     }

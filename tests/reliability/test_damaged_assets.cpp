@@ -72,7 +72,7 @@ public:
         EXPECT_TRUE(backend_->start(error) && backend_->openSurface(error)) << error;
         EXPECT_TRUE(backend_->audioAvailable());
         director_ = std::make_unique<engine::Director>(*backend_);
-        director_->pictures().setAssetRoot(root);
+        director_->assets().setRoot(root);
         engine::setLogQuiet(true);
     }
     ~SdlGame() override { director_.reset(); }

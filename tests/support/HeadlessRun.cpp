@@ -8,7 +8,7 @@ HeadlessRun::HeadlessRun(engine::Size frame, const std::string& assetRoot)
     : backend_(std::make_unique<engine::HeadlessBackend>(frame)),
       director_(std::make_unique<engine::Director>(*backend_)) {
     engine::setLogQuiet(true);
-    director_->pictures().setAssetRoot(assetRoot);
+    director_->assets().setRoot(assetRoot);
     director_->setView("test");
     director_->view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
 }

@@ -13,15 +13,19 @@ namespace engine {
 
 struct HeadlessBackend::Fonts {
     FT_Library library = nullptr;
-    std::map<std::string, FT_Face> faces;  // by path; null for a file that failed
+    struct Face {
+        std::string bytes;  // the font file; FreeType reads it while the face lives
+        FT_Face face = nullptr;
+    };
+    std::map<std::string, Face> faces;  // by path; a null face for a file that failed
     ~Fonts() {
-        for (auto& [path, face] : faces)
-            if (face) FT_Done_Face(face);
+        for (auto& [path, f] : faces)
+            if (f.face) FT_Done_Face(f.face);
         if (library) FT_Done_FreeType(library);
     }
 };
 
-HeadlessBackend::HeadlessBackend(Size frame) : frame_(frame) {}
+HeadlessBackend::HeadlessBackend(Size frame, Files& files) : files_(files), frame_(frame) {}
 HeadlessBackend::~HeadlessBackend() = default;
 
 namespace {
@@ -50,7 +54,7 @@ std::uint32_t nextCodePoint(const std::string& s, std::size_t& i) {
 std::shared_ptr<Texture> HeadlessBackend::loadPicture(const std::string& path, std::string& error) {
     // Only the size is needed: read the header, decode nothing.
     PngSize size;
-    if (!readPngFileSize(path, size, error)) return nullptr;
+    if (!readPngFileSize(files_, path, size, error)) return nullptr;
     auto texture = std::make_shared<Texture>();
     texture->width = size.width;
     texture->height = size.height;
@@ -77,11 +81,17 @@ std::shared_ptr<Texture> HeadlessBackend::renderText(const std::string& fontPath
     }
     auto it = fonts_->faces.find(fontPath);
     if (it == fonts_->faces.end()) {
-        FT_Face face = nullptr;
-        if (FT_New_Face(fonts_->library, fontPath.c_str(), 0, &face) != 0) face = nullptr;
-        it = fonts_->faces.emplace(fontPath, face).first;
+        it = fonts_->faces.emplace(fontPath, Fonts::Face{}).first;
+        Fonts::Face& f = it->second;
+        std::string why;
+        if (files_.read(fontPath, f.bytes, why, Files::kWhole) == Files::Status::Ok &&
+            FT_New_Memory_Face(fonts_->library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
+                               static_cast<FT_Long>(f.bytes.size()), 0, &f.face) != 0) {
+            f.face = nullptr;
+        }
+        if (!f.face) f.bytes = std::string();
     }
-    FT_Face face = it->second;
+    FT_Face face = it->second.face;
     if (!face) {
         error = "cannot open font " + fontPath;
         return nullptr;

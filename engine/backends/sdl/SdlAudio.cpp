@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -19,8 +20,8 @@ void SdlAudio::close() {
     open_ = false;
     Mix_HaltMusic();
     Mix_HaltChannel(-1);
-    for (auto& [path, music] : music_)
-        if (music) Mix_FreeMusic(music);
+    for (auto& [path, m] : music_)
+        if (m.music) Mix_FreeMusic(m.music);
     for (auto& [path, chunk] : effects_)
         if (chunk) Mix_FreeChunk(chunk);
     music_.clear();
@@ -55,13 +56,21 @@ void SdlAudio::playMusic(const std::string& path, bool loop) {
     auto it = music_.find(path);
     if (it == music_.end()) {
         // A file that fails is remembered as null: reported once, silent from then on.
-        Mix_Music* music = Mix_LoadMUS(path.c_str());
-        if (!music) logDebug("audio", "can't load music %s: %s", path.c_str(), Mix_GetError());
-        it = music_.emplace(path, music).first;
+        it = music_.emplace(path, Music{}).first;
+        Music& m = it->second;
+        std::string error;
+        if (files_.read(path, m.bytes, error, Files::kWhole) != Files::Status::Ok) {
+            logDebug("audio", "can't load music %s: %s", path.c_str(), error.c_str());
+        } else {
+            SDL_RWops* rw = SDL_RWFromConstMem(m.bytes.data(), static_cast<int>(m.bytes.size()));
+            m.music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+            if (!m.music) logDebug("audio", "can't load music %s: %s", path.c_str(), Mix_GetError());
+        }
+        if (!m.music) m.bytes = std::string();
     }
-    if (!it->second) return;
+    if (!it->second.music) return;
     // Mix_PlayMusic plays once for 1 and forever for -1.
-    Mix_PlayMusic(it->second, loop ? -1 : 1);
+    Mix_PlayMusic(it->second.music, loop ? -1 : 1);
 }
 
 void SdlAudio::stopMusic() {
@@ -84,8 +93,16 @@ void SdlAudio::playEffect(const std::string& path, float pitch, float pan, float
     }
     auto it = effects_.find(path);
     if (it == effects_.end()) {
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (!chunk) logDebug("audio", "can't load effect %s: %s", path.c_str(), Mix_GetError());
+        std::string bytes, error;
+        Mix_Chunk* chunk = nullptr;
+        if (files_.read(path, bytes, error, Files::kWhole) != Files::Status::Ok) {
+            logDebug("audio", "can't load effect %s: %s", path.c_str(), error.c_str());
+        } else {
+            // Decoded at once: the bytes can go when it is loaded.
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+            chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+            if (!chunk) logDebug("audio", "can't load effect %s: %s", path.c_str(), Mix_GetError());
+        }
         it = effects_.emplace(path, chunk).first;
     }
     if (!it->second) return;

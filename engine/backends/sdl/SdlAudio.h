@@ -6,11 +6,14 @@
 
 namespace engine {
 
-// Music and effects through SDL_mixer. Without an audio device every call is a no-op.
-// Music and effects are loaded once per path and kept, so stopping keeps the data.
+class Files;
+
+// Music and effects through SDL_mixer, their files read through `files`. Without an
+// audio device every call is a no-op. Music and effects are loaded once per path and
+// kept, so stopping keeps the data.
 class SdlAudio {
 public:
-    SdlAudio() = default;
+    explicit SdlAudio(Files& files) : files_(files) {}
     ~SdlAudio() { close(); }
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -31,9 +34,14 @@ public:
     void resumeAllEffects();
 
 private:
+    struct Music {
+        std::string bytes;  // the file; SDL_mixer reads it while the music plays
+        Mix_Music* music = nullptr;
+    };
+    Files& files_;
     bool open_ = false;
     bool warnedPitch_ = false;
-    std::unordered_map<std::string, Mix_Music*> music_;
+    std::unordered_map<std::string, Music> music_;
     std::unordered_map<std::string, Mix_Chunk*> effects_;
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "SdlAudio.h"
+#include "engine/Files.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
 #include "engine/PngHeader.h"
@@ -52,10 +53,10 @@ std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_G
 // Decodes a PNG file whose header gave `size` into a 32-bit ARGB surface (one format
 // for every picture: SDL's software triangle drawing can't read 24-bit textures).
 // Null with `error` set when the file can't be decoded.
-SDL_Surface* decodePng(const std::string& path, PngSize size, bool& opaque, std::string& error) {
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+SDL_Surface* decodePng(const std::string& bytes, PngSize size, bool& opaque, std::string& error) {
+    SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!file) {
-        error = "cannot open " + path;
+        error = sdlError("SDL_RWFromConstMem");
         return nullptr;
     }
     SDL_Surface* image = IMG_LoadPNG_RW(file);
@@ -92,7 +93,9 @@ SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
 }  // namespace
 
 struct SdlBackend::Impl {
+    explicit Impl(Options o) : options(std::move(o)), files(options.files ? *options.files : diskFiles()), audio(files) {}
     Options options;
+    Files& files;
     bool sdlStarted = false;
     bool ttfStarted = false;
     SDL_Window* window = nullptr;
@@ -104,6 +107,7 @@ struct SdlBackend::Impl {
     bool resizePending = false;  // requestFrameSize: a Resize event for the next poll
     std::shared_ptr<int> alive;           // lifetime token of `renderer`
     Size frame{};
+    std::map<std::string, std::string> fontFiles;  // by path; SDL_ttf reads them while their fonts live
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::vector<SDL_Vertex> vertices;
     bool drawing = true;
@@ -252,8 +256,7 @@ struct SdlBackend::Impl {
     bool translate(const SDL_Event& e, InputEvent& out);
 };
 
-SdlBackend::SdlBackend(Options options) : impl_(std::make_unique<Impl>()) {
-    impl_->options = std::move(options);
+SdlBackend::SdlBackend(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->frame = impl_->options.size;
 }
 
@@ -370,6 +373,8 @@ void SdlBackend::waitForEvent(int timeoutMs) {
     if (impl_->window) SDL_WaitEventTimeout(nullptr, timeoutMs);
 }
 
+Files& SdlBackend::files() { return impl_->files; }
+
 Size SdlBackend::frameSize() const { return impl_->frame; }
 
 bool SdlBackend::requestFrameSize(Size size) {
@@ -408,9 +413,14 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
     // whatever the name says), so nothing else reaches a decoder and no picture over
     // the size limit is allocated.
     PngSize size;
-    if (!readPngFileSize(path, size, error)) return nullptr;
+    if (!readPngFileSize(s.files, path, size, error)) return nullptr;
+    std::string bytes;
+    if (s.files.read(path, bytes, error, Files::kWhole) != Files::Status::Ok) {
+        error = "cannot open " + path + ": " + error;
+        return nullptr;
+    }
     bool opaque = false;
-    SDL_Surface* image = decodePng(path, size, opaque, error);
+    SDL_Surface* image = decodePng(bytes, size, opaque, error);
     if (!image) return nullptr;
     return s.textureFrom(image, opaque, error);
 }
@@ -425,7 +435,21 @@ std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int
     auto key = std::make_pair(fontPath, size);
     auto it = s.fonts.find(key);
     if (it == s.fonts.end()) {
-        TTF_Font* font = TTF_OpenFont(fontPath.c_str(), size);
+        auto file = s.fontFiles.find(fontPath);
+        if (file == s.fontFiles.end()) {
+            std::string bytes;
+            if (s.files.read(fontPath, bytes, error, Files::kWhole) != Files::Status::Ok) {
+                error = "cannot open font " + fontPath + ": " + error;
+                return nullptr;
+            }
+            file = s.fontFiles.emplace(fontPath, std::move(bytes)).first;
+        }
+        const std::string& bytes = file->second;
+        if (bytes.empty()) {
+            error = "cannot open font " + fontPath + ": empty file";
+            return nullptr;
+        }
+        TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, size);
         if (!font) {
             error = TTF_GetError();
             return nullptr;

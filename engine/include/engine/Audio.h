@@ -3,14 +3,14 @@
 
 namespace engine {
 
+class AssetPaths;
 class Backend;
-class PictureCache;
 
 // Background music and sound effects, by asset file name. Every call is recorded in
 // the trace; the backend plays it.
 class Audio {
 public:
-    Audio(Backend& backend, const PictureCache& paths);
+    Audio(Backend& backend, const AssetPaths& paths);
     void playMusic(const std::string& file, bool loop);
     // Stops the music, keeping its data loaded.
     void stopMusic();
@@ -23,7 +23,7 @@ public:
 
 private:
     Backend& backend_;
-    const PictureCache& paths_;  // resolves asset names to paths
+    const AssetPaths& paths_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Files.h"
 #include "engine/Geometry.h"
 #include "engine/Time.h"
 
@@ -38,6 +39,11 @@ struct InputEvent {
 class Backend {
 public:
     virtual ~Backend() = default;
+
+    // Where game data is read from: the backend loads pictures, fonts and sounds
+    // through it, the engine particle files and the store. The file system unless the
+    // backend brings its own.
+    virtual Files& files() { return diskFiles(); }
 
     // Frame size in pixels.
     virtual Size frameSize() const = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Action.h"
+#include "engine/AssetPaths.h"
 #include "engine/Audio.h"
 #include "engine/EventDispatcher.h"
 #include "engine/KeyValueStore.h"
@@ -19,8 +20,8 @@ class Backend;
 class Scene;
 
 // Runs the scenes. One director exists at a time (Director::get()); it owns the
-// scheduler, the actions, the event dispatcher, the picture cache, the audio and the
-// key-value store, all over one backend.
+// scheduler, the actions, the event dispatcher, the asset paths, the picture cache,
+// the audio and the key-value store, all over one backend.
 //
 // Frame order: apply a pending scene change, dispatch queued input, run timers then
 // actions then particles (unless paused), draw.
@@ -37,6 +38,7 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     ActionRunner& actions() { return actions_; }
     EventDispatcher& dispatcher() { return dispatcher_; }
+    AssetPaths& assets() { return assets_; }
     PictureCache& pictures() { return pictures_; }
     Audio& audio() { return audio_; }
     KeyValueStore& store() { return store_; }
@@ -96,6 +98,7 @@ private:
     Scheduler scheduler_;
     ActionRunner actions_;
     EventDispatcher dispatcher_;
+    AssetPaths assets_;
     PictureCache pictures_;
     Audio audio_;
     KeyValueStore store_;

@@ -9,11 +9,11 @@
 namespace engine {
 
 // No window, no audio device, no GPU. Picture sizes come from the files' headers and
-// text sizes from the font's real metrics; audio calls are recorded; time is virtual
-// (advanced by the caller); input comes from `push`.
+// text sizes from the font's real metrics, both read through `files`; audio calls are
+// recorded; time is virtual (advanced by the caller); input comes from `push`.
 class HeadlessBackend : public Backend {
 public:
-    explicit HeadlessBackend(Size frame = {1024, 768});
+    explicit HeadlessBackend(Size frame = {1024, 768}, Files& files = diskFiles());
     ~HeadlessBackend() override;
 
     struct AudioCall {
@@ -29,6 +29,7 @@ public:
     void push(const InputEvent& e) { events_.push_back(e); }
     void advance(Micros dt) { now_ += dt; }
 
+    Files& files() override { return files_; }
     Size frameSize() const override { return frame_; }
     bool requestFrameSize(Size s) override {
         frame_ = s;
@@ -56,6 +57,7 @@ public:
     Micros now() override { return now_; }
 
 private:
+    Files& files_;
     Size frame_;
     std::vector<AudioCall> audio_;
     std::deque<InputEvent> events_;

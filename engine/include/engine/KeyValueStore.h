@@ -3,13 +3,16 @@
 #include <optional>
 #include <string>
 
+#include "engine/Files.h"
+
 namespace engine {
 
-// Integers by key, in one file per user. Read at launch; a missing file reads as
-// empty, an unreadable or corrupt one as empty with one log line saying why. Reading
-// never rewrites the file; only flush() writes.
+// Integers by key, in one file per user. Read at launch through `files`; a missing
+// file reads as empty, an unreadable or corrupt one as empty with one log line saying
+// why. Reading never rewrites the file; only flush() writes, to the file system.
 class KeyValueStore {
 public:
+    explicit KeyValueStore(Files& files = diskFiles()) : files_(files) {}
     void load(const std::string& path);
     const std::string& path() const { return path_; }
     std::optional<int> getInteger(const std::string& key) const;
@@ -21,6 +24,7 @@ public:
     static bool parse(const std::string& text, std::map<std::string, int>& out, std::string& error);
 
 private:
+    Files& files_;
     std::string path_;
     std::map<std::string, int> values_;
 };

@@ -7,8 +7,9 @@
 
 namespace engine {
 
-class Texture;
+class AssetPaths;
 class Backend;
+class Texture;
 
 // A loaded picture: the backend's texture and its size in pixels (= design units).
 struct Picture {
@@ -21,10 +22,7 @@ struct Picture {
 // line naming it and why, and yields a picture of size 0 that draws nothing.
 class PictureCache {
 public:
-    explicit PictureCache(Backend& backend);
-    void setAssetRoot(std::string root) { root_ = std::move(root); }
-    const std::string& assetRoot() const { return root_; }
-    std::string pathOf(const std::string& name) const;
+    PictureCache(Backend& backend, const AssetPaths& paths);
 
     std::shared_ptr<const Picture> get(const std::string& name);
     std::size_t loadCount() const { return loads_; }  // files actually read
@@ -35,7 +33,7 @@ public:
 
 private:
     Backend& backend_;
-    std::string root_;
+    const AssetPaths& paths_;
     std::unordered_map<std::string, std::shared_ptr<const Picture>> cache_;
     std::size_t loads_ = 0;
 };

@@ -4,6 +4,8 @@
 
 namespace engine {
 
+class Files;
+
 // The largest picture side accepted, in pixels. The game's largest picture is
 // 1024 x 768; four times that side leaves margin and caps one decoded picture at
 // 64 MB, so a file whose header claims a huge size is refused before anything is
@@ -20,7 +22,7 @@ struct PngSize {
 // size is zero or over kMaxPictureSide.
 bool readPngSize(const unsigned char* head, std::size_t count, PngSize& size, std::string& error);
 
-// The same from a file: reads its first 24 bytes.
-bool readPngFileSize(const std::string& path, PngSize& size, std::string& error);
+// The same from a file: reads its first 24 bytes through `files`.
+bool readPngFileSize(Files& files, const std::string& path, PngSize& size, std::string& error);
 
 }  // namespace engine

@@ -26,6 +26,7 @@ public:
         // screenshot can be taken between frames (scripted runs).
         bool retainFrames = false;
         std::string title = "Hidden Ten";
+        Files* files = nullptr;  // where pictures, fonts and sounds are read; null: the file system
     };
 
     explicit SdlBackend(Options options);
@@ -47,6 +48,7 @@ public:
     // the background, so the loop doesn't spin).
     void waitForEvent(int timeoutMs);
 
+    Files& files() override;
     Size frameSize() const override;
     // A window is resized (leaving full screen first); offscreen, drawing moves to a
     // target of the new size. Either way the Resize event comes at the next poll.
