@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -20,29 +21,55 @@ namespace {
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
-// Where each numeric key of the file lands in the definition.
-std::unordered_map<std::string, float ParticleDefinition::*> numericKeys() {
+// How far a setting may go, either way. Beyond these an effect is no effect the game
+// could show (a particle larger than the screen, one that leaves it in a frame), and
+// the arithmetic of the emitter and of drawing overflows towards infinity.
+constexpr float kMaxParticleSize = 1024;        // design units
+constexpr float kMaxSpeed = 10000;              // units a second (and a second squared)
+constexpr float kMaxSourceVariance = 10000;     // units
+constexpr float kMaxLifespan = 3600;            // seconds
+constexpr float kMaxAngle = 36000;              // degrees: a hundred turns
+constexpr float kNoLimit = 3.4e38f;             // the float range: finite is enough
+// The area all of an effect's particles can cover at once, in square design units:
+// sixteen 1024 x 768 screens. Each particle is filled whole every frame, so this
+// bounds the cost of drawing one effect (2,000 particles the size of the screen took
+// half a second a frame in software).
+constexpr double kMaxParticleCover = 16.0 * 1024 * 768;
+
+struct NumericKey {
+    float ParticleDefinition::*field;
+    float limit;
+};
+
+// Where each numeric key of the file lands in the definition, and its bound.
+std::unordered_map<std::string, NumericKey> numericKeys() {
     using D = ParticleDefinition;
-    return {{"duration", &D::duration},
-            {"emissionRate", &D::emissionRate},
-            {"particleLifespan", &D::lifespan},
-            {"particleLifespanVariance", &D::lifespanVariance},
-            {"angle", &D::angle},
-            {"angleVariance", &D::angleVariance},
-            {"speed", &D::speed},
-            {"speedVariance", &D::speedVariance},
-            {"gravityx", &D::gravityX},
-            {"gravityy", &D::gravityY},
-            {"sourcePositionVariancex", &D::sourceVarianceX},
-            {"sourcePositionVariancey", &D::sourceVarianceY},
-            {"startParticleSize", &D::startSize},
-            {"startParticleSizeVariance", &D::startSizeVariance},
-            {"finishParticleSize", &D::finishSize},
-            {"finishParticleSizeVariance", &D::finishSizeVariance},
-            {"rotationStart", &D::rotationStart},
-            {"rotationStartVariance", &D::rotationStartVariance},
-            {"rotationEnd", &D::rotationEnd},
-            {"rotationEndVariance", &D::rotationEndVariance}};
+    return {{"duration", {&D::duration, kNoLimit}},
+            {"emissionRate", {&D::emissionRate, kNoLimit}},  // the emitter caps what one step emits
+            {"particleLifespan", {&D::lifespan, kMaxLifespan}},
+            {"particleLifespanVariance", {&D::lifespanVariance, kMaxLifespan}},
+            {"angle", {&D::angle, kMaxAngle}},
+            {"angleVariance", {&D::angleVariance, kMaxAngle}},
+            {"speed", {&D::speed, kMaxSpeed}},
+            {"speedVariance", {&D::speedVariance, kMaxSpeed}},
+            {"gravityx", {&D::gravityX, kMaxSpeed}},
+            {"gravityy", {&D::gravityY, kMaxSpeed}},
+            {"sourcePositionVariancex", {&D::sourceVarianceX, kMaxSourceVariance}},
+            {"sourcePositionVariancey", {&D::sourceVarianceY, kMaxSourceVariance}},
+            {"startParticleSize", {&D::startSize, kMaxParticleSize}},
+            {"startParticleSizeVariance", {&D::startSizeVariance, kMaxParticleSize}},
+            {"finishParticleSize", {&D::finishSize, kMaxParticleSize}},
+            {"finishParticleSizeVariance", {&D::finishSizeVariance, kMaxParticleSize}},
+            {"rotationStart", {&D::rotationStart, kMaxAngle}},
+            {"rotationStartVariance", {&D::rotationStartVariance, kMaxAngle}},
+            {"rotationEnd", {&D::rotationEnd, kMaxAngle}},
+            {"rotationEndVariance", {&D::rotationEndVariance, kMaxAngle}}};
+}
+
+std::string format(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 float* colourField(ParticleDefinition& d, const std::string& key) {
@@ -115,10 +142,23 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
         if (name == "maxParticles") {
             def.maxParticles = static_cast<int>(std::clamp(number, 0.0, static_cast<double>(kMaxParticles)));
         } else if (auto it = numeric.find(name); it != numeric.end()) {
-            def.*(it->second) = static_cast<float>(number);
+            if (std::abs(number) > it->second.limit) {
+                error = "key \"" + name + "\" is " + format(number) + ", beyond the limit of " +
+                        format(it->second.limit);
+                return std::nullopt;
+            }
+            def.*(it->second.field) = static_cast<float>(number);
         } else if (float* colour = colourField(def, name)) {
-            *colour = static_cast<float>(number);
+            *colour = static_cast<float>(number);  // clamped to 0..1 when particles are made
         }
+    }
+    // The largest a particle can be, at its start or its end.
+    const double largest = std::max({0.0f, def.startSize + std::abs(def.startSizeVariance),
+                                     def.finishSize + std::abs(def.finishSizeVariance)});
+    if (const double cover = def.maxParticles * largest * largest; cover > kMaxParticleCover) {
+        error = std::to_string(def.maxParticles) + " particles of size " + format(largest) + " cover " +
+                format(cover) + " square units, beyond the limit of " + format(kMaxParticleCover);
+        return std::nullopt;
     }
     return def;
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "engine/Listeners.h"
 #include "engine/Log.h"
+#include "engine/Renderer.h"
 #include "engine/SdlBackend.h"
 #include "support/MemoryFiles.h"
 
@@ -215,6 +217,44 @@ TEST_F(Offscreen, FrameSizedPicturesDrawAsTrianglesAndAsQuads) {
             EXPECT_NEAR(at(x, y).g, 200, 2) << x << "," << y;
             EXPECT_EQ(at(x, y).r, 0) << x << "," << y;
         }
+    }
+}
+
+// What a particle of size 2e4, or one gone to NaN or 1e30, hands the renderer: the
+// triangles that are numbers arrive cut to about the frame, and the picture still
+// lands where its texture coordinates say (before, SDL's filler got pieces still far
+// larger than the frame and read past the texture, or was given 4^8 pieces of NaN).
+TEST_F(Offscreen, HugeAndBrokenTrianglesDrawThroughTheRenderer) {
+    std::string error;
+    auto pic = backend->loadPicture(makePicture("huge_red_blue.png", 16, 8, {255, 0, 0}, {0, 0, 255}), error);
+    ASSERT_TRUE(pic) << error;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float size;     // the quad's width and height
+        float brokenX;  // its first corner's x, when not a number
+        Rgb shown;      // all over the frame
+        bool checked = true;  // at 3e38 a float has no precision left at the frame's scale
+    };
+    const Case cases[] = {
+        {"a particle of size 2e4", 2e4f, 0, {0, 0, 255}},
+        {"a quad 1e7 wide", 1e7f, 0, {0, 0, 255}},
+        {"a quad with a NaN corner", 2e4f, nan, {0, 0, 0}},
+        {"a quad near the float range's end", 3e38f, 0, {}, false},
+    };
+    engine::Renderer renderer(*backend);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Red on its left half, blue on its right; the frame sits at three quarters
+        // of its width, in the blue.
+        std::vector<Vertex> v = quad(-0.75f * c.size, -0.5f * c.size, 0.25f * c.size, 0.5f * c.size, {255, 255, 255}, 255);
+        if (std::isnan(c.brokenX)) v[0].x = c.brokenX;
+        backend->beginFrame();
+        renderer.drawTriangles(pic.get(), engine::Affine{}, v.data(), 4, kQuadIndices, 6);
+        backend->endFrame();
+        ASSERT_NO_FATAL_FAILURE(readBack());
+        if (c.checked)
+            for (auto [x, y] : {std::pair{2, 2}, {100, 50}, {197, 97}}) expectAt(x, y, c.shown);
     }
 }
 

@@ -1,6 +1,7 @@
 // Particle files that parse but ask for the impossible: an endless or enormous
-// emission rate, a huge particle count, a lifespan near zero. Before the reader and
-// the emitter bounded them, such a file froze the game in one frame or ate memory.
+// emission rate, a huge particle count, a lifespan near zero, speeds and sizes
+// beyond any screen. Before the reader and the emitter bounded them, such a file
+// froze the game in one frame, ate memory, or (drawn by SDL) crashed it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -31,6 +32,16 @@ TEST(ParticleExtremes, ImpossibleSettingsAreRefusedOrBounded) {
         {"enormous rate", "<key>emissionRate</key><real>1e30</real><key>maxParticles</key><integer>50</integer>", true},
         {"huge count", "<key>emissionRate</key><real>1e30</real><key>maxParticles</key><real>1e12</real>", true},
         {"negative count", "<key>emissionRate</key><real>10</real><key>maxParticles</key><integer>-7</integer>", true},
+        {"speed beyond any screen", "<key>speed</key><real>3e38</real><key>maxParticles</key><integer>10000</integer>", false},
+        {"gravity beyond any screen", "<key>gravityy</key><real>-3e38</real><key>maxParticles</key><integer>50</integer>", false},
+        {"start size 1e7", "<key>startParticleSize</key><real>1e7</real><key>maxParticles</key><integer>50</integer>", false},
+        {"finish size 1e7", "<key>finishParticleSize</key><real>1e7</real><key>maxParticles</key><integer>50</integer>", false},
+        {"two particles of size 2e4", "<key>startParticleSize</key><real>2e4</real><key>maxParticles</key><integer>2</integer>", false},
+        {"rotation beyond float", "<key>rotationEnd</key><real>3e38</real><key>maxParticles</key><integer>50</integer>", false},
+        {"2,000 particles the size of the screen",
+         "<key>startParticleSize</key><real>1000</real><key>maxParticles</key><integer>2000</integer>", false},
+        {"10,000 small particles", "<key>startParticleSize</key><real>30</real><key>maxParticles</key><integer>10000</integer>",
+         true},
         {"lifespan near zero",
          "<key>particleLifespan</key><real>1e-38</real><key>emissionRate</key><real>0</real>"
          "<key>maxParticles</key><integer>50</integer>",

@@ -186,13 +186,20 @@ struct SdlBackend::Impl {
     // Software renderer only. SDL 2.26's software triangle filler reads past the
     // texture for textured triangles whose bounding box exceeds about 2^19 pixels, so
     // large ones are cut into four (by their edges' midpoints) until they are small.
+    // The renderer hands over only finite triangles of about the frame's size; one
+    // that is not (a corner or a box that is no finite number) is dropped rather than
+    // cut 4^8 ways into pieces that are still too large.
     void splitLarge(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int depth) {
         constexpr float kMaxBoxArea = 1 << 17;
+        for (const SDL_Vertex* v : {&a, &b, &c})
+            if (!std::isfinite(v->position.x) || !std::isfinite(v->position.y)) return;
         float minX = std::min({a.position.x, b.position.x, c.position.x});
         float maxX = std::max({a.position.x, b.position.x, c.position.x});
         float minY = std::min({a.position.y, b.position.y, c.position.y});
         float maxY = std::max({a.position.y, b.position.y, c.position.y});
-        if ((maxX - minX) * (maxY - minY) <= kMaxBoxArea || depth >= 8) {
+        const float boxArea = (maxX - minX) * (maxY - minY);
+        if (!std::isfinite(boxArea)) return;
+        if (boxArea <= kMaxBoxArea || depth >= 8) {
             vertices.insert(vertices.end(), {a, b, c});
             return;
         }

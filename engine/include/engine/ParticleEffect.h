@@ -36,7 +36,9 @@ struct ParticleDefinition {
 inline constexpr int kMaxParticles = 10000;
 
 // Parses a property-list text; on failure returns nullopt and sets `error`. Numbers
-// must be finite.
+// must be finite and within bounds (sizes up to 1024 units, speeds and gravity up to
+// 10,000, lifespans up to an hour, angles up to 36,000 degrees), and all particles
+// at their largest may cover at most sixteen 1024 x 768 screens.
 std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml, std::string& error);
 
 // A particle effect. Emits while running and the director is not paused; a finished

@@ -5,7 +5,9 @@
 namespace engine {
 
 // Turns node drawing into backend triangles: maps world (design, y up) coordinates
-// to window pixels (y down) and skips what can't show.
+// to window pixels (y down) and skips what can't show. Triangles with a corner that is
+// not a finite number are dropped, and those reaching far beyond the frame are cut to
+// a band around it, so a backend only ever gets triangles of about the frame's size.
 class Renderer {
 public:
     explicit Renderer(Backend& backend) : backend_(backend) {}
@@ -24,6 +26,9 @@ public:
     Backend& backend() { return backend_; }
 
 private:
+    // Hands triangles already in window pixels to the backend, as the class comment says.
+    void drawMapped(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                    int indexCount);
     Backend& backend_;
     Affine worldToWindow_{};
 };
