@@ -92,11 +92,8 @@ float* colourField(ParticleDefinition& d, const std::string& key) {
     return nullptr;
 }
 
-// Seeds differ per effect but repeat from run to run.
-std::uint32_t nextSeed() {
-    static std::uint32_t counter = 0;
-    return 0x9E3779B9u * ++counter;
-}
+// Seeds differ per effect and come from the director, so each run repeats exactly.
+std::uint32_t nextSeed() { return Director::exists() ? Director::get().nextParticleSeed() : 0x9E3779B9u; }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "support/HeadlessRun.h"
+#include "support/TraceCapture.h"
 
 using namespace engine;
 
@@ -350,3 +351,31 @@ TEST(Director, TracesSceneStartsAndDeliveredTouches) {
 }
 
 }  // namespace
+
+// Particle seeds start afresh with each director, so two identical runs in one process
+// (tests, benchmarks, a host restarting the game) draw the same particles.
+TEST(Director, TwoRunsInOneProcessRepeatExactly) {
+    struct Outcome {
+        std::uint64_t vertices;
+        std::vector<std::string> states;
+    };
+    auto runOnce = [] {
+        TraceCapture trace;
+        HeadlessRun run;
+        auto scene = Scene::create();
+        for (const char* file : {"Star.plist", "star_color_bg.plist", "right2.plist"})
+            scene->addChild(ParticleEffect::create(file))->setPosition(300, 400);
+        run.director().runWithScene(std::move(scene));
+        for (int i = 0; i < 3; ++i) {
+            run.frames(20);
+            Trace::state();
+        }
+        return Outcome{run.backend().drawnVertexHash(), trace.lines("state")};
+    };
+    const Outcome first = runOnce();
+    const Outcome second = runOnce();
+    EXPECT_NE(first.vertices, HeadlessBackend().drawnVertexHash());  // particles were drawn
+    EXPECT_EQ(first.vertices, second.vertices);
+    EXPECT_EQ(first.states.size(), 3u);
+    EXPECT_EQ(first.states, second.states);
+}

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/Trace.h"
 
@@ -34,6 +35,16 @@ public:
             n += all;
         }
         return n;
+    }
+
+    // The lines of one event ("state", "scene", ...), in order.
+    std::vector<std::string> lines(const std::string& event) const {
+        std::ifstream in(path_);
+        std::vector<std::string> found;
+        const std::string tag = "\"event\":\"" + event + "\"";
+        for (std::string line; std::getline(in, line);)
+            if (line.find(tag) != std::string::npos) found.push_back(line);
+        return found;
     }
 
 private:

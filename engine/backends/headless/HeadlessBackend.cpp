@@ -120,6 +120,22 @@ std::shared_ptr<Texture> HeadlessBackend::renderText(const std::string& fontPath
     return texture;
 }
 
+void HeadlessBackend::drawTriangles(const Texture*, const Vertex* vertices, int vertexCount, const int*,
+                                    int indexCount) {
+    triangles_ += static_cast<std::size_t>(indexCount / 3);
+    auto mix = [this](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) vertexHash_ = (vertexHash_ ^ bytes[i]) * 1099511628211ull;
+    };
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        const float position[4] = {v.x, v.y, v.u, v.v};
+        const std::uint8_t colour[4] = {v.r, v.g, v.b, v.a};
+        mix(position, sizeof position);
+        mix(colour, sizeof colour);
+    }
+}
+
 bool HeadlessBackend::saveScreenshot(const std::string&, std::string& error) {
     error = "headless backend has no pixels";
     return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -78,6 +79,12 @@ public:
     void queueKeyReleased(int code);
     void frame(Micros dt);
     Micros time() const { return time_; }  // total dt of frames run, paused or not
+
+    // --- randomness -----------------------------------------------------------------
+    // Seeds for particle effects, one per effect in order of creation, starting afresh
+    // with each director: effects differ from one another, and two runs in one process
+    // (tests, benchmarks, a host that restarts the game) repeat exactly.
+    std::uint32_t nextParticleSeed() { return 0x9E3779B9u * ++particleSeeds_; }
     std::uint64_t frameCount() const { return frames_; }
 
 private:
@@ -115,6 +122,7 @@ private:
     std::deque<QueuedInput> input_;
     Micros time_ = 0;
     std::uint64_t frames_ = 0;
+    std::uint32_t particleSeeds_ = 0;
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ public:
     const std::vector<AudioCall>& audioLog() const { return audio_; }
     void clearAudioLog() { audio_.clear(); }
     std::size_t trianglesDrawn() const { return triangles_; }
+    // A hash (FNV-1a) of every vertex drawn so far, in order: equal for two runs that
+    // drew exactly the same thing.
+    std::uint64_t drawnVertexHash() const { return vertexHash_; }
     std::size_t framesPresented() const { return frames_; }
     void setFrameSize(Size s) { frame_ = s; }
     void push(const InputEvent& e) { events_.push_back(e); }
@@ -40,9 +44,8 @@ public:
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error) override;
     void beginFrame() override {}
-    void drawTriangles(const Texture*, const Vertex*, int, const int*, int indexCount) override {
-        triangles_ += static_cast<std::size_t>(indexCount / 3);
-    }
+    void drawTriangles(const Texture*, const Vertex* vertices, int vertexCount, const int*,
+                       int indexCount) override;
     void endFrame() override { ++frames_; }
     bool saveScreenshot(const std::string& pngPath, std::string& error) override;
     void playMusic(const std::string& path, bool loop) override;
@@ -62,6 +65,7 @@ private:
     std::vector<AudioCall> audio_;
     std::deque<InputEvent> events_;
     std::size_t triangles_ = 0;
+    std::uint64_t vertexHash_ = 14695981039346656037ull;
     std::size_t frames_ = 0;
     Micros now_ = 0;
     struct Fonts;  // FreeType library and faces, opened on first use

@@ -44,7 +44,8 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
 // A particle effect. Emits while running and the director is not paused; a finished
 // effect draws nothing but stays where it was put. A file that cannot be read or
 // parsed logs one line naming it and why, and the effect draws nothing. Randomness is
-// seeded, so runs repeat exactly.
+// seeded by the director (one seed per effect, afresh with each director), so runs
+// repeat exactly.
 class ParticleEffect : public Node {
 public:
     explicit ParticleEffect(const std::string& definitionFile);
