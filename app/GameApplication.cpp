@@ -5,7 +5,7 @@
 #include "scenes/menu/HelloWorld.h"
 
 void GameApplication::initSurfaceAttributes() {
-    engine::View::setNextSurfaceAttributes({8, 8, 8, 8, 24, 8});
+    engine::Director::get().setNextSurfaceAttributes({8, 8, 8, 8, 24, 8});
 }
 
 bool GameApplication::launchFinished() {

@@ -139,7 +139,7 @@ void Node::resumeListeners() { Director::get().dispatcher().resume(this); }
 bool Node::listenersPaused() const { return Director::get().dispatcher().isPaused(this); }
 
 void Node::draw(Renderer&, const Affine&, int) {}
-void Node::update(std::int64_t) {}
+void Node::update(Micros) {}
 void Node::traceFields(JsonWriter&) const {}
 void Node::onEnter() {}
 void Node::onExit() {}

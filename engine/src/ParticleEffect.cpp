@@ -209,9 +209,9 @@ void ParticleEffect::emit() {
     if (p.life > 0) particles_.push_back(p);
 }
 
-void ParticleEffect::update(std::int64_t dtMicros) {
-    if (!valid_ || dtMicros <= 0) return;
-    const float dt = static_cast<float>(dtMicros) / 1e6f;
+void ParticleEffect::update(Micros step) {
+    if (!valid_ || step <= 0) return;
+    const float dt = static_cast<float>(step) / 1e6f;
 
     // Age and move the live particles first, so new ones start at their source.
     for (Particle& p : particles_) {

@@ -2,6 +2,9 @@
 // window, SDL offscreen surface, or headless), starts the game and runs its frames:
 // on real time in a window, on virtual 60 Hz time with a script or without a display.
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -265,6 +268,15 @@ bool readFile(const std::string& path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Decoded pictures are large blocks that live as long as a scene. With glibc's
+    // default, its mapping threshold rises after the first is freed and later ones
+    // come from the heap, whose freed gaps stay resident: memory crept up by some
+    // 8 MB over 200 scene changes. A fixed threshold keeps them mapped, so releasing
+    // a scene's pictures gives their memory back. The allocator is the process's, so
+    // the host sets it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     Run run;
     Options& options = run.options;
     std::string error;
@@ -344,7 +356,7 @@ int main(int argc, char** argv) {
     auto* app = new GameApplication();
     run.app = app;
     app->initSurfaceAttributes();
-    if (sdl && !sdl->openSurface(error)) {
+    if (sdl && !sdl->openSurface(error, director.nextSurfaceAttributes())) {
         if (window) return noDisplay(error);
         std::fprintf(stderr, "hidden-ten: can't make the offscreen surface: %s\n", error.c_str());
         return 1;

@@ -43,10 +43,10 @@ std::string storeFile(const std::string& name, const std::string& text) {
 }  // namespace
 
 TEST(GameApplication, SurfaceAttributesAreRgba8WithDepth24AndStencil8) {
-    engine::View::setNextSurfaceAttributes({1, 1, 1, 1, 1, 1});
-    GameApplication app;
-    app.initSurfaceAttributes();
-    const engine::SurfaceAttributes& a = engine::View::nextSurfaceAttributes();
+    Launch launch;
+    launch.director.setNextSurfaceAttributes({1, 1, 1, 1, 1, 1});
+    launch.app.initSurfaceAttributes();
+    const engine::SurfaceAttributes& a = launch.director.nextSurfaceAttributes();
     EXPECT_EQ(std::vector<int>({a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
               std::vector<int>({8, 8, 8, 8, 24, 8}));
 }

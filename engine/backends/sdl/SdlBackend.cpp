@@ -3,9 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -288,14 +285,6 @@ SdlBackend::~SdlBackend() {
 
 bool SdlBackend::start(std::string& error) {
     Impl& s = *impl_;
-#ifdef __GLIBC__
-    // Decoded pictures are large blocks that live as long as a scene. With glibc's
-    // default, its mapping threshold rises after the first is freed and later ones
-    // come from the heap, whose freed gaps stay resident: memory crept up by some
-    // 8 MB over 200 scene changes. A fixed threshold keeps them mapped, so releasing
-    // a scene's pictures gives their memory back.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
     // Mouse and touch are separate inputs here; SDL must not turn one into the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -316,7 +305,7 @@ bool SdlBackend::start(std::string& error) {
     return true;
 }
 
-bool SdlBackend::openSurface(std::string& error) {
+bool SdlBackend::openSurface(std::string& error, const SurfaceAttributes& a) {
     Impl& s = *impl_;
     int w = static_cast<int>(s.options.size.width);
     int h = static_cast<int>(s.options.size.height);
@@ -332,7 +321,6 @@ bool SdlBackend::openSurface(std::string& error) {
             return false;
         }
     } else {
-        const SurfaceAttributes& a = View::nextSurfaceAttributes();
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);

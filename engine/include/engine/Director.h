@@ -47,6 +47,10 @@ public:
     // --- view -------------------------------------------------------------------
     View* view() { return view_ ? &*view_ : nullptr; }
     void setView(const std::string& name);     // creates the view over the backend's frame
+    // The colour, depth and stencil sizes the game asks of the drawing surface; the
+    // host reads them when it makes that surface.
+    void setNextSurfaceAttributes(const SurfaceAttributes& a) { nextSurface_ = a; }
+    const SurfaceAttributes& nextSurfaceAttributes() const { return nextSurface_; }
     void setFrameSize(Size frame);             // window resized: scenes built later see it
     Size visibleSize() const;
     Vec2 visibleOrigin() const;
@@ -110,6 +114,7 @@ private:
     Audio audio_;
     KeyValueStore store_;
     std::optional<View> view_;
+    SurfaceAttributes nextSurface_{};
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> outgoing_;
     std::unique_ptr<Scene> pending_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Geometry.h"
+#include "engine/Time.h"
 
 namespace engine {
 
@@ -113,7 +114,7 @@ public:
     virtual void draw(Renderer& renderer, const Affine& world, int opacity);
     // Advances per-frame content (particles). Called by the director for running
     // nodes while it is not paused. Default: nothing.
-    virtual void update(std::int64_t dtMicros);
+    virtual void update(Micros dt);
     // Writes the node's kind-specific trace fields ("picture", "text", "particles").
     virtual void traceFields(JsonWriter& json) const;
 

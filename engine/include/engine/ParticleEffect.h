@@ -57,7 +57,7 @@ public:
     bool finished() const;
     std::size_t liveParticles() const { return particles_.size(); }
 
-    void update(std::int64_t dtMicros) override;
+    void update(Micros step) override;
     void draw(Renderer& renderer, const Affine& world, int opacity) override;
     void traceFields(JsonWriter& json) const override;
 

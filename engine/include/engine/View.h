@@ -34,9 +34,6 @@ public:
     float scaleY() const { return scaleY_; }
     ResolutionPolicy policy() const { return policy_; }
 
-    static void setNextSurfaceAttributes(const SurfaceAttributes& a) { next_ = a; }
-    static const SurfaceAttributes& nextSurfaceAttributes() { return next_; }
-
 private:
     void recompute();  // View.cpp
     std::string name_;
@@ -45,7 +42,6 @@ private:
     Size effectiveDesign_{};
     float scaleX_ = 1, scaleY_ = 1;
     ResolutionPolicy policy_ = ResolutionPolicy::FixedHeight;
-    static inline SurfaceAttributes next_{};
 };
 
 }  // namespace engine

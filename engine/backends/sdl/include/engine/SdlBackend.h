@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Backend.h"
+#include "engine/View.h"
 
 namespace engine {
 
@@ -36,9 +37,9 @@ public:
 
     // False with `error` set when SDL can't start (no display in window mode).
     bool start(std::string& error);
-    // Applies View::nextSurfaceAttributes() and creates the window or offscreen
+    // Creates the window (with these colour, depth and stencil sizes) or the offscreen
     // target. False with `error` set when it can't be made.
-    bool openSurface(std::string& error);
+    bool openSurface(std::string& error, const SurfaceAttributes& attributes = {});
     bool audioAvailable() const;
     // Off: frames are not drawn at all, for offscreen runs whose pictures nobody
     // looks at (a script draws only the frames before its screenshots).
