@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Backend.h"
+#include "engine/FreeTypeText.h"
 
 namespace engine {
 
@@ -68,8 +69,7 @@ private:
     std::uint64_t vertexHash_ = 14695981039346656037ull;
     std::size_t frames_ = 0;
     Micros now_ = 0;
-    struct Fonts;  // FreeType library and faces, opened on first use
-    std::unique_ptr<Fonts> fonts_;
+    FreeTypeText text_;
 };
 
 }  // namespace engine

@@ -1,0 +1,142 @@
+#include "engine/FreeTypeText.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+
+namespace engine {
+
+struct FreeTypeText::Library {
+    FT_Library library = nullptr;
+    struct Face {
+        std::string bytes;  // the font file; FreeType reads it while the face lives
+        FT_Face face = nullptr;
+    };
+    std::map<std::string, Face> faces;  // by path; a null face for a file that failed
+    ~Library() {
+        for (auto& [path, f] : faces)
+            if (f.face) FT_Done_Face(f.face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+namespace {
+
+// Next code point of UTF-8 text; malformed bytes read as themselves.
+std::uint32_t nextCodePoint(const std::string& s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i++]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    std::uint32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
+    for (; extra > 0 && i < s.size(); --extra) {
+        const auto n = static_cast<unsigned char>(s[i]);
+        if ((n & 0xC0) != 0x80) break;
+        cp = (cp << 6) | (n & 0x3F);
+        ++i;
+    }
+    return cp;
+}
+
+// Adds a glyph's bitmap into the line's coverage with its top-left corner at (x, y).
+void blit(const FT_Bitmap& bitmap, int x, int y, FreeTypeText::Line& line) {
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const int ty = y + static_cast<int>(row);
+        if (ty < 0 || ty >= line.height) continue;
+        const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+        for (unsigned col = 0; col < bitmap.width; ++col) {
+            const int tx = x + static_cast<int>(col);
+            if (tx < 0 || tx >= line.width) continue;
+            std::uint8_t& dst = line.coverage[static_cast<std::size_t>(ty) * static_cast<std::size_t>(line.width) +
+                                              static_cast<std::size_t>(tx)];
+            dst = static_cast<std::uint8_t>(std::min(255, dst + src[col]));
+        }
+    }
+}
+
+}  // namespace
+
+FreeTypeText::FreeTypeText(Files& files) : files_(files) {}
+FreeTypeText::~FreeTypeText() = default;
+
+bool FreeTypeText::measure(const std::string& fontPath, int size, const std::string& text, Line& line,
+                           std::string& error) {
+    return layout(fontPath, size, text, line, false, error);
+}
+
+bool FreeTypeText::render(const std::string& fontPath, int size, const std::string& text, Line& line,
+                          std::string& error) {
+    return layout(fontPath, size, text, line, true, error);
+}
+
+bool FreeTypeText::layout(const std::string& fontPath, int size, const std::string& text, Line& line, bool draw,
+                          std::string& error) {
+    line = Line{};
+    if (text.empty()) {
+        error = "empty text";
+        return false;
+    }
+    if (size <= 0) {
+        error = "font size must be positive";
+        return false;
+    }
+    if (!library_) {
+        library_ = std::make_unique<Library>();
+        if (FT_Init_FreeType(&library_->library) != 0) library_->library = nullptr;
+    }
+    if (!library_->library) {
+        error = "FreeType cannot start";
+        return false;
+    }
+    auto it = library_->faces.find(fontPath);
+    if (it == library_->faces.end()) {
+        it = library_->faces.emplace(fontPath, Library::Face{}).first;
+        Library::Face& f = it->second;
+        std::string why;
+        if (files_.read(fontPath, f.bytes, why, Files::kWhole) == Files::Status::Ok &&
+            FT_New_Memory_Face(library_->library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
+                               static_cast<FT_Long>(f.bytes.size()), 0, &f.face) != 0)
+            f.face = nullptr;
+        if (!f.face) f.bytes = std::string();
+    }
+    FT_Face face = it->second.face;
+    if (!face) {
+        error = "cannot open font " + fontPath;
+        return false;
+    }
+    // SDL_ttf renders at 72 dpi, where points are pixels.
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
+        error = "font cannot be set to size " + std::to_string(size);
+        return false;
+    }
+    const bool kerning = FT_HAS_KERNING(face);
+    const FT_Size_Metrics& m = face->size->metrics;
+    // Two passes: the advances give the size, then the glyphs are drawn into it.
+    for (int pass = 0; pass < (draw ? 2 : 1); ++pass) {
+        long pen = 0;  // 26.6 pixels
+        FT_UInt previous = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const FT_UInt glyph = FT_Get_Char_Index(face, nextCodePoint(text, i));
+            if (kerning && previous && glyph) {
+                FT_Vector delta{};
+                if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
+            }
+            if (FT_Load_Glyph(face, glyph, pass == 0 ? FT_LOAD_DEFAULT : FT_LOAD_RENDER) == 0) {
+                if (pass == 1) {
+                    const FT_GlyphSlot g = face->glyph;
+                    const int baseline = static_cast<int>((m.ascender + 63) >> 6);
+                    blit(g->bitmap, static_cast<int>(pen >> 6) + g->bitmap_left, baseline - g->bitmap_top, line);
+                }
+                pen += face->glyph->advance.x;
+            }
+            previous = glyph;
+        }
+        if (pass == 0) {
+            line.width = static_cast<int>((pen + 63) >> 6);
+            line.height = static_cast<int>((m.ascender - m.descender + 63) >> 6);
+            if (draw) line.coverage.assign(static_cast<std::size_t>(line.width) * static_cast<std::size_t>(line.height), 0);
+        }
+    }
+    return true;
+}
+
+}  // namespace engine
