@@ -64,8 +64,8 @@ BENCHMARK(BM_BuildLevelWarm)->Unit(benchmark::kMicrosecond);
 class HeadlessScript : public ScriptHost {
 public:
     explicit HeadlessScript(HeadlessRun& run) : run_(run) {}
-    void frame(bool) override { run_.frames(1); }
-    void touch(Touch phase, float x, float y) override {
+    void frame(engine::Micros, bool) override { run_.frames(1); }
+    void touch(Touch phase, float x, float y, int) override {
         switch (phase) {
         case Touch::Down: run_.down(x, y); break;
         case Touch::Move: run_.move(x, y); break;
@@ -76,6 +76,7 @@ public:
     void key(int code) override { run_.director().queueKeyReleased(code); }
     void background() override {}
     void foreground() override {}
+    void resize(int, int) override {}
     void screenshot(const std::string&) override {}
     void state() override {}
 
@@ -117,6 +118,33 @@ void BM_ScriptedLevel(benchmark::State& state) {
     state.counters["score"] = score;
 }
 BENCHMARK(BM_ScriptedLevel)->Unit(benchmark::kMillisecond);
+
+// A script of N lines that run no frame, then one screenshot: each line's look-ahead
+// for a following screenshot must not rescan the rest (it once took 14 s at 200k).
+void BM_ScriptLookAhead(benchmark::State& state) {
+    std::string text;
+    for (long i = 0; i < state.range(0); ++i) text += i % 2 ? "frames 0\n" : "wait 0\n";
+    text += "screenshot end.png\n";
+    std::vector<ScriptCommand> script;
+    std::string error;
+    if (!parseScript(text, script, error)) {
+        state.SkipWithError(("script: " + error).c_str());
+        return;
+    }
+    struct NoHost : ScriptHost {
+        void frame(engine::Micros, bool) override {}
+        void touch(Touch, float, float, int) override {}
+        void key(int) override {}
+        void background() override {}
+        void foreground() override {}
+        void resize(int, int) override {}
+        void screenshot(const std::string&) override {}
+        void state() override {}
+    } host;
+    for (auto _ : state) runScript(script, host);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ScriptLookAhead)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

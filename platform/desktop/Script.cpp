@@ -1,8 +1,14 @@
 #include "Script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Listeners.h"
 #include "engine/Numbers.h"
@@ -52,8 +58,7 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
         const char* name;
         K kind;
     };
-    static const Plain plain[] = {{"cancel", K::Cancel},
-                                  {"background", K::Background},
+    static const Plain plain[] = {{"background", K::Background},
                                   {"foreground", K::Foreground},
                                   {"state", K::State},
                                   {"quit", K::Quit}};
@@ -80,16 +85,46 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
         c.kind = K::Frames;
         return "";
     }
-    static const Plain touches[] = {{"tap", K::Tap}, {"down", K::Down}, {"move", K::Move}, {"up", K::Up}};
+    if (name == "step") {
+        long long micros = 0, frames = 1;
+        if (args != 1 && args != 2) return "step takes MICROS and an optional number of frames";
+        if (!toInteger(words[1], micros) || micros < 0 || micros > kMaxScriptStep)
+            return "step wants microseconds from 0 to " + std::to_string(kMaxScriptStep) + ", got " + quoted(words[1]);
+        if (args == 2 && (!toInteger(words[2], frames) || frames < 0 || frames > INT_MAX))
+            return "step wants a whole number of frames >= 0, got " + quoted(words[2]);
+        c.kind = K::Step;
+        c.step = micros;
+        c.frames = frames;
+        return "";
+    }
+    // tap X Y; down, move, up X Y [ID]; cancel [X Y [ID]].
+    static const Plain touches[] = {
+        {"tap", K::Tap}, {"down", K::Down}, {"move", K::Move}, {"up", K::Up}, {"cancel", K::Cancel}};
     for (const auto& t : touches) {
         if (name != t.name) continue;
+        const std::string n = t.name;
+        const bool takesId = t.kind != K::Tap;
+        if (t.kind == K::Cancel && args == 0) {
+            c.kind = K::Cancel;
+            c.lastTouch = true;
+            return "";
+        }
+        if (args != 2 && !(takesId && args == 3)) {
+            if (!takesId) return n + " takes X Y";
+            return n + (t.kind == K::Cancel ? " takes no arguments, or" : " takes") + " X Y and an optional touch id";
+        }
+        // Window pixels are floats: a number beyond a float's range is no position.
+        auto pixel = [](std::string_view w, double& v) { return toNumber(w, v) && std::isfinite(static_cast<float>(v)); };
         double x = 0, y = 0;
-        if (args != 2) return std::string(t.name) + " takes X Y";
-        if (!toNumber(words[1], x)) return std::string(t.name) + ": X is not a number: " + quoted(words[1]);
-        if (!toNumber(words[2], y)) return std::string(t.name) + ": Y is not a number: " + quoted(words[2]);
+        long long id = 0;
+        if (!pixel(words[1], x)) return n + ": X is not a number: " + quoted(words[1]);
+        if (!pixel(words[2], y)) return n + ": Y is not a number: " + quoted(words[2]);
+        if (args == 3 && (!toInteger(words[3], id) || id < 0 || id > INT_MAX))
+            return n + ": the touch id is not a whole number >= 0: " + quoted(words[3]);
         c.kind = t.kind;
         c.x = static_cast<float>(x);
         c.y = static_cast<float>(y);
+        c.touchId = static_cast<int>(id);
         return "";
     }
     if (name == "resize") {
@@ -155,17 +190,21 @@ bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, st
 
 namespace {
 
-// True when the next command that runs a frame or takes a screenshot, after index i,
-// is a screenshot: the last frame of command i is then on it.
-bool screenshotFollows(const std::vector<ScriptCommand>& commands, std::size_t i) {
+// For each command, whether the next command after it that runs a frame or takes a
+// screenshot is a screenshot: the last frame of that command is then on it. One pass
+// from the end, so long runs of commands that run no frame cost no rescans.
+std::vector<bool> screenshotFollows(const std::vector<ScriptCommand>& commands) {
     using K = ScriptCommand::Kind;
-    for (std::size_t j = i + 1; j < commands.size(); ++j) {
+    std::vector<bool> follows(commands.size(), false);
+    bool next = false;
+    for (std::size_t j = commands.size(); j-- > 0;) {
+        follows[j] = next;
         const ScriptCommand& c = commands[j];
-        if (c.kind == K::Screenshot) return true;
-        if (c.kind == K::Quit || c.kind == K::Tap || ((c.kind == K::Wait || c.kind == K::Frames) && c.frames > 0))
-            return false;
+        if (c.kind == K::Screenshot) next = true;
+        else if (c.kind == K::Quit || c.kind == K::Tap || (c.frames > 0 && (c.kind == K::Wait || c.kind == K::Frames || c.kind == K::Step)))
+            next = false;
     }
-    return false;
+    return follows;
 }
 
 }  // namespace
@@ -173,29 +212,34 @@ bool screenshotFollows(const std::vector<ScriptCommand>& commands, std::size_t i
 void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
     using K = ScriptCommand::Kind;
     using T = ScriptHost::Touch;
+    const std::vector<bool> shownAfter = screenshotFollows(commands);
     float lastX = 0, lastY = 0;
+    int lastId = 0;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const ScriptCommand& c = commands[i];
         if (host.stopRequested()) return;
         switch (c.kind) {
         case K::Wait:
-        case K::Frames: {
-            const bool shown = screenshotFollows(commands, i);
-            for (long long n = 0; n < c.frames && !host.stopRequested(); ++n) host.frame(shown && n + 1 == c.frames);
+        case K::Frames:
+        case K::Step: {
+            const bool shown = shownAfter[i];
+            for (long long n = 0; n < c.frames && !host.stopRequested(); ++n)
+                host.frame(c.step, shown && n + 1 == c.frames);
             break;
         }
         case K::Tap:
-            host.touch(T::Down, c.x, c.y);
-            host.frame(screenshotFollows(commands, i));
-            host.touch(T::Up, c.x, c.y);
+            host.touch(T::Down, c.x, c.y, 0);
+            host.frame(c.step, shownAfter[i]);
+            host.touch(T::Up, c.x, c.y, 0);
             break;
         case K::Down:
         case K::Move:
         case K::Up:
-            host.touch(c.kind == K::Down ? T::Down : c.kind == K::Move ? T::Move : T::Up, c.x, c.y);
+            host.touch(c.kind == K::Down ? T::Down : c.kind == K::Move ? T::Move : T::Up, c.x, c.y, c.touchId);
             break;
         case K::Cancel:
-            host.touch(T::Cancel, lastX, lastY);
+            if (c.lastTouch) host.touch(T::Cancel, lastX, lastY, lastId);
+            else host.touch(T::Cancel, c.x, c.y, c.touchId);
             break;
         case K::Key:
             host.key(c.key);
@@ -221,6 +265,43 @@ void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
         if (c.kind == K::Tap || c.kind == K::Down || c.kind == K::Move || c.kind == K::Up) {
             lastX = c.x;
             lastY = c.y;
+            lastId = c.touchId;
         }
     }
+}
+
+bool readScriptFile(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    // Not blocking: a FIFO opens at once and is then refused, never waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) error = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) error = "it is a folder";
+    else if (!S_ISREG(st.st_mode)) error = "not a regular file";
+    else if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes) error = "larger than 16 MB";
+    ok = error.empty();
+    // Read in chunks up to one byte past the limit, in case the file grew since fstat.
+    char chunk[1 << 16];
+    while (ok && text.size() <= kMaxScriptBytes) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ok = false;
+        }
+        if (n <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (ok && text.size() > kMaxScriptBytes) {
+        error = "larger than 16 MB";
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok) text.clear();
+    return ok;
 }

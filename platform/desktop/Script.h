@@ -1,25 +1,52 @@
 #pragma once
+// Scripts: the text that drives a run, read whole and then run command by command.
+// Needs no SDL and no file system beyond readScriptFile, so every host can use it
+// (the desktop program, the browser host, tests).
+//
+// One command a line, '#' starts a comment. Coordinates are window pixels, y down.
+//   wait SECONDS       round(SECONDS x 60) frames of 16,667 us
+//   frames N           N frames of 16,667 us
+//   step MICROS [N]    N frames (default 1) of MICROS microseconds each
+//   tap X Y            down X Y, one frame, up X Y (touch id 0)
+//   down|move|up X Y [ID]   one touch phase of touch ID (default 0)
+//   cancel [X Y [ID]]  cancel a touch; bare, the last touch at its last position
+//   key back | key CODE, background, foreground, resize W H,
+//   screenshot FILE.png, state, quit
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One line of a script. Coordinates are window pixels, y down.
+#include "engine/Time.h"
+
 struct ScriptCommand {
     enum class Kind {
-        Wait, Frames, Tap, Down, Move, Up, Cancel, Key, Background, Foreground, Resize, Screenshot, State, Quit
+        Wait, Frames, Step, Tap, Down, Move, Up, Cancel, Key, Background, Foreground, Resize, Screenshot, State, Quit
     };
     Kind kind = Kind::Quit;
     int line = 0;
-    long long frames = 0;  // Wait (round(seconds * 60)) and Frames
-    float x = 0, y = 0;    // Tap, Down, Move, Up
-    int key = 0;           // Key: an engine key code ("back" is the back key)
-    int width = 0, height = 0;  // Resize: the new window or frame size in pixels
-    std::string file;      // Screenshot
+    long long frames = 0;                          // Wait (round(seconds * 60)), Frames, Step
+    engine::Micros step = engine::kFrameStep60Hz;  // Wait, Frames, Step: each frame's time step
+    float x = 0, y = 0;                            // Tap, Down, Move, Up, Cancel
+    int touchId = 0;                               // Down, Move, Up, Cancel
+    bool lastTouch = false;                        // Cancel: the last touch, where it was
+    int key = 0;                                   // Key: an engine key code ("back" is the back key)
+    int width = 0, height = 0;                     // Resize: the new window or frame size in pixels
+    std::string file;                              // Screenshot
     friend bool operator==(const ScriptCommand&, const ScriptCommand&) = default;
 };
 
-// Parses a whole script: one command a line, '#' starts a comment. False with
-// `error` = "line N: <what is wrong>" at the first malformed line.
+// Largest step of one frame and largest script file. A recording of an hour of play
+// on a real clock (one step line a frame) is about 3 MB.
+inline constexpr engine::Micros kMaxScriptStep = 60'000'000;
+inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
+// Reads a script file of at most kMaxScriptBytes. False with `error` (what is wrong,
+// without the path) for a missing or unreadable file, a folder, anything but a regular
+// file (a FIFO or a device is never opened for a blocking read) and a larger file.
+bool readScriptFile(const std::string& path, std::string& text, std::string& error);
+
+// Parses a whole script. False with `error` = "line N: <what is wrong>" at the first
+// malformed line.
 bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error);
 
 // What a script drives. Input and app hooks act at once; a queued touch or key takes
@@ -28,10 +55,10 @@ class ScriptHost {
 public:
     enum class Touch { Down, Move, Up, Cancel };
     virtual ~ScriptHost() = default;
-    // One 60 Hz frame of virtual time; `shown` when a screenshot follows it with no
+    // One frame of `dt` virtual time; `shown` when a screenshot follows it with no
     // frame between, so its picture is needed.
-    virtual void frame(bool shown) = 0;
-    virtual void touch(Touch phase, float x, float y) = 0;
+    virtual void frame(engine::Micros dt, bool shown) = 0;
+    virtual void touch(Touch phase, float x, float y, int id) = 0;
     virtual void key(int code) = 0;
     virtual void background() = 0;
     virtual void foreground() = 0;
@@ -43,6 +70,7 @@ public:
     virtual bool stopRequested() { return false; }
 };
 
-// Runs the commands in order until `quit`, the end, or the host asks to stop.
-// `tap X Y` is down, one frame, up; `cancel` cancels at the last touch's position.
+// Runs the commands in order until `quit`, the end, or the host asks to stop. A
+// script that ends with a touch still down just ends (as a recording of a window
+// closed mid-drag does); nothing is sent for it.
 void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host);

@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "FrameStats.h"
 #include "Options.h"
@@ -212,17 +210,17 @@ class Scripted : public ScriptHost {
 public:
     explicit Scripted(Run& run) : run_(run) {}
     // Offscreen, only the frames before screenshots are drawn; a window shows them all.
-    void frame(bool shown) override {
+    void frame(Micros dt, bool shown) override {
         run_.pollEvents(true);
         const bool draw = shown || run_.options.mode == Options::Mode::Window;
         if (run_.sdl) run_.sdl->setDrawing(draw);
-        run_.frame(engine::kFrameStep60Hz);
+        run_.frame(dt);
         if (draw) drawnFrame_ = run_.director->frameCount();
     }
-    void touch(Touch phase, float x, float y) override {
+    void touch(Touch phase, float x, float y, int id) override {
         static const engine::TouchPhase phases[] = {engine::TouchPhase::Began, engine::TouchPhase::Moved,
                                                     engine::TouchPhase::Ended, engine::TouchPhase::Cancelled};
-        run_.director->queueTouch(phases[static_cast<int>(phase)], {x, y}, 0);
+        run_.director->queueTouch(phases[static_cast<int>(phase)], {x, y}, id);
     }
     void key(int code) override { run_.director->queueKeyReleased(code); }
     void background() override { run_.app->enteredBackground(); }
@@ -243,7 +241,7 @@ public:
         }
         // The picture is the last frame drawn; when that is not the current one (the
         // script starts with a screenshot), one frame is run to draw it.
-        if (drawnFrame_ == 0 || drawnFrame_ != run_.director->frameCount()) frame(true);
+        if (drawnFrame_ == 0 || drawnFrame_ != run_.director->frameCount()) frame(engine::kFrameStep60Hz, true);
         std::string error;
         if (!run_.backend->saveScreenshot(file, error))
             engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
@@ -255,15 +253,6 @@ private:
     Run& run_;
     std::uint64_t drawnFrame_ = 0;  // frame count after the last drawn frame
 };
-
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
 
 }  // namespace
 
@@ -299,8 +288,8 @@ int main(int argc, char** argv) {
     const bool scripted = !options.script.empty();
     if (scripted) {
         std::string text;
-        if (!readFile(options.script, text)) {
-            std::fprintf(stderr, "hidden-ten: can't read script %s\n", options.script.c_str());
+        if (!readScriptFile(options.script, text, error)) {
+            std::fprintf(stderr, "hidden-ten: can't read script %s: %s\n", options.script.c_str(), error.c_str());
             return 2;
         }
         if (!parseScript(text, script, error)) {

@@ -132,7 +132,7 @@ TEST_F(Program, FramesAndStats) {
 
 TEST_F(Program, BadCommandLinesExitTwoWithOneLine) {
     for (const char* args : {"--bogus", "--size 100", "--level 11", "--script", "--frames -1", "extra",
-                             "--script missing.txt", "--assets nowhere"}) {
+                             "--script missing.txt", "--script .", "--script /dev/zero", "--assets nowhere"}) {
         Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err.rfind("hidden-ten: ", 0), 0u) << args << ": " << r.err;

@@ -1,11 +1,16 @@
 // The script reader: a table of good lines and what they mean, a table of bad lines
-// and what the error says, and the order in which a script drives its host.
+// and what the error says, the files it refuses, the order in which a script drives
+// its host, and recordings that read back as the run they wrote down.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Script.h"
+#include "ScriptRecorder.h"
 
 namespace {
 
@@ -17,6 +22,25 @@ ScriptCommand resized(int width, int height) {
     c.line = 1;
     c.width = width;
     c.height = height;
+    return c;
+}
+
+ScriptCommand stepped(long long frames, engine::Micros step) {
+    ScriptCommand c;
+    c.kind = K::Step;
+    c.line = 1;
+    c.frames = frames;
+    c.step = step;
+    return c;
+}
+
+ScriptCommand touched(K kind, float x, float y, int id) {
+    ScriptCommand c;
+    c.kind = kind;
+    c.line = 1;
+    c.x = x;
+    c.y = y;
+    c.touchId = id;
     return c;
 }
 
@@ -46,11 +70,17 @@ TEST(ScriptParse, GoodLinesMeanWhatTheySay) {
         {"wait 0.0084", cmd(K::Wait, 1)},  // 0.504 frames rounds up
         {"wait 61", cmd(K::Wait, 3660)},
         {"frames 14", cmd(K::Frames, 14)},
+        {"step 16702", stepped(1, 16702)},
+        {"step 0 3", stepped(3, 0)},
+        {"step 60000000 0", stepped(0, 60000000)},
         {"tap 512 384", cmd(K::Tap, 0, 512, 384)},
         {"down 10.5 -3", cmd(K::Down, 0, 10.5f, -3)},
         {"move 1 2", cmd(K::Move, 0, 1, 2)},
         {"up 1366 768", cmd(K::Up, 0, 1366, 768)},
-        {"cancel", cmd(K::Cancel)},
+        {"down 1 2 3", touched(K::Down, 1, 2, 3)},
+        {"up 0.100000001 2 0", touched(K::Up, 0.1f, 2, 0)},
+        {"cancel 7 8 2", touched(K::Cancel, 7, 8, 2)},
+        {"cancel 7 8", touched(K::Cancel, 7, 8, 0)},
         {"key back", cmd(K::Key, 0, 0, 0, 6)},
         {"key 13", cmd(K::Key, 0, 0, 0, 13)},
         {"background", cmd(K::Background)},
@@ -63,9 +93,13 @@ TEST(ScriptParse, GoodLinesMeanWhatTheySay) {
         {"quit", cmd(K::Quit)},
         {"  \ttap   1\t2   # trailing comment\r", cmd(K::Tap, 0, 1, 2)},
     };
+    ScriptCommand lastTouch = cmd(K::Cancel);
+    lastTouch.lastTouch = true;
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(parseScript("cancel", commands, error)) << error;
+    EXPECT_EQ(commands.at(0), lastTouch);
     for (const auto& row : table) {
-        std::vector<ScriptCommand> commands;
-        std::string error;
         ASSERT_TRUE(parseScript(row.text, commands, error)) << row.text << ": " << error;
         ASSERT_EQ(commands.size(), 1u) << row.text;
         EXPECT_EQ(commands[0], row.expected) << row.text;
@@ -99,12 +133,23 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
         {"wait 1e300", "line 1: wait of 1e300 seconds is too long"},
         {"frames 1.5", "line 1: frames wants a whole number >= 0, got '1.5'"},
         {"frames -2", "line 1: frames wants a whole number >= 0, got '-2'"},
+        {"step", "line 1: step takes MICROS and an optional number of frames"},
+        {"step 1 2 3", "line 1: step takes MICROS and an optional number of frames"},
+        {"step -1", "line 1: step wants microseconds from 0 to 60000000, got '-1'"},
+        {"step 60000001", "line 1: step wants microseconds from 0 to 60000000, got '60000001'"},
+        {"step 16.5", "line 1: step wants microseconds from 0 to 60000000, got '16.5'"},
+        {"step 16667 -1", "line 1: step wants a whole number of frames >= 0, got '-1'"},
+        {"step 16667 2147483648", "line 1: step wants a whole number of frames >= 0, got '2147483648'"},
         {"tap 1", "line 1: tap takes X Y"},
         {"tap 1 2 3", "line 1: tap takes X Y"},
+        {"down 1 2 3 4", "line 1: down takes X Y and an optional touch id"},
+        {"down 1 2 -1", "line 1: down: the touch id is not a whole number >= 0: '-1'"},
+        {"move 1 2 one", "line 1: move: the touch id is not a whole number >= 0: 'one'"},
+        {"up 1e39 2", "line 1: up: X is not a number: '1e39'"},
         {"down x 2", "line 1: down: X is not a number: 'x'"},
         {"move 1 nan", "line 1: move: Y is not a number: 'nan'"},
-        {"up 1,2", "line 1: up takes X Y"},
-        {"cancel now", "line 1: cancel takes no arguments"},
+        {"up 1,2", "line 1: up takes X Y and an optional touch id"},
+        {"cancel now", "line 1: cancel takes no arguments, or X Y and an optional touch id"},
         {"quit 0", "line 1: quit takes no arguments"},
         {"key", "line 1: key takes 'back' or a key code"},
         {"key BACK", "line 1: key wants 'back' or a whole-number key code, got 'BACK'"},
@@ -127,20 +172,25 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
     }
 }
 
-// Records what a script asks of its host, one word per call.
-class Recorder : public ScriptHost {
+// Writes down what a script asks of its host, one line per call. Frames of other
+// than 16,667 us show their step.
+class HostLog : public ScriptHost {
 public:
     std::vector<std::string> log;
     int stopAfterFrames = -1;
     int frames = 0;
-    void frame(bool shown) override {
+    void frame(engine::Micros dt, bool shown) override {
         ++frames;
-        log.push_back(shown ? "frame*" : "frame");
+        std::string line = shown ? "frame*" : "frame";
+        if (dt != engine::kFrameStep60Hz) line.append(" ").append(std::to_string(dt));
+        log.push_back(line);
     }
-    void touch(Touch phase, float x, float y) override {
+    void touch(Touch phase, float x, float y, int id) override {
         static const char* names[] = {"down", "move", "up", "cancel"};
-        log.push_back(std::string(names[static_cast<int>(phase)]) + " " + std::to_string(static_cast<int>(x)) + " " +
-                      std::to_string(static_cast<int>(y)));
+        std::string line = std::string(names[static_cast<int>(phase)]) + " " + std::to_string(static_cast<int>(x)) +
+                           " " + std::to_string(static_cast<int>(y));
+        if (id != 0) line.append(" #").append(std::to_string(id));
+        log.push_back(line);
     }
     void key(int code) override { log.push_back("key " + std::to_string(code)); }
     void background() override { log.push_back("background"); }
@@ -157,7 +207,7 @@ std::vector<std::string> run(const char* script, int stopAfterFrames = -1) {
     std::vector<ScriptCommand> commands;
     std::string error;
     EXPECT_TRUE(parseScript(script, commands, error)) << error;
-    Recorder host;
+    HostLog host;
     host.stopAfterFrames = stopAfterFrames;
     runScript(commands, host);
     return host.log;
@@ -171,17 +221,153 @@ TEST(ScriptRun, TapIsDownOneFrameUpAndCancelUsesTheLastTouch) {
                    "resize 800 600", "state"}));
 }
 
+TEST(ScriptRun, StepsAndTouchIdsReachTheHost) {
+    EXPECT_EQ(run("step 20000 2\ndown 1 2 3\nstep 9\nmove 4 5 3\ndown 6 7\ncancel\nstep 0 0\ncancel 8 9 1"),
+              (Log{"frame 20000", "frame 20000", "down 1 2 #3", "frame 9", "move 4 5 #3", "down 6 7", "cancel 6 7",
+                   "cancel 8 9 #1"}));
+    // A touch still down at the end: the run just ends.
+    EXPECT_EQ(run("down 1 2 1\nstep 16667"), (Log{"down 1 2 #1", "frame"}));
+}
+
 TEST(ScriptRun, OnlyTheFrameBeforeAScreenshotIsShown) {
     EXPECT_EQ(run("frames 2\nbackground\nscreenshot a.png\ntap 1 1\nstate\nscreenshot b.png\nframes 1\nframes 0"),
               (Log{"frame", "frame*", "background", "screenshot a.png", "down 1 1", "frame*", "up 1 1", "state",
                    "screenshot b.png", "frame"}));
     // Nothing to show when another frame comes before the screenshot.
     EXPECT_EQ(run("frames 1\nframes 1\nscreenshot c.png"), (Log{"frame", "frame*", "screenshot c.png"}));
+    // Across commands that run no frame, and after a step.
+    EXPECT_EQ(run("step 5 2\nframes 0\nwait 0\nstep 9 0\nkey 1\nscreenshot d.png"),
+              (Log{"frame 5", "frame* 5", "key 1", "screenshot d.png"}));
 }
 
 TEST(ScriptRun, QuitAndAStopRequestEndTheRun) {
     EXPECT_EQ(run("frames 1\nquit\nframes 5"), (Log{"frame"}));
     EXPECT_EQ(run("wait 10\nstate", 3), (Log{"frame", "frame", "frame"}));
+}
+
+namespace fs = std::filesystem;
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class ScriptFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("script_files_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(ScriptFiles, OnlyRegularFilesUpToTheLimitAreRead) {
+    std::ofstream(dir_ / "good.txt") << "wait 1\n";
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    std::ofstream(dir_ / "big.txt").close();
+    fs::resize_file(dir_ / "big.txt", kMaxScriptBytes + 1);  // sparse: costs no disk
+    std::ofstream(dir_ / "limit.txt").close();
+    fs::resize_file(dir_ / "limit.txt", kMaxScriptBytes);
+
+    const std::pair<const char*, const char*> table[] = {
+        {"good.txt", ""},
+        {"limit.txt", ""},
+        {".", "it is a folder"},
+        {"fifo", "not a regular file"},
+        {"big.txt", "larger than 16 MB"},
+        {"missing.txt", "No such file or directory"},
+    };
+    for (const auto& [name, why] : table) {
+        std::string text = "stale", error;
+        EXPECT_EQ(readScriptFile((dir_ / name).string(), text, error), *why == 0) << name;
+        EXPECT_EQ(error, why) << name;
+        if (*why) {
+            EXPECT_TRUE(text.empty()) << name;
+        }
+    }
+    std::string text, error;
+    ASSERT_TRUE(readScriptFile((dir_ / "good.txt").string(), text, error));
+    EXPECT_EQ(text, "wait 1\n");
+    EXPECT_FALSE(readScriptFile("/dev/zero", text, error));
+    EXPECT_EQ(error, "not a regular file");
+}
+
+// A recording of the calls a run made, read back and run: the same calls in the same
+// order, with equal steps gathered into one line.
+TEST(ScriptRecorderTest, ARecordingReplaysTheCallsItWroteDown) {
+    std::string text = recordingHeader("1.2.3", {"--size", "1366x768", "--level", "3"});
+    ScriptRecorder recorder([&](const std::string& lines) { text += lines; });
+    using T = ScriptRecorder::Touch;
+    for (int i = 0; i < 90; ++i) recorder.frame(engine::kFrameStep60Hz);
+    recorder.touch(T::Down, 512, 300, 0);
+    recorder.frame(16702);
+    recorder.touch(T::Move, 0.1f, 1366.3333f, 2);
+    recorder.frame(16650);
+    recorder.frame(16650);
+    recorder.key(6);
+    recorder.background();
+    recorder.frame(0);
+    recorder.foreground();
+    recorder.resize(800, 600);
+    recorder.state();
+    recorder.touch(T::Up, 511.5f, 300, 0);
+    recorder.touch(T::Cancel, 3, 4, 2);
+    recorder.frame(engine::kFrameStep60Hz);
+    recorder.finish();
+    recorder.frame(5);  // after finish: nothing
+    recorder.key(1);
+
+    EXPECT_EQ(text,
+              "# hidden-ten recording, version 1.2.3: --size 1366x768 --level 3\n"
+              "frames 90\ndown 512 300 0\nstep 16702\nmove 0.1 1366.3333 2\nstep 16650 2\nkey 6\nbackground\n"
+              "step 0\nforeground\nresize 800 600\nstate\nup 511.5 300 0\ncancel 3 4 2\nframes 1\nquit\n");
+
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(parseScript(text, commands, error)) << error;
+    HostLog host;
+    runScript(commands, host);
+    std::vector<std::string> expected(90, "frame");
+    for (const char* line : {"down 512 300", "frame 16702", "move 0 1366 #2", "frame 16650", "frame 16650", "key 6",
+                             "background", "frame 0", "foreground", "resize 800 600", "state", "up 511 300",
+                             "cancel 3 4 #2", "frame"})
+        expected.emplace_back(line);
+    EXPECT_EQ(host.log, expected);
+    // The pixels read back as exactly the floats written.
+    EXPECT_EQ(commands[3].x, 0.1f);
+    EXPECT_EQ(commands[3].y, 1366.3333f);
+}
+
+TEST(ScriptRecorderTest, HeadersReadBackAndDamagedOnesNameTheFault) {
+    RecordingHeader header;
+    std::string error;
+    ASSERT_TRUE(readRecordingHeader("# hidden-ten recording, version 1.0.0: --size 844x390 --shape keep\r\nframes 1",
+                                    header, error))
+        << error;
+    EXPECT_EQ(header.version, "1.0.0");
+    EXPECT_EQ(header.options, (std::vector<std::string>{"--size", "844x390", "--shape", "keep"}));
+    ASSERT_TRUE(readRecordingHeader("# hidden-ten recording, version 2:", header, error));
+    EXPECT_TRUE(header.options.empty());
+
+    // A hand-written script has no header, and that is no fault.
+    for (const char* script : {"", "wait 1", "# hidden ten recording", "frames 1\n# hidden-ten recording, version"}) {
+        EXPECT_FALSE(readRecordingHeader(script, header, error)) << script;
+        EXPECT_EQ(error, "") << script;
+    }
+    const std::pair<const char*, const char*> damaged[] = {
+        {"# hidden-ten recording", "line 1: a recording's header reads '# hidden-ten recording, version V: OPTIONS'"},
+        {"# hidden-ten recording, version : --level 2",
+         "line 1: a recording's header reads '# hidden-ten recording, version V: OPTIONS'"},
+        {"# hidden-ten recording version 1: --level 2",
+         "line 1: a recording's header reads '# hidden-ten recording, version V: OPTIONS'"},
+        {"# hidden-ten recording, version 1: --store s.txt",
+         "line 1: a recording's header names only --size, --level and --shape, not '--store'"},
+        {"# hidden-ten recording, version 1: --level", "line 1: --level has no value"},
+    };
+    for (const auto& [script, why] : damaged) {
+        EXPECT_FALSE(readRecordingHeader(script, header, error)) << script;
+        EXPECT_EQ(error, why) << script;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "ScriptRecorder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::string_view kHeaderStart = "# hidden-ten recording";
+
+// The shortest text that the script reader turns back into exactly `v` (it reads a
+// double and narrows it to float); at most 9 significant digits, which always do.
+std::string pixelText(float v) {
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        if (static_cast<float>(std::strtod(text, nullptr)) == v) break;
+    }
+    return text;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > start) out.push_back(s.substr(start, i - start));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string recordingHeader(std::string_view version, const std::vector<std::string>& options) {
+    std::string text(kHeaderStart);
+    text += ", version ";
+    text += version;
+    text += ":";
+    for (const auto& o : options) text += " " + o;
+    return text + "\n";
+}
+
+bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::string& error) {
+    error.clear();
+    header = {};
+    std::string_view line = script.substr(0, script.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, kHeaderStart.size()) != kHeaderStart) return false;
+    const auto fail = [&](const std::string& what) {
+        error = "line 1: " + what;
+        return false;
+    };
+    std::string_view rest = line.substr(kHeaderStart.size());
+    constexpr std::string_view kVersion = ", version ";
+    const auto colon = rest.find(':');
+    if (rest.substr(0, kVersion.size()) != kVersion || colon == std::string_view::npos || colon == kVersion.size())
+        return fail("a recording's header reads '# hidden-ten recording, version V: OPTIONS'");
+    header.version = std::string(rest.substr(kVersion.size(), colon - kVersion.size()));
+    const auto options = words(rest.substr(colon + 1));
+    for (std::size_t i = 0; i < options.size(); i += 2) {
+        const bool known = std::find(std::begin(kRecordedOptions), std::end(kRecordedOptions), options[i]) !=
+                           std::end(kRecordedOptions);
+        if (!known)
+            return fail("a recording's header names only --size, --level and --shape, not '" +
+                        std::string(options[i]) + "'");
+        if (i + 1 == options.size()) return fail(std::string(options[i]) + " has no value");
+        header.options.emplace_back(options[i]);
+        header.options.emplace_back(options[i + 1]);
+    }
+    return true;
+}
+
+void ScriptRecorder::line(const std::string& text) {
+    if (finished_) return;
+    flushFrames();
+    sink_(text + "\n");
+}
+
+void ScriptRecorder::flushFrames() {
+    if (pending_ == 0) return;
+    // Appended piece by piece: GCC 12 gives a false -Wrestrict alarm on "..." + string.
+    std::string text;
+    if (step_ == engine::kFrameStep60Hz) {
+        text.append("frames ").append(std::to_string(pending_));
+    } else {
+        text.append("step ").append(std::to_string(step_));
+        if (pending_ > 1) text.append(" ").append(std::to_string(pending_));
+    }
+    pending_ = 0;
+    sink_(text.append("\n"));
+}
+
+void ScriptRecorder::frame(engine::Micros dt) {
+    if (finished_) return;
+    if (pending_ > 0 && dt != step_) flushFrames();
+    step_ = dt;
+    ++pending_;
+}
+
+void ScriptRecorder::touch(Touch phase, float x, float y, int id) {
+    static const char* const names[] = {"down", "move", "up", "cancel"};
+    line(std::string(names[static_cast<int>(phase)]) + " " + pixelText(x) + " " + pixelText(y) + " " +
+         std::to_string(id));
+}
+
+void ScriptRecorder::key(int code) { line(std::string("key ").append(std::to_string(code))); }
+void ScriptRecorder::background() { line("background"); }
+void ScriptRecorder::foreground() { line("foreground"); }
+void ScriptRecorder::resize(int width, int height) {
+    line(std::string("resize ").append(std::to_string(width)).append(" ").append(std::to_string(height)));
+}
+void ScriptRecorder::state() { line("state"); }
+
+void ScriptRecorder::finish() {
+    line("quit");
+    finished_ = true;
+}
