@@ -18,6 +18,7 @@ sys.path.insert(0, HERE)
 
 import audio  # noqa: E402
 import gfx  # noqa: E402
+import icons  # noqa: E402
 import level  # noqa: E402
 import particles  # noqa: E402
 import ui  # noqa: E402
@@ -114,6 +115,7 @@ def main(argv=None):
             names = pool.map(_run, work, chunksize=1)
     else:
         names = [_run(t) for t in work]
+    names.append(icons.build(a.out))
     if a.sheet:
         contact_sheet(a.out, a.sheet)
     print(f"generate: {sum(len(n) for n in names)} outputs written to {a.out}")
