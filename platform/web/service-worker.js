@@ -10,8 +10,9 @@ const CACHE = PREFIX + VERSION;
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // cache: 'reload' skips the HTTP cache, so an old file never lands in a new cache.
-    await cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })));
+    // no-cache revalidates each file with the server: what the page has just loaded costs
+    // only a 304, and a stale copy never lands in a new cache.
+    await cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })));
     await self.skipWaiting();
   })());
 });
