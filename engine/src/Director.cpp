@@ -58,7 +58,8 @@ Director::~Director() {
     // Scenes go first, while Director::get() still answers, so their nodes can take
     // their timers, actions and listeners with them.
     pending_.reset();
-    outgoing_.reset();  // stopped running when its fade began
+    if (outgoing_) outgoing_->setRunningRecursive(false);
+    outgoing_.reset();
     if (running_) running_->setRunningRecursive(false);
     running_.reset();
     current = nullptr;
@@ -110,6 +111,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
     std::unique_ptr<Scene> old = std::move(running_);
     if (old) old->setRunningRecursive(false);
+    if (outgoing_) outgoing_->setRunningRecursive(false);
     outgoing_.reset();
     transitionLength_ = transitionElapsed_ = 0;
     running_ = std::move(scene);
@@ -125,6 +127,9 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds) {
     pending_ = std::move(scene);
     pendingFade_ = fadeSeconds;
     hasPending_ = true;
+    // From now on the running scene takes no input and runs no timers; its actions
+    // and particles go on while it is drawn.
+    if (running_) running_->setLeavingRecursive();
 }
 
 Scene* Director::runningScene() const { return running_.get(); }
@@ -148,11 +153,14 @@ void Director::applyPendingScene() {
     // A fade still under way ends at once: its outgoing scene goes now, and with it
     // the pictures no other scene uses.
     if (outgoing_) {
+        outgoing_->setRunningRecursive(false);
         outgoing_.reset();
         pictures_.releaseUnused();
     }
+    // The outgoing scene keeps running (actions, particles) under the first half of
+    // the fade, where it is drawn; it is already leaving, so no timer or input of its
+    // own runs.
     outgoing_ = std::move(running_);
-    outgoing_->setRunningRecursive(false);
     running_ = std::move(incoming);
     transitionLength_ = fade;
     transitionElapsed_ = 0;
@@ -210,15 +218,16 @@ void Director::frame(Micros dt) {
     }
 
     if (!paused_) {
-        // A scene that has asked to be replaced runs no more timers: one firing now (a
-        // popup that pauses the engine) would leave the new scene frozen.
-        if (!hasPending_) scheduler_.update(dt);
+        scheduler_.update(dt);
         actions_.update(dt);
+        if (outgoing_) updateNodes(outgoing_.get(), dt);
         if (running_) updateNodes(running_.get(), dt);
     }
 
     if (inTransition()) {
         transitionElapsed_ += dt;
+        // Past the middle the outgoing scene is no longer drawn, and stops.
+        if (outgoing_ && transitionProgress() >= 0.5) outgoing_->setRunningRecursive(false);
         if (transitionElapsed_ >= transitionLength_) {
             outgoing_.reset();
             pictures_.releaseUnused();

@@ -80,7 +80,7 @@ void EventDispatcher::dispatchTouch(Node* root, TouchPhase phase, const Touch& t
     ++dispatching_;
     for (std::size_t i : order) {
         TouchEntry& e = touch_[i];
-        if (e.removed || !e.owner->isRunning()) continue;
+        if (e.removed || !e.owner->isRunning() || e.owner->isLeaving()) continue;
         const bool paused = isPaused(e.owner);
         TouchListener& l = *e.listener;
         if (phase == TouchPhase::Began) {
@@ -108,7 +108,7 @@ void EventDispatcher::dispatchKeyReleased(Node* root, int code) {
     ++dispatching_;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         KeyEntry& e = keys_[i];
-        if (e.removed || !e.owner->isRunning() || isPaused(e.owner)) continue;
+        if (e.removed || !e.owner->isRunning() || e.owner->isLeaving() || isPaused(e.owner)) continue;
         if (e.listener->onReleased) e.listener->onReleased(code);
     }
     if (--dispatching_ == 0) sweep();

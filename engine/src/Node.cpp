@@ -37,6 +37,7 @@ void Node::adopt(std::unique_ptr<Node> child, int z) {
     raw->addSeq_ = nextChildSeq_++;
     children_.push_back(std::move(child));
     if (running_) raw->setRunningRecursive(true);
+    if (leaving_) raw->setLeavingRecursive();
 }
 
 const std::vector<Node*>& Node::childrenInDrawOrder() const {
@@ -102,6 +103,12 @@ void Node::setRunningRecursive(bool running) {
     if (running) onEnter();
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->setRunningRecursive(running);
     if (!running) onExit();
+}
+
+void Node::setLeavingRecursive() {
+    if (leaving_) return;
+    leaving_ = true;
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->setLeavingRecursive();
 }
 
 void Node::runAction(std::unique_ptr<Action> action) {

@@ -7,7 +7,9 @@
 namespace engine {
 
 namespace {
-bool advances(const Node* target) { return target == nullptr || target->isRunning(); }
+// A scene that has asked to be replaced runs no more timers: one firing now (a popup
+// that pauses the engine) would leave the next scene frozen.
+bool advances(const Node* target) { return target == nullptr || (target->isRunning() && !target->isLeaving()); }
 }  // namespace
 
 bool Scheduler::waitsThisFrame(const Timer& t) const { return frame_ != 0 && t.frame == frame_; }

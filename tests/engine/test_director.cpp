@@ -379,3 +379,68 @@ TEST(Director, TwoRunsInOneProcessRepeatExactly) {
     EXPECT_EQ(first.states.size(), 3u);
     EXPECT_EQ(first.states, second.states);
 }
+
+// A button's pulse plays under the fade that the button started: the outgoing scene's
+// actions and particles go on while it is drawn (the first half of the fade), while
+// from the request on its timers and key listeners run no more. No engine action calls
+// into game code, so nothing of the game runs for the outgoing scene.
+TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
+    TempFolder dir;
+    dir.writePng("dot.png", 4, 4);
+    dir.write("stream.plist",
+              "<plist><dict><key>textureFileName</key><string>dot.png</string>"
+              "<key>maxParticles</key><integer>1000</integer><key>duration</key><real>-1</real>"
+              "<key>emissionRate</key><real>60</real><key>particleLifespan</key><real>100</real>"
+              "<key>startParticleSize</key><real>4</real><key>startColorAlpha</key><real>1</real>"
+              "<key>finishColorAlpha</key><real>1</real></dict></plist>");
+    HeadlessRun run({1024, 768}, dir.str());
+    Director& d = run.director();
+    Probe out, in;
+    auto scene = probeScene(out);
+    ProbeScene* outgoing = scene.get();
+    Node* pad = scene->pad();
+    Node* button = pad->addChild(std::make_unique<Node>());
+    auto* effect = pad->addChild(ParticleEffect::create("stream.plist"));
+    int keys = 0, lateFired = 0;
+    auto key = std::make_unique<KeyListener>();
+    key->onReleased = [&](int) { ++keys; };
+    pad->addKeyListener(std::move(key));
+    d.runWithScene(std::move(scene));
+    run.frames(10);
+
+    outgoing->onBegan = [&] {
+        button->runAction(scaleTo(1.0, 2, 2));  // the pulse, started with the request
+        pad->scheduleOnce("late", 1.0 / 60, [&](float) { ++lateFired; });
+        d.replaceScene(probeScene(in), 1.0);
+    };
+    run.down(500, 300);
+    run.frames(1);  // the request's frame: the pulse's first step
+    const int ticks = out.ticks;
+    d.queueKeyReleased(6);
+    float scale = button->scaleX();
+    std::size_t particles = effect->liveParticles();
+    EXPECT_GT(scale, 1.0f);
+    for (int f = 1; f < 30; ++f) {  // the first half of the fade: the outgoing scene is drawn
+        run.frames(1);
+        ASSERT_TRUE(d.inTransition());
+        EXPECT_GT(button->scaleX(), scale) << f;
+        EXPECT_GT(effect->liveParticles(), particles) << f;
+        scale = button->scaleX();
+        particles = effect->liveParticles();
+    }
+    EXPECT_EQ(out.ticks, ticks);
+    EXPECT_EQ(lateFired, 0);
+    EXPECT_EQ(keys, 0);
+
+    run.frames(1);  // the middle: the incoming scene is drawn and the outgoing one stops
+    scale = button->scaleX();
+    particles = effect->liveParticles();
+    run.frames(20);
+    EXPECT_FALSE(out.destroyed);
+    EXPECT_EQ(button->scaleX(), scale);
+    EXPECT_EQ(effect->liveParticles(), particles);
+    run.frames(10);
+    EXPECT_TRUE(out.destroyed);
+    EXPECT_EQ(out.ticks, ticks);
+    EXPECT_EQ(lateFired, 0);
+}

@@ -129,7 +129,10 @@ TEST_F(TitleScene, PlayButtonPulsesAndFadesToLevelSelectWithSoundOnlyWhenMusicIs
         // Two frames into the 0.2 s grow to 1.1.
         EXPECT_GT(layer.playButton->scaleX(), 1.0f);
         EXPECT_TRUE(run->director().inTransition());
-        run->wait(0.5);
+        // The pulse plays under the fade's first half: at 0.2 s it has grown to 1.1.
+        run->frames(10);
+        EXPECT_NEAR(layer.playButton->scaleX(), 1.1f * layer.designScaleX, 1e-3);
+        run->frames(20);
         EXPECT_FALSE(run->director().inTransition());
         EXPECT_EQ(sceneName(), "Level_Screen");
     }

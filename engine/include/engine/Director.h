@@ -64,7 +64,9 @@ public:
     // --- scenes -----------------------------------------------------------------
     void runWithScene(std::unique_ptr<Scene> scene);
     // Takes effect at the next frame; with fadeSeconds > 0 fades out to black over
-    // the first half and in over the second. The last request of a frame wins.
+    // the first half and in over the second. The last request of a frame wins. From
+    // the request on, the running scene takes no input and runs no timers; its actions
+    // and particles go on while it is drawn (up to the middle of the fade).
     void replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds = 0);
     Scene* runningScene() const;   // the incoming scene once a transition has begun
     bool inTransition() const;

@@ -82,9 +82,13 @@ public:
 
     // --- running state ----------------------------------------------------------
     // True while the node belongs to a scene that the director runs (including the
-    // incoming scene of a transition). Timers, actions and particles of a node wait
-    // until it is running.
+    // incoming scene of a transition) or still shows (the outgoing scene in the first
+    // half of a fade). Timers, actions and particles of a node wait until it is running.
     bool isRunning() const { return running_; }
+    // True from the moment the node's scene has asked to be replaced: it takes no more
+    // touches or keys and runs no more timers, while its actions and particles go on
+    // for as long as the scene is drawn.
+    bool isLeaving() const { return leaving_; }
 
     // --- actions ------------------------------------------------------------------
     void runAction(std::unique_ptr<Action> action);
@@ -126,6 +130,7 @@ protected:
 private:
     void adopt(std::unique_ptr<Node> child, int z);
     void setRunningRecursive(bool running);
+    void setLeavingRecursive();
     friend class Director;
     friend class Scene;
     friend class EventDispatcher;
@@ -147,6 +152,7 @@ private:
     Size contentSize_{};
     std::string name_;
     bool running_ = false;
+    bool leaving_ = false;
 };
 
 }  // namespace engine
