@@ -1,6 +1,7 @@
-// hidden-ten: the desktop host. Parses the command line, brings up a backend (SDL
-// window, SDL offscreen surface, or headless), starts the game and runs its frames:
-// on real time in a window, on virtual 60 Hz time with a script or without a display.
+// hidden-ten: the desktop host. Parses the command line, makes a backend (SDL window,
+// SDL offscreen surface, or headless), brings the game up through the shared host
+// bring-up and runs its frames: on real time in a window, on virtual 60 Hz time with
+// a script or without a display.
 #include <SDL.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -15,16 +16,14 @@
 #include "FrameStats.h"
 #include "Options.h"
 #include "Script.h"
-#include "app/GameApplication.h"
-#include "app/Globals.h"
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
 #include "engine/SdlBackend.h"
 #include "engine/Trace.h"
+#include "platform/host/GameHost.h"
 #include "platform/play/Autoplay.h"
 #include "platform/play/Monkey.h"
-#include "scenes/level/LevelScreens.h"
 
 #ifndef HIDDEN_TEN_ASSET_DIR
 #define HIDDEN_TEN_ASSET_DIR ""
@@ -66,73 +65,160 @@ std::string defaultStorePath(Options::Mode mode) {
     return "store.txt";
 }
 
-void writeGlobals(engine::JsonWriter& json) {
-    json.key("MUSIC").value(MUSIC);
-    json.key("HINTS").value(HINTS);
+// What the command line asks for, with the script it names read in full.
+struct Launch {
+    Options options;
+    std::vector<ScriptCommand> script;
+    bool scripted() const { return !options.script.empty(); }
+    bool window() const { return options.mode == Options::Mode::Window; }
+};
+
+constexpr int kGoOn = -1;  // a step that did not end the program
+
+int noDisplay(const std::string& why) {
+    std::fprintf(stderr,
+                 "hidden-ten: no display to open a window on (%s); run with --offscreen to draw "
+                 "without a window or --headless to run without drawing\n",
+                 why.c_str());
+    return 1;
 }
 
-// Everything one run holds, in the order it is built.
+// Step 1: the options and the script. Returns kGoOn or the exit status.
+int parse(int argc, char** argv, Launch& launch) {
+    Options& options = launch.options;
+    std::string error;
+    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "hidden-ten: %s (see --help)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (std::error_code ec; !options.assets.empty() && !fs::is_directory(options.assets, ec)) {
+        std::fprintf(stderr, "hidden-ten: --assets: no folder '%s' (see --help)\n", options.assets.c_str());
+        return 2;
+    }
+    // The whole script is read before anything starts, so a bad line costs nothing.
+    if (launch.scripted()) {
+        std::string text;
+        if (!readScriptFile(options.script, text, error)) {
+            std::fprintf(stderr, "hidden-ten: can't read script %s: %s\n", options.script.c_str(), error.c_str());
+            return 2;
+        }
+        if (!parseScript(text, launch.script, error)) {
+            std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    return kGoOn;
+}
+
+// The backend a run draws on: SDL (window or offscreen) or headless.
+struct Platform {
+    std::unique_ptr<engine::HeadlessBackend> headless;
+    std::unique_ptr<engine::SdlBackend> sdl;
+    engine::Backend& backend() { return sdl ? static_cast<engine::Backend&>(*sdl) : *headless; }
+};
+
+// Step 2: the backend, SDL started but no surface yet. Returns kGoOn or the exit status.
+int makeBackend(const Launch& launch, Platform& platform) {
+    const Options& options = launch.options;
+    const engine::Size size{static_cast<float>(options.width), static_cast<float>(options.height)};
+    if (options.mode == Options::Mode::Headless) {
+        platform.headless = std::make_unique<engine::HeadlessBackend>(size);
+        return kGoOn;
+    }
+    engine::SdlBackend::Options o;
+    o.mode = launch.window() ? engine::SdlBackend::Mode::Window : engine::SdlBackend::Mode::Offscreen;
+    o.size = size;
+    o.fullscreen = options.fullscreen;
+    o.vsync = options.vsync && !launch.scripted();
+    o.audio = launch.window();
+    // Screenshots between frames need the frame kept after it is presented.
+    o.retainFrames = launch.window() && (launch.scripted() || !options.screenshots.empty());
+    platform.sdl = std::make_unique<engine::SdlBackend>(o);
+    std::string error;
+    if (!platform.sdl->start(error)) {
+        if (launch.window()) return noDisplay(error);
+        std::fprintf(stderr, "hidden-ten: can't start SDL: %s\n", error.c_str());
+        return 1;
+    }
+    return kGoOn;
+}
+
+// Step 3: the game over the backend, through the bring-up every host shares. Returns
+// kGoOn or the exit status.
+int bringUp(const Launch& launch, Platform& platform, GameHost& host) {
+    const Options& options = launch.options;
+    GameHost::Setup setup;
+    setup.assetRoot = options.assets.empty() ? defaultAssetDir() : options.assets;
+    setup.storePath = options.store.empty() ? defaultStorePath(options.mode) : options.store;
+    setup.tracePath = options.trace;
+    setup.level = options.level;
+    if (platform.sdl)
+        setup.openSurface = [&](const engine::SurfaceAttributes& attributes, std::string& error) {
+            return platform.sdl->openSurface(error, attributes);
+        };
+    std::string error;
+    if (host.bringUp(platform.backend(), setup, error)) return kGoOn;
+    switch (host.failure()) {
+        case GameHost::Failure::Surface:
+            if (launch.window()) return noDisplay(error);
+            std::fprintf(stderr, "hidden-ten: can't make the offscreen surface: %s\n", error.c_str());
+            return 1;
+        default:
+            std::fprintf(stderr, "hidden-ten: %s\n", error.c_str());
+            return 1;
+    }
+}
+
+// Step 4: the frames of one run, in the mode the options ask for.
 struct Run {
-    Options options;
-    engine::Backend* backend = nullptr;
-    engine::SdlBackend* sdl = nullptr;  // null when headless
-    Director* director = nullptr;
-    engine::Application* app = nullptr;
+    const Options& options;
+    engine::Backend& backend;
+    engine::SdlBackend* sdl;  // null when headless
+    GameHost& host;
     FrameStats stats;
     bool quit = false;
 
+    Director& director() { return host.director(); }
+
+    // Every frame of every mode runs here, with its dt.
     void frame(Micros dt) {
-        director->frame(dt);
+        host.frame(dt);
         stats.frameDone();
     }
 
-    // Applies one platform event. With a script, only quitting and resizing come from
-    // the platform: the script owns input and the app's background state.
-    void handle(const engine::InputEvent& e, bool scripted) {
-        using T = engine::InputEvent::Type;
-        using P = engine::TouchPhase;
-        switch (e.type) {
-        case T::Quit:
-            quit = true;
-            return;
-        case T::Resize:
-            director->setFrameSize({e.x, e.y});
-            return;
-        default:
-            break;
-        }
-        if (scripted) return;
-        switch (e.type) {
-        case T::TouchDown: director->queueTouch(P::Began, {e.x, e.y}, e.touchId); break;
-        case T::TouchMove: director->queueTouch(P::Moved, {e.x, e.y}, e.touchId); break;
-        case T::TouchUp: director->queueTouch(P::Ended, {e.x, e.y}, e.touchId); break;
-        case T::TouchCancel: director->queueTouch(P::Cancelled, {e.x, e.y}, e.touchId); break;
-        case T::KeyUp: director->queueKeyReleased(e.key); break;
-        case T::Background: app->enteredBackground(); break;
-        case T::Foreground: app->enteringForeground(); break;
-        default: break;
-        }
+    // Every input the game gets from the platform or a script comes here; it takes
+    // effect in the next frame.
+    void input(const engine::InputEvent& e) {
+        if (!host.apply(e)) quit = true;
     }
 
+    // The platform's events. With a script, only quitting and resizing come from the
+    // platform: the script owns input and the app's background state.
     void pollEvents(bool scripted) {
+        using T = engine::InputEvent::Type;
         engine::InputEvent e;
-        while (backend->pollEvent(e)) handle(e, scripted);
+        while (backend.pollEvent(e))
+            if (!scripted || e.type == T::Quit || e.type == T::Resize) input(e);
     }
 
     // Real time: dt from the backend's clock, at most 100 ms a frame. While the app
     // is in the background (animation stopped) it waits for events instead.
     void runInteractive() {
-        Micros last = backend->now();
+        Micros last = backend.now();
         long long left = options.frames;
         while (!quit && left != 0) {
             pollEvents(false);
             if (quit) break;
-            if (!director->isAnimating()) {
+            if (!director().isAnimating()) {
                 sdl->waitForEvent(100);
-                last = backend->now();
+                last = backend.now();
                 continue;
             }
-            Micros now = backend->now();
+            Micros now = backend.now();
             frame(std::clamp<Micros>(now - last, 0, kMaxFrameStep));
             last = now;
             if (left > 0) --left;
@@ -149,12 +235,12 @@ struct Run {
         if (!o.screenshotDir.empty()) std::filesystem::create_directories(o.screenshotDir);
         Autoplay player(o);
         const bool realTime = options.mode == Options::Mode::Window;
-        Micros last = backend->now();
-        while (!quit && player.beforeFrame(*director)) {
+        Micros last = backend.now();
+        while (!quit && player.beforeFrame(director())) {
             pollEvents(true);
             Micros dt = engine::kFrameStep60Hz;
             if (realTime) {
-                const Micros now = backend->now();
+                const Micros now = backend.now();
                 dt = std::clamp<Micros>(now - last, 0, kMaxFrameStep);
                 last = now;
             }
@@ -165,7 +251,7 @@ struct Run {
             if (!shot.empty()) {
                 std::string error;
                 const std::string path = (std::filesystem::path(o.screenshotDir) / shot).string();
-                if (!backend->saveScreenshot(path, error))
+                if (!backend.saveScreenshot(path, error))
                     engine::logDebug("autoplay", "can't save screenshot %s: %s", path.c_str(), error.c_str());
             }
         }
@@ -179,12 +265,13 @@ struct Run {
 
     // The monkey on virtual time; exits non-zero naming the broken invariant.
     int runMonkey() {
+        using T = engine::InputEvent::Type;
         Monkey monkey(options.seed, options.monkey,
-                      {[this] { app->enteredBackground(); }, [this] { app->enteringForeground(); }});
-        while (!quit && monkey.beforeFrame(*director)) {
+                      {[this] { input({T::Background}); }, [this] { input({T::Foreground}); }});
+        while (!quit && monkey.beforeFrame(director())) {
             pollEvents(true);
             frame(engine::kFrameStep60Hz);
-            if (!monkey.check(*director)) {
+            if (!monkey.check(director())) {
                 std::fprintf(stderr, "hidden-ten: %s\n", monkey.failure().c_str());
                 return 1;
             }
@@ -215,19 +302,27 @@ public:
         const bool draw = shown || run_.options.mode == Options::Mode::Window;
         if (run_.sdl) run_.sdl->setDrawing(draw);
         run_.frame(dt);
-        if (draw) drawnFrame_ = run_.director->frameCount();
+        if (draw) drawnFrame_ = run_.director().frameCount();
     }
     void touch(Touch phase, float x, float y, int id) override {
-        static const engine::TouchPhase phases[] = {engine::TouchPhase::Began, engine::TouchPhase::Moved,
-                                                    engine::TouchPhase::Ended, engine::TouchPhase::Cancelled};
-        run_.director->queueTouch(phases[static_cast<int>(phase)], {x, y}, id);
+        using T = engine::InputEvent::Type;
+        static const T types[] = {T::TouchDown, T::TouchMove, T::TouchUp, T::TouchCancel};
+        engine::InputEvent e{types[static_cast<int>(phase)]};
+        e.x = x;
+        e.y = y;
+        e.touchId = id;
+        run_.input(e);
     }
-    void key(int code) override { run_.director->queueKeyReleased(code); }
-    void background() override { run_.app->enteredBackground(); }
-    void foreground() override { run_.app->enteringForeground(); }
+    void key(int code) override {
+        engine::InputEvent e{engine::InputEvent::Type::KeyUp};
+        e.key = code;
+        run_.input(e);
+    }
+    void background() override { run_.input({engine::InputEvent::Type::Background}); }
+    void foreground() override { run_.input({engine::InputEvent::Type::Foreground}); }
     // Through the backend, so the run gets the same Resize event a user's resize gives.
     void resize(int width, int height) override {
-        if (!run_.backend->requestFrameSize({static_cast<float>(width), static_cast<float>(height)})) {
+        if (!run_.backend.requestFrameSize({static_cast<float>(width), static_cast<float>(height)})) {
             engine::logDebug("script", "resize %dx%d: this backend's frame can't change size", width, height);
             return;
         }
@@ -241,9 +336,9 @@ public:
         }
         // The picture is the last frame drawn; when that is not the current one (the
         // script starts with a screenshot), one frame is run to draw it.
-        if (drawnFrame_ == 0 || drawnFrame_ != run_.director->frameCount()) frame(engine::kFrameStep60Hz, true);
+        if (drawnFrame_ == 0 || drawnFrame_ != run_.director().frameCount()) frame(engine::kFrameStep60Hz, true);
         std::string error;
-        if (!run_.backend->saveScreenshot(file, error))
+        if (!run_.backend.saveScreenshot(file, error))
             engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
     }
     void state() override { engine::Trace::state(); }
@@ -253,6 +348,28 @@ private:
     Run& run_;
     std::uint64_t drawnFrame_ = 0;  // frame count after the last drawn frame
 };
+
+// Returns the exit status.
+int run(const Launch& launch, Platform& platform, GameHost& host) {
+    const Options& options = launch.options;
+    Run run{options, platform.backend(), platform.sdl.get(), host, {}};
+    run.stats.start(options.stats);
+    int status = 0;
+    if (options.autoplay) {
+        status = run.runAutoplay();
+    } else if (options.monkey >= 0) {
+        status = run.runMonkey();
+    } else if (launch.scripted()) {
+        Scripted scripted(run);
+        runScript(launch.script, scripted);
+    } else if (launch.window()) {
+        run.runInteractive();
+    } else {
+        run.runVirtual();
+    }
+    if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
+    return status;
+}
 
 }  // namespace
 
@@ -266,111 +383,12 @@ int main(int argc, char** argv) {
     // the host sets it.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    Run run;
-    Options& options = run.options;
-    std::string error;
-    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "hidden-ten: %s (see --help)\n", error.c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
-    }
-
-    if (std::error_code ec; !options.assets.empty() && !fs::is_directory(options.assets, ec)) {
-        std::fprintf(stderr, "hidden-ten: --assets: no folder '%s' (see --help)\n", options.assets.c_str());
-        return 2;
-    }
-
-    // The whole script is read before anything starts, so a bad line costs nothing.
-    std::vector<ScriptCommand> script;
-    const bool scripted = !options.script.empty();
-    if (scripted) {
-        std::string text;
-        if (!readScriptFile(options.script, text, error)) {
-            std::fprintf(stderr, "hidden-ten: can't read script %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-        if (!parseScript(text, script, error)) {
-            std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-    }
-
-    const bool window = options.mode == Options::Mode::Window;
-    const auto noDisplay = [](const std::string& why) {
-        std::fprintf(stderr,
-                     "hidden-ten: no display to open a window on (%s); run with --offscreen to draw "
-                     "without a window or --headless to run without drawing\n",
-                     why.c_str());
-        return 1;
-    };
-
-    std::unique_ptr<engine::Backend> backend;
-    std::unique_ptr<engine::SdlBackend> sdl;
-    const engine::Size size{static_cast<float>(options.width), static_cast<float>(options.height)};
-    if (options.mode == Options::Mode::Headless) {
-        backend = std::make_unique<engine::HeadlessBackend>(size);
-    } else {
-        engine::SdlBackend::Options o;
-        o.mode = window ? engine::SdlBackend::Mode::Window : engine::SdlBackend::Mode::Offscreen;
-        o.size = size;
-        o.fullscreen = options.fullscreen;
-        o.vsync = options.vsync && !scripted;
-        o.audio = window;
-        // Screenshots between frames need the frame kept after it is presented.
-        o.retainFrames = window && (scripted || !options.screenshots.empty());
-        sdl = std::make_unique<engine::SdlBackend>(o);
-        if (!sdl->start(error)) {
-            if (window) return noDisplay(error);
-            std::fprintf(stderr, "hidden-ten: can't start SDL: %s\n", error.c_str());
-            return 1;
-        }
-    }
-    run.backend = sdl ? sdl.get() : backend.get();
-    run.sdl = sdl.get();
-
-    Director director(*run.backend);
-    run.director = &director;
-    director.assets().setRoot(options.assets.empty() ? defaultAssetDir() : options.assets);
-    director.store().load(options.store.empty() ? defaultStorePath(options.mode) : options.store);
-    if (!options.trace.empty() && !engine::Trace::open(options.trace)) {
-        std::fprintf(stderr, "hidden-ten: can't write trace %s\n", options.trace.c_str());
-        return 1;
-    }
-    engine::Trace::setGlobalsWriter(writeGlobals);
-
-    // The one application object lives until the process ends.
-    auto* app = new GameApplication();
-    run.app = app;
-    app->initSurfaceAttributes();
-    if (sdl && !sdl->openSurface(error, director.nextSurfaceAttributes())) {
-        if (window) return noDisplay(error);
-        std::fprintf(stderr, "hidden-ten: can't make the offscreen surface: %s\n", error.c_str());
-        return 1;
-    }
-    if (!app->launchFinished()) {
-        std::fprintf(stderr, "hidden-ten: the game did not launch\n");
-        return 1;
-    }
-    if (options.level > 0) director.replaceScene(createLevelScene(options.level));
-
-    run.stats.start(options.stats);
-    int status = 0;
-    if (options.autoplay) {
-        status = run.runAutoplay();
-    } else if (options.monkey >= 0) {
-        status = run.runMonkey();
-    } else if (scripted) {
-        Scripted host(run);
-        runScript(script, host);
-    } else if (window) {
-        run.runInteractive();
-    } else {
-        run.runVirtual();
-    }
-    if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
-    engine::Trace::close();
-    return status;
+    Launch launch;
+    if (const int status = parse(argc, argv, launch); status != kGoOn) return status;
+    Platform platform;
+    if (const int status = makeBackend(launch, platform); status != kGoOn) return status;
+    // Made after the backend, so it ends (the director, the trace) before it.
+    GameHost host;
+    if (const int status = bringUp(launch, platform, host); status != kGoOn) return status;
+    return run(launch, platform, host);
 }

@@ -1,0 +1,103 @@
+#include "platform/host/GameHost.h"
+
+#include <algorithm>
+
+#include "app/GameApplication.h"
+#include "app/Globals.h"
+#include "engine/Trace.h"
+#include "scenes/level/LevelScreens.h"
+
+namespace {
+
+void writeGlobals(engine::JsonWriter& json) {
+    json.key("MUSIC").value(MUSIC);
+    json.key("HINTS").value(HINTS);
+}
+
+}  // namespace
+
+GameHost::~GameHost() {
+    director_.reset();
+    if (traceOpened_) engine::Trace::close();
+}
+
+engine::Application& GameHost::application() {
+    // Never deleted: the application object lives until the process ends.
+    static GameApplication* app = new GameApplication();
+    return *app;
+}
+
+bool GameHost::bringUp(engine::Backend& backend, const Setup& setup, std::string& error) {
+    engine::Application& app = application();
+    director_ = std::make_unique<engine::Director>(backend);
+    director_->assets().setRoot(setup.assetRoot);
+    director_->store().load(setup.storePath);
+    if (!setup.tracePath.empty()) {
+        if (!engine::Trace::open(setup.tracePath)) {
+            failure_ = Failure::Trace;
+            error = "can't write trace " + setup.tracePath;
+            return false;
+        }
+        traceOpened_ = true;
+    }
+    engine::Trace::setGlobalsWriter(writeGlobals);
+
+    app.initSurfaceAttributes();
+    if (setup.openSurface && !setup.openSurface(director_->nextSurfaceAttributes(), error)) {
+        failure_ = Failure::Surface;
+        return false;
+    }
+    if (!app.launchFinished()) {
+        failure_ = Failure::Launch;
+        error = "the game did not launch";
+        return false;
+    }
+    if (setup.level > 0) director_->replaceScene(createLevelScene(setup.level));
+    return true;
+}
+
+bool GameHost::apply(const engine::InputEvent& e) {
+    using T = engine::InputEvent::Type;
+    using P = engine::TouchPhase;
+    switch (e.type) {
+        case T::Quit: return false;
+        case T::Resize: director_->setFrameSize({e.x, e.y}); break;
+        case T::TouchDown: director_->queueTouch(P::Began, {e.x, e.y}, e.touchId); break;
+        case T::TouchMove: director_->queueTouch(P::Moved, {e.x, e.y}, e.touchId); break;
+        case T::TouchUp: director_->queueTouch(P::Ended, {e.x, e.y}, e.touchId); break;
+        case T::TouchCancel: director_->queueTouch(P::Cancelled, {e.x, e.y}, e.touchId); break;
+        case T::KeyUp: director_->queueKeyReleased(e.key); break;
+        case T::Background: application().enteredBackground(); break;
+        case T::Foreground: application().enteringForeground(); break;
+    }
+    return true;
+}
+
+void GameHost::frame(engine::Micros dt) { director_->frame(dt); }
+
+int GameHost::advanceTo(engine::Micros now) {
+    // In the background the game stands still, and the time away is not played on return.
+    if (!director_->isAnimating()) {
+        clockStarted_ = false;
+        return 0;
+    }
+    // The first call, and the first after the background, draws at once; later calls
+    // step the time that has passed.
+    if (!clockStarted_) {
+        clockStarted_ = true;
+        lastNow_ = now;
+        owed_ = 0;
+        frame(engine::kFrameStep60Hz);
+        return 1;
+    }
+    owed_ += std::max<engine::Micros>(0, now - lastNow_);
+    lastNow_ = now;
+    int steps = 0;
+    for (; owed_ >= engine::kFrameStep60Hz && steps < kMaxCatchUpSteps; ++steps) {
+        frame(engine::kFrameStep60Hz);
+        owed_ -= engine::kFrameStep60Hz;
+    }
+    // What is still owed after the cap is dropped: a stall is not replayed at speed.
+    if (owed_ >= engine::kFrameStep60Hz) owed_ = 0;
+    return steps;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The bring-up and the frame step that every host shares (desktop, JVM, browser).
+// It needs no SDL and no JNI: a host links it with its own backend.
+//
+// How a host uses it:
+//  1. At its start hook (main(), the library's load) call GameHost::application():
+//     it creates the one application object, which lives until the process ends.
+//  2. Make a backend (it decides where game data is read: Backend::files()), then
+//     bringUp(backend, setup, error). That builds the director over the backend, sets
+//     the asset folder, reads the store, opens the trace and wires the game's integers
+//     into it, sets the surface attributes, calls setup.openSurface (the backend makes
+//     its window or canvas now), launches the game (the title scene) and opens
+//     setup.level. On failure it says which step failed and why, and nothing runs.
+//  3. In its own loop, each frame: hand the platform's input to apply() (touches,
+//     keys, background and foreground, resizes, in window pixels as a finger gives
+//     them), then run the engine with one of
+//       frame(dt)        one frame of dt: a desktop loop on real time, or the fixed
+//                        60 Hz of a scripted run (kFrameStep60Hz);
+//       advanceTo(now)   fixed 60 Hz steps for the time passed since the last call:
+//                        one per step due, at most kMaxCatchUpSteps after a slow frame
+//                        (the rest is dropped, so a stall is not replayed at speed);
+//                        none in the background; the first call, and the first after
+//                        the background, runs one step at once. For a callback per
+//                        display refresh, such as the browser's animation frame; `now`
+//                        is any monotonic clock in microseconds.
+//     Input given to apply() takes effect in the next frame.
+//  4. The GameHost is destroyed before its backend: that ends the director and closes
+//     the trace.
+//
+// Every call is made on one thread, the host's frame thread (a host whose input comes
+// from other threads hands it over first, as the JVM host does).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Backend.h"
+#include "engine/Director.h"
+#include "engine/Time.h"
+
+namespace engine {
+class Application;
+}
+
+class GameHost {
+public:
+    struct Setup {
+        std::string assetRoot;  // folder of the asset files
+        std::string storePath;  // the key-value store file (read, never written)
+        std::string tracePath;  // empty: no trace
+        int level = 0;          // 1..10: open that level right after launch
+        // Makes the drawing surface with the attributes the game asked for, before the
+        // launch; false with an error when it can't be made. Empty: nothing to open.
+        std::function<bool(const engine::SurfaceAttributes& attributes, std::string& error)> openSurface;
+    };
+    enum class Failure { None, Trace, Surface, Launch };
+
+    // The most fixed steps advanceTo runs in one call.
+    static constexpr int kMaxCatchUpSteps = 4;
+
+    GameHost() = default;
+    ~GameHost();
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    // The one application object, made on the first call.
+    static engine::Application& application();
+
+    // False with `error` set (and failure() saying which step) when the game can't run.
+    bool bringUp(engine::Backend& backend, const Setup& setup, std::string& error);
+    Failure failure() const { return failure_; }
+    bool running() const { return director_ != nullptr && failure_ == Failure::None; }
+    engine::Director& director() { return *director_; }
+
+    // One platform event. Quit is not the game's: it returns false for the host to end
+    // its loop; every other event returns true.
+    bool apply(const engine::InputEvent& event);
+
+    void frame(engine::Micros dt);
+    // Returns the number of steps run.
+    int advanceTo(engine::Micros now);
+
+private:
+    std::unique_ptr<engine::Director> director_;
+    Failure failure_ = Failure::None;
+    bool traceOpened_ = false;
+    bool clockStarted_ = false;
+    engine::Micros lastNow_ = 0;
+    engine::Micros owed_ = 0;  // real time not yet stepped
+};

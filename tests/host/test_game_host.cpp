@@ -1,0 +1,198 @@
+// The bring-up and frame step every host shares: what a bring-up does and where it
+// stops when a step fails, what each platform event does, and the catch-up stepping
+// of a host driven by display refreshes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "engine/HeadlessBackend.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Trace.h"
+#include "platform/host/GameHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::InputEvent;
+using engine::kFrameStep60Hz;
+
+fs::path tempFile(const std::string& name) {
+    return fs::path(testing::TempDir()) / ("hidden-ten-host-" + std::to_string(getpid()) + "-" + name);
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string sceneName(GameHost& host) {
+    engine::Scene* scene = host.director().runningScene();
+    return scene ? scene->className() : "";
+}
+
+class GameHostTest : public testing::Test {
+protected:
+    GameHostTest() {
+        engine::setLogQuiet(true);
+        MUSIC = 1;
+        HINTS = 10;
+        setup.assetRoot = HIDDEN_TEN_ASSET_DIR;
+        setup.storePath = tempFile("store").string();
+        std::ofstream(setup.storePath) << "get_Hints=4\n";
+    }
+    ~GameHostTest() override {
+        fs::remove(setup.storePath);
+        MUSIC = 1;
+    }
+    engine::HeadlessBackend backend;
+    GameHost::Setup setup;
+};
+
+TEST_F(GameHostTest, BringUpReadsTheStoreOpensTheTraceAndLaunchesTheTitleOrTheLevelAsked) {
+    const fs::path trace = tempFile("trace.jsonl");
+    struct Case {
+        int level;
+        const char* scene;
+    };
+    for (const Case& c : {Case{0, "HelloWorld"}, Case{3, "LevelScreen_3"}}) {
+        SCOPED_TRACE(c.scene);
+        bool surfaceOpened = false;
+        setup.level = c.level;
+        setup.tracePath = trace.string();
+        setup.openSurface = [&](const engine::SurfaceAttributes& a, std::string&) {
+            surfaceOpened = a.depth == 24 && a.stencil == 8;  // as the game asked
+            return true;
+        };
+        {
+            GameHost host;
+            std::string error;
+            ASSERT_TRUE(host.bringUp(backend, setup, error)) << error;
+            EXPECT_TRUE(surfaceOpened);
+            EXPECT_EQ(host.failure(), GameHost::Failure::None);
+            EXPECT_EQ(HINTS, 4);
+            EXPECT_EQ(host.director().assets().root(), HIDDEN_TEN_ASSET_DIR);
+            host.frame(kFrameStep60Hz);
+            EXPECT_EQ(sceneName(host), c.scene);
+            engine::Trace::state();
+        }
+        // The trace is closed with the host, its state line holding the game's integers.
+        const std::string text = readAll(trace);
+        EXPECT_NE(text.find("\"event\":\"scene\",\"scene\":\"" + std::string(c.scene) + "\""), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\"globals\":{\"MUSIC\":1,\"HINTS\":4}"), std::string::npos) << text;
+        EXPECT_FALSE(engine::Trace::enabled());
+    }
+    fs::remove(trace);
+}
+
+TEST_F(GameHostTest, AFailedStepSaysWhichAndNothingLaunches) {
+    struct Case {
+        const char* name;
+        std::string trace;
+        bool surface;
+        GameHost::Failure failure;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"trace", (tempFile("no-such-folder") / "trace.jsonl").string(), true, GameHost::Failure::Trace,
+         "can't write trace"},
+        {"surface", "", false, GameHost::Failure::Surface, "no canvas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool surfaceAsked = false;
+        setup.tracePath = c.trace;
+        setup.openSurface = [&](const engine::SurfaceAttributes&, std::string& error) {
+            surfaceAsked = true;
+            if (!c.surface) error = "no canvas";
+            return c.surface;
+        };
+        GameHost host;
+        std::string error;
+        EXPECT_FALSE(host.bringUp(backend, setup, error));
+        EXPECT_EQ(host.failure(), c.failure);
+        EXPECT_FALSE(host.running());
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(surfaceAsked, c.failure != GameHost::Failure::Trace);
+        host.director().frame(kFrameStep60Hz);
+        EXPECT_EQ(sceneName(host), "") << "launched after a failed step";
+    }
+}
+
+TEST_F(GameHostTest, PlatformEventsReachTheGameAndQuitIsTheHosts) {
+    GameHost host;
+    std::string error;
+    ASSERT_TRUE(host.bringUp(backend, setup, error)) << error;
+    host.frame(kFrameStep60Hz);
+
+    EXPECT_TRUE(host.apply({InputEvent::Type::Background}));
+    EXPECT_FALSE(host.director().isAnimating());
+    EXPECT_EQ(backend.audioLog().back().op, "pauseAllEffects");
+    EXPECT_TRUE(host.apply({InputEvent::Type::Foreground}));
+    EXPECT_TRUE(host.director().isAnimating());
+    EXPECT_EQ(backend.audioLog().back().op, "resumeAllEffects");
+
+    InputEvent resize{InputEvent::Type::Resize};
+    resize.x = 1366;
+    resize.y = 768;
+    EXPECT_TRUE(host.apply(resize));
+    EXPECT_EQ(host.director().view()->frameSize(), (engine::Size{1366, 768}));
+
+    InputEvent key{InputEvent::Type::KeyUp};
+    key.key = 6;
+    EXPECT_TRUE(host.apply(key));
+    EXPECT_FALSE(host.apply({InputEvent::Type::Quit}));
+    EXPECT_EQ(sceneName(host), "HelloWorld");
+}
+
+// A host called once per display refresh: fixed 60 Hz steps for the time passed, at
+// most kMaxCatchUpSteps in one call, nothing while in the background.
+TEST_F(GameHostTest, AdvanceToStepsTheTimePassedAndCatchesUpAFewStepsAtMost) {
+    GameHost host;
+    std::string error;
+    ASSERT_TRUE(host.bringUp(backend, setup, error)) << error;
+    struct Call {
+        const char* what;
+        engine::Micros elapsed;  // since the call before
+        int steps;
+        InputEvent::Type before = InputEvent::Type::Quit;  // Quit: no event
+    };
+    const engine::Micros step = kFrameStep60Hz;
+    const Call calls[] = {
+        {"first call draws at once", 5'000'000, 1},
+        {"one refresh of 60 Hz", step, 1},
+        {"half a step", step / 2, 0},
+        {"the other half", step - step / 2, 1},
+        {"120 Hz refreshes", step / 2, 0},
+        {"", step / 2 + 1, 1},
+        {"a slow frame of two steps", 2 * step, 2},
+        {"a stall of a second: capped", 60 * step, GameHost::kMaxCatchUpSteps},
+        {"the stall is not replayed", step, 1},
+        {"in the background", 10 * step, 0, InputEvent::Type::Background},
+        {"back: draws at once, the time away not played", 30 * step, 1, InputEvent::Type::Foreground},
+        {"and on again", step, 1},
+        {"a clock going back", -step, 0},
+    };
+    engine::Micros now = 123'456;
+    std::uint64_t frames = 0;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        if (c.before != InputEvent::Type::Quit) host.apply({c.before});
+        now += c.elapsed;
+        EXPECT_EQ(host.advanceTo(now), c.steps);
+        frames += static_cast<std::uint64_t>(c.steps);
+        EXPECT_EQ(host.director().frameCount(), frames);
+    }
+    EXPECT_EQ(host.director().time(), static_cast<engine::Micros>(frames) * step);
+}
+
+}  // namespace
