@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty() || values.size() != 1 || values.count("untouched") != 1) std::abort();
         return 0;
     }
-    std::string written;
+    // The header line too: without it a first key that starts with a byte-order mark
+    // would lose it on reading back, which the store's own files never do.
+    std::string written = "# Hidden Ten store\n";
     for (const auto& [key, value] : values) written += key + "=" + std::to_string(value) + "\n";
     std::map<std::string, int> again;
     if (!engine::KeyValueStore::parse(written, again, error) || again != values) std::abort();

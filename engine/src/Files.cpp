@@ -1,8 +1,12 @@
 #include "engine/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 namespace engine {
@@ -13,28 +17,63 @@ class DiskFiles final : public Files {
 public:
     Status read(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes) override {
         bytes.clear();
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) {
+        // Not blocking on open: a FIFO put where a file should be would otherwise
+        // wait for a writer for ever. Only regular files are read at all, so a link
+        // to /dev/zero or a pipe is refused before a byte is read.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
             error = std::strerror(errno);
             return errno == ENOENT ? Status::Missing : Status::Failed;
         }
-        char chunk[64 * 1024];
-        while (bytes.size() < maxBytes) {
-            const std::size_t want = std::min(sizeof chunk, maxBytes - bytes.size());
-            const std::size_t got = std::fread(chunk, 1, want, f);
-            bytes.append(chunk, got);
-            if (got < want) break;
+        const Status status = readOpen(fd, bytes, error, maxBytes);
+        ::close(fd);
+        if (status != Status::Ok) bytes.clear();
+        return status;
+    }
+
+private:
+    static Status readOpen(int fd, std::string& bytes, std::string& error, std::size_t maxBytes) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            error = std::strerror(errno);
+            return Status::Failed;
         }
-        const bool failed = std::ferror(f) != 0;
-        const int readErrno = errno;
-        std::fclose(f);
-        if (failed) {
-            bytes.clear();
-            error = std::strerror(readErrno);
+        if (S_ISDIR(info.st_mode)) {
+            error = "a folder, not a file";
+            return Status::Failed;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            error = "not a regular file (a device, a pipe or a socket)";
+            return Status::Failed;
+        }
+        const bool whole = maxBytes == kWhole;
+        // A whole read stops one byte past the limit, which tells a file over it
+        // (one that grows while it is read, too).
+        const std::size_t limit = whole ? kMaxBytes + 1 : maxBytes;
+        if (whole && static_cast<std::uintmax_t>(info.st_size) > kMaxBytes) {
+            error = tooLarge();
+            return Status::Failed;
+        }
+        char chunk[64 * 1024];
+        while (bytes.size() < limit) {
+            const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
+            const ssize_t got = ::read(fd, chunk, want);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                error = std::strerror(errno);
+                return Status::Failed;
+            }
+            if (got == 0) break;
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        }
+        if (whole && bytes.size() > kMaxBytes) {
+            error = tooLarge();
             return Status::Failed;
         }
         return Status::Ok;
     }
+
+    static std::string tooLarge() { return "larger than " + std::to_string(kMaxBytes >> 20) + " MB"; }
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ struct FreeTypeText::Library {
     struct Face {
         std::string bytes;  // the font file; FreeType reads it while the face lives
         FT_Face face = nullptr;
+        std::string why;    // what is wrong with a file that failed
     };
     std::map<std::string, Face> faces;  // by path; a null face for a file that failed
     ~Library() {
@@ -91,16 +92,17 @@ bool FreeTypeText::layout(const std::string& fontPath, int size, const std::stri
     if (it == library_->faces.end()) {
         it = library_->faces.emplace(fontPath, Library::Face{}).first;
         Library::Face& f = it->second;
-        std::string why;
-        if (files_.read(fontPath, f.bytes, why, Files::kWhole) == Files::Status::Ok &&
+        if (files_.read(fontPath, f.bytes, f.why, Files::kWhole) == Files::Status::Ok &&
             FT_New_Memory_Face(library_->library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
-                               static_cast<FT_Long>(f.bytes.size()), 0, &f.face) != 0)
+                               static_cast<FT_Long>(f.bytes.size()), 0, &f.face) != 0) {
             f.face = nullptr;
+            f.why = f.bytes.empty() ? "empty file" : "not a font FreeType can read";
+        }
         if (!f.face) f.bytes = std::string();
     }
     FT_Face face = it->second.face;
     if (!face) {
-        error = "cannot open font " + fontPath;
+        error = "cannot open font " + fontPath + ": " + it->second.why;
         return false;
     }
     // SDL_ttf renders at 72 dpi, where points are pixels.

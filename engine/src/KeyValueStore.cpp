@@ -1,13 +1,10 @@
 #include "engine/KeyValueStore.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <limits>
-#include <unistd.h>
 
 #include "engine/Log.h"
+#include "engine/ReplaceFile.h"
 
 namespace engine {
 
@@ -40,6 +37,8 @@ bool writableKey(const std::string& key) {
 bool KeyValueStore::parse(const std::string& text, std::map<std::string, int>& out, std::string& error) {
     std::map<std::string, int> values;
     std::string_view rest(text);
+    // Editors on some systems start a text file with a UTF-8 byte-order mark.
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
     int lineNumber = 0;
     while (!rest.empty()) {
         ++lineNumber;
@@ -65,7 +64,8 @@ bool KeyValueStore::parse(const std::string& text, std::map<std::string, int>& o
             error = where + "empty key";
             return false;
         }
-        if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+        // One sign: from_chars takes a '-' itself, so "+-5" must not reach it.
+        if (number.size() > 1 && number.front() == '+' && number[1] != '-') number.remove_prefix(1);
         long long v = 0;
         const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
         if (number.empty() || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) ||
@@ -140,28 +140,14 @@ bool KeyValueStore::flush() {
     std::string text = "# Hidden Ten store\n";
     for (const auto& [key, value] : values_) text += key + "=" + std::to_string(value) + "\n";
 
-    // Write beside the file and rename over it, so a crash leaves the old file or the
-    // new one, never half of either.
-    const std::string temp = path_ + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        logDebug("store", "cannot write %s: %s", temp.c_str(), std::strerror(errno));
+    // Beside the file, then renamed over it: a crash or a second writer leaves the
+    // old file or a whole new one, never half of either.
+    std::string error;
+    if (!replaceFile(path_, text, error)) {
+        logDebug("store", "cannot write %s: %s", path_.c_str(), error.c_str());
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(fileno(f)) == 0 && ok;
-    int err = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path_.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        logDebug("store", "cannot write %s: %s", path_.c_str(), std::strerror(err));
-    }
-    return ok;
+    return true;
 }
 
 }  // namespace engine

@@ -20,6 +20,8 @@ namespace engine {
 namespace {
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+// The game's own files are under 2 KB; the store has the same cap.
+constexpr std::size_t kMaxParticleFileBytes = 1024 * 1024;
 
 // How far a setting may go, either way. Beyond these an effect is no effect the game
 // could show (a particle larger than the screen, one that leaves it in a frame), and
@@ -166,9 +168,15 @@ ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(defini
     Director& director = Director::get();
     const std::string path = director.assets().pathOf(definitionFile);
     std::string text, error;
-    if (director.backend().files().read(path, text, error, Files::kWhole) != Files::Status::Ok) {
-        logDebugOnce("particles " + path, "engine", "particles \"%s\": cannot open %s", definitionFile.c_str(),
-                     path.c_str());
+    // Read one byte past the limit: enough to tell an oversized file.
+    if (director.backend().files().read(path, text, error, kMaxParticleFileBytes + 1) != Files::Status::Ok) {
+        logDebugOnce("particles " + path, "engine", "particles \"%s\": cannot open %s: %s", definitionFile.c_str(),
+                     path.c_str(), error.c_str());
+        return;
+    }
+    if (text.size() > kMaxParticleFileBytes) {
+        logDebugOnce("particles " + path, "engine", "particles \"%s\": %s is larger than 1 MB",
+                     definitionFile.c_str(), path.c_str());
         return;
     }
     auto def = parseParticleDefinition(text, error);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "TestFiles.h"
 #include "engine/KeyValueStore.h"
@@ -66,7 +69,8 @@ TEST_F(StoreTest, MissingFileReadsAsEmptyWithoutALogLineAndIsNotCreated) {
 }
 
 TEST_F(StoreTest, HandWrittenFilesWithCommentsBlanksAndSpacesRead) {
-    write(file("prefs"), "# saved by hand\r\n\r\n  get_Hints = +12 \r\n\tneg=-2147483648\nlast=5");
+    // Saved by an editor that starts the file with a UTF-8 byte-order mark.
+    write(file("prefs"), "\xEF\xBB\xBF# saved by hand\r\n\r\n  get_Hints = +12 \r\n\tneg=-2147483648\nlast=5");
     engine::KeyValueStore store;
     store.load(file("prefs"));
     EXPECT_EQ(store.getInteger("get_Hints"), 12);
@@ -89,6 +93,8 @@ TEST_F(StoreTest, CorruptFilesReadAsEmptyWithOneLogLineAndStayUntouched) {
         {"non-integer", "ok=1\nget_Hints=ten\n", "line 2"},
         {"fraction", "get_Hints=1.5\n", "not an integer"},
         {"no value", "get_Hints=\n", "not an integer"},
+        {"two signs", "get_Hints=+-5\n", "not an integer"},
+        {"a sign alone", "get_Hints=+\n", "not an integer"},
         {"above range", "get_Hints=2147483648\n", "out of range"},
         {"below range", "get_Hints=-2147483649\n", "out of range"},
         {"far out of range", "get_Hints=99999999999999999999999\n", "out of range"},
@@ -151,6 +157,55 @@ TEST_F(StoreTest, FlushFailsCleanlyAndKeysThatCannotReadBackAreRefused) {
     engine::KeyValueStore back;
     back.load(file("prefs"));
     EXPECT_EQ(back.getInteger("key with inner spaces"), 2);
+}
+
+// Two writers at once each leave a whole file: a reader polling all the while sees
+// one writer's file or the other's, never an empty, mixed or cut one, and no
+// temporary file stays behind.
+TEST_F(StoreTest, TwoWritersAtOnceLeaveOneWholeFile) {
+    const std::string path = file("prefs");
+    std::vector<engine::KeyValueStore> stores(2);
+    std::string texts[2];
+    for (int w = 0; w < 2; ++w) {
+        stores[w].load(path);
+        for (int k = 0; k < 40; ++k) stores[w].setInteger("writer" + std::to_string(w) + "_" + std::to_string(k), k);
+        ASSERT_TRUE(stores[w].flush());
+        texts[w] = read(path);
+    }
+    std::atomic<int> done{0};
+    std::vector<std::thread> writers;
+    for (engine::KeyValueStore& store : stores)
+        writers.emplace_back([&store, &done] {
+            for (int i = 0; i < 100; ++i) EXPECT_TRUE(store.flush());
+            ++done;
+        });
+    int wrong = 0;
+    while (done < 2) {
+        const std::string now = read(path);
+        if (now != texts[0] && now != texts[1]) ++wrong;
+    }
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(wrong, 0) << "polls that saw an empty, mixed or cut file";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_TRUE(logged.empty());
+}
+
+// A store that is a link to a file elsewhere stays a link; the file it points to
+// gets the new contents.
+TEST_F(StoreTest, FlushThroughALinkReplacesItsTarget) {
+    fs::create_directory(file("elsewhere"));
+    write(file("elsewhere/real"), "get_Hints=1\n");
+    fs::create_symlink("elsewhere/real", file("prefs"));
+    engine::KeyValueStore store;
+    store.load(file("prefs"));
+    EXPECT_EQ(store.getInteger("get_Hints"), 1);
+    store.setInteger("get_Hints", 2);
+    ASSERT_TRUE(store.flush());
+    EXPECT_TRUE(fs::is_symlink(file("prefs")));
+    engine::KeyValueStore back;
+    back.load(file("elsewhere/real"));
+    EXPECT_EQ(back.getInteger("get_Hints"), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file("elsewhere")), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/Files.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 
@@ -47,6 +49,10 @@ const char* AssetCopy::name(Damage d) {
         case Damage::RandomBytes: return "random bytes";
         case Damage::Svg: return "svg";
         case Damage::HugeHeader: return "huge header";
+        case Damage::Fifo: return "fifo";
+        case Damage::Folder: return "folder";
+        case Damage::Device: return "link to dev zero";
+        case Damage::Oversized: return "oversized";
     }
     return "?";
 }
@@ -67,7 +73,7 @@ AssetCopy::~AssetCopy() {
 void AssetCopy::damage(const std::string& file, Damage damage, std::size_t truncateTo) {
     // One damaged file at a time: the last case's goes back first.
     for (const std::string& earlier : damaged_) {
-        fs::remove(fs::path(root_) / earlier);
+        fs::remove_all(fs::path(root_) / earlier);
         fs::create_symlink(fs::absolute(fs::path(HIDDEN_TEN_ASSET_DIR) / earlier), fs::path(root_) / earlier);
     }
     damaged_ = {file};
@@ -99,6 +105,21 @@ void AssetCopy::damage(const std::string& file, Damage damage, std::size_t trunc
         case Damage::HugeHeader:
             bytes = hugeHeaderPng();
             break;
+        case Damage::Fifo:
+            ::mkfifo(copy.c_str(), 0600);
+            return;
+        case Damage::Folder:
+            fs::create_directory(copy);
+            return;
+        case Damage::Device:
+            fs::create_symlink("/dev/zero", copy);
+            return;
+        case Damage::Oversized:
+            // The file, then zeros (sparse) to one byte over the limit given or over
+            // what is read whole: its header still says what it is.
+            std::ofstream(copy, std::ios::binary) << bytes;
+            fs::resize_file(copy, (truncateTo ? truncateTo : engine::Files::kMaxBytes) + 1);
+            return;
     }
     std::ofstream(copy, std::ios::binary) << bytes;
 }

@@ -14,7 +14,7 @@ class AssetCopy {
 public:
     // Svg: a small SVG under the file's name. HugeHeader: a valid 68-byte PNG whose
     // header claims 30000 x 30000 pixels.
-    enum class Damage { Missing, Empty, Truncated, RandomBytes, Svg, HugeHeader };
+    enum class Damage { Missing, Empty, Truncated, RandomBytes, Svg, HugeHeader, Fifo, Folder, Device, Oversized };
     static const char* name(Damage d);
 
     AssetCopy();
@@ -22,7 +22,8 @@ public:
     const std::string& root() const { return root_; }
     // Puts the file damaged last back, then replaces `file` as `damage` says: removed, emptied, cut to `truncateTo` bytes (half
     // the file when 0), seeded noise of the file's own length, or
-    // one of the small fixtures above.
+    // one of the small fixtures above; or puts a FIFO, a folder or a link to /dev/zero
+    // in its place, or adds zeros to one byte over `truncateTo` (or over what is read whole).
     void damage(const std::string& file, Damage damage, std::size_t truncateTo = 0);
 
 private:

@@ -158,6 +158,15 @@ const Case kCases[] = {
     {"right2.plist", Damage::RandomBytes, "XML error"},
     {"star_color_bg.plist", Damage::Truncated, "XML error"},
     {"star_color_bg.plist", Damage::Empty, "XML error"},
+    // Not files, or far too large: refused before reading (a FIFO hung the launch).
+    {"mainscreen_bg.png", Damage::Fifo, "not a regular file", true},
+    {"mainscreen_bg.png", Damage::Folder, "a folder, not a file", true},
+    {"L2_object_03.png", Damage::Device, "not a regular file", true},
+    {"Arial.ttf", Damage::Fifo, "not a regular file"},
+    {"Star.plist", Damage::Fifo, "not a regular file"},
+    {"right.plist", Damage::Folder, "a folder, not a file"},
+    {"star_color_bg.plist", Damage::Device, "not a regular file"},
+    {"right2.plist", Damage::Oversized, "larger than 1 MB", false, 1 << 20},
 };
 
 INSTANTIATE_TEST_SUITE_P(Headless, DamagedAsset, testing::ValuesIn(kCases), testName);
@@ -179,6 +188,12 @@ const Case kSdlCases[] = {
     // Refused by content and by the header's size before any decoder runs.
     {"mainscreen_bg.png", Damage::Svg, "not a PNG file", true},
     {"L2_object_03.png", Damage::HugeHeader, "over the limit of 4096 x 4096", true},
+    {"mainscreen_bg.png", Damage::Fifo, "not a regular file", true},
+    {"L2_object_03.png", Damage::Oversized, "larger than 64 MB", true},
+    {"Arial.ttf", Damage::Device, "not a regular file"},
+    {"Button Tap.wav", Damage::Fifo, "not a regular file"},
+    {"news_intro.mp3", Damage::Device, "not a regular file"},
+    {"Correct_tap.mp3", Damage::Folder, "a folder, not a file"},
     {"Arial.ttf", Damage::Missing, ""},
     {"Arial.ttf", Damage::Empty, ""},
     {"Arial.ttf", Damage::Truncated, "", false, 20000},

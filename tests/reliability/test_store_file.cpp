@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 
 #include "AssetCopy.h"
 #include "app/GameApplication.h"
@@ -26,7 +27,7 @@ std::string noise(std::size_t n) {
 
 struct Case {
     const char* name;
-    enum { File, Missing, Directory } kind;
+    enum { File, Missing, Directory, Fifo, Device } kind;
     std::string contents;
     int hints;
     const char* why;  // in the one store log line; null: no line
@@ -50,7 +51,11 @@ TEST(StoreFile, HintsAreZeroOrTheStoredValueAndTheFileIsNeverRewritten) {
         {"out of range", Case::File, "get_Hints=4294967296\n", 0, "out of range"},
         {"far out of range", Case::File, "get_Hints=-99999999999999999999999\n", 0, "out of range"},
         {"broken line beside it", Case::File, "get_Hints=5\nno equals sign\n", 0, "expected key=value"},
-        {"unreadable (a folder)", Case::Directory, "", 0, "starting empty"},
+        {"unreadable (a folder)", Case::Directory, "", 0, "a folder, not a file"},
+        {"a FIFO (hung the launch)", Case::Fifo, "", 0, "not a regular file"},
+        {"a link to /dev/zero", Case::Device, "", 0, "not a regular file"},
+        {"two signs", Case::File, "get_Hints=+-5\n", 0, "not an integer"},
+        {"valid after a byte-order mark", Case::File, "\xEF\xBB\xBFget_Hints=4\n", 4, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,7 +63,9 @@ TEST(StoreFile, HintsAreZeroOrTheStoredValueAndTheFileIsNeverRewritten) {
         fs::remove_all(path);
         if (c.kind == Case::File) std::ofstream(path, std::ios::binary) << c.contents;
         if (c.kind == Case::Directory) fs::create_directory(path);
-        const auto stamp = c.kind == Case::Missing ? fs::file_time_type{} : fs::last_write_time(path);
+        if (c.kind == Case::Fifo) ::mkfifo(path.c_str(), 0600);
+        if (c.kind == Case::Device) fs::create_symlink("/dev/zero", path);
+        const auto stamp = c.kind == Case::File ? fs::last_write_time(path) : fs::file_time_type{};
 
         LogLines log;
         {
@@ -90,6 +97,8 @@ TEST(StoreFile, HintsAreZeroOrTheStoredValueAndTheFileIsNeverRewritten) {
         switch (c.kind) {
             case Case::Missing: EXPECT_FALSE(fs::exists(path)); break;
             case Case::Directory: EXPECT_TRUE(fs::is_empty(path)); break;
+            case Case::Fifo: EXPECT_TRUE(fs::is_fifo(path)); break;
+            case Case::Device: EXPECT_TRUE(fs::is_symlink(path)); break;
             case Case::File:
                 EXPECT_TRUE(readAll(path) == c.contents) << "the file changed";
                 EXPECT_EQ(fs::last_write_time(path), stamp);

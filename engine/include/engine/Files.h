@@ -18,11 +18,15 @@ public:
         Failed,   // it exists but can't be read; `error` says why
     };
     static constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+    // The largest file read whole: some fifty times the largest asset.
+    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
     virtual ~Files() = default;
-    // Reads at most `maxBytes` of the file at `path` into `bytes` (kWhole: all of it;
-    // asking for one byte more than a limit tells an oversized file). Missing and
-    // Failed leave `bytes` empty and set `error`.
+    // Reads at most `maxBytes` of the file at `path` into `bytes` (kWhole: all of it,
+    // and a file over kMaxBytes is Failed; asking for one byte more than a smaller
+    // limit tells a file over that). Only regular files are read: a folder, a device
+    // or a pipe in a file's place is Failed, at once. Missing and Failed leave `bytes`
+    // empty and set `error`.
     virtual Status read(const std::string& path, std::string& bytes, std::string& error,
                         std::size_t maxBytes) = 0;
 };

@@ -18,9 +18,13 @@ public:
     std::optional<int> getInteger(const std::string& key) const;
     int getInteger(const std::string& key, int fallback) const;
     void setInteger(const std::string& key, int value);
-    bool flush();  // writes the file; false (with a log line) on failure
-    // Parses file contents: "key=value" lines, value a 32-bit integer, '#' comments.
-    // Returns false with `error` set when the text is not a store.
+    // Writes the file whole (see replaceFile: a file of its own beside it, synced and
+    // renamed over it, so two writers or a crash never leave half a file; a link
+    // keeps pointing at the file it names). False, with a log line, on failure.
+    bool flush();
+    // Parses file contents: "key=value" lines, value a 32-bit integer with at most one
+    // sign, '#' comments, a leading UTF-8 byte-order mark skipped. Returns false with
+    // `error` set when the text is not a store.
     static bool parse(const std::string& text, std::map<std::string, int>& out, std::string& error);
 
 private:
