@@ -6,7 +6,8 @@ namespace engine {
 
 Layer::Layer() {
     setAnchor({0, 0});
-    if (Director::exists()) setContentSize(Director::get().visibleSize());
+    if (Director::exists()) builtVisibleSize_ = Director::get().visibleSize();
+    setContentSize(builtVisibleSize_);
 }
 
 void Layer::traceState(JsonWriter&) const {}

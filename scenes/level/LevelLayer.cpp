@@ -42,7 +42,7 @@ std::string indexed(const char* member, int i) {
 LevelLayer::LevelLayer(int level) : level_(level) {}
 
 engine::Vec2 LevelLayer::design(engine::Vec2 at) const {
-    return designToVisible(engine::Director::get().visibleSize(), at);
+    return designToVisible(builtVisibleSize(), at);
 }
 
 engine::Vec2 LevelLayer::design(float x, float y) const { return design({x, y}); }
@@ -80,7 +80,7 @@ bool LevelLayer::init() {
     addTouchListener(std::move(listener));
 
     engine::Director& director = engine::Director::get();
-    const engine::Size vs = director.visibleSize();
+    const engine::Size vs = builtVisibleSize();
     designScaleX = vs.width / 1024.0f;
     designScaleY = vs.height / 768.0f;
 
@@ -189,7 +189,7 @@ bool LevelLayer::onTouchBegan(const engine::Touch& touch) {
         SoundBtnClicked();
     }
 
-    const engine::Size vs = engine::Director::get().visibleSize();
+    const engine::Size vs = builtVisibleSize();
     if (at.x <= 0 || at.x >= vs.width || at.y <= vs.height / 768.0f * kPanelStrip || at.y >= vs.height)
         return true;
 
@@ -271,7 +271,7 @@ engine::Label* LevelLayer::addFloatingLabel(const char* text, engine::Color colo
     label->setName(name);
     engine::Label* raw = addChild(std::move(label), 2);
     // The rise is h / 768 + 50 (a sum): 51 units under the fixed height of 768.
-    const float h = engine::Director::get().visibleSize().height;
+    const float h = builtVisibleSize().height;
     raw->runAction(engine::sequence(
         engine::moveTo(0.5, {touchLocation.x, touchLocation.y + h / 768.0f + 50.0f}), engine::fadeOut(0)));
     return raw;
@@ -308,7 +308,7 @@ void LevelLayer::Timer(float) {
 
 std::pair<engine::Sprite*, engine::ImageButton*> LevelLayer::openPopup(
     const Popup& popup, void (LevelLayer::*onClick)(engine::ImageButton*)) {
-    const engine::Size vs = engine::Director::get().visibleSize();
+    const engine::Size vs = builtVisibleSize();
     const engine::Vec2 centre{vs.width / 2, vs.height / 2};
     popupBackground = addSprite("popup_background.png", centre, 50, "popupBackground");
     engine::Sprite* title = addSprite(popup.title, centre, popup.titleZ, popup.titleName);

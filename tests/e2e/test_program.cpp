@@ -95,6 +95,18 @@ TEST_F(Program, ResizeChangesTheFrameAsAUserWould) {
     expectPicture(file("small.png"), 800, 600);
 }
 
+TEST_F(Program, ALevelBuiltBeforeAResizeTakesTapsWhereItsPicturesAre) {
+    // Level 5 is built for 1366 x 768; its object 1 (design (991, 257)) lies at layer
+    // x 1322. In the 1024 x 768 frame the level is fitted with borders (scale 1024 /
+    // 1366, 96 px above and below), which puts that object at window (991, 479).
+    write("resize.txt", "frames 30\nresize 1024 768\nframes 1\ntap 991 479\nframes 1\nstate\n");
+    Result r = run("--headless --size 1366x768 --level 5 --store store.txt --trace trace.jsonl --script resize.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string trace = readAll(file("trace.jsonl"));
+    EXPECT_NE(trace.find("\"score\":10,"), std::string::npos) << trace.substr(trace.find("\"state\""), 400);
+    EXPECT_NE(trace.find("\"objectState\":[101,100,"), std::string::npos);
+}
+
 TEST_F(Program, HeadlessScriptWritesATraceOfScenesTouchesAndState) {
     // No --store: the default file under HOME is only read, never created.
     Result r = run("--headless --trace trace.jsonl --script " + tour(),

@@ -26,6 +26,11 @@ void HeadlessRun::frames(int n) {
     }
 }
 
+void HeadlessRun::resize(engine::Size frame) {
+    backend_->setFrameSize(frame);
+    director_->setFrameSize(frame);
+}
+
 void HeadlessRun::wait(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
 
 void HeadlessRun::down(float x, float y) {

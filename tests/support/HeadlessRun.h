@@ -19,6 +19,9 @@ public:
     engine::HeadlessBackend& backend() { return *backend_; }
 
     void frames(int n);          // n frames of 16,667 us
+    // The window or frame changes size, as a user's resize does: the backend's frame
+    // and the director's view follow it; the running scene keeps its own space.
+    void resize(engine::Size frame);
     void wait(double seconds);   // round(seconds * 60) frames
     // Touches take effect in the next frame; tap = down, one frame, up, one frame.
     void down(float x, float y);

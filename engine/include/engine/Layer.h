@@ -18,6 +18,14 @@ public:
     virtual std::string className() const { return "Layer"; }
     // Writes the layer's integer members for the trace's "state" line.
     virtual void traceState(JsonWriter& json) const;
+    // The visible size when the layer was made: the space its scene is built in. A
+    // window resized while the scene runs leaves it unchanged (the director fits the
+    // scene to the new frame with borders), so hit tests and placements use it rather
+    // than the director's current visible size, which is for scenes built from now on.
+    Size builtVisibleSize() const { return builtVisibleSize_; }
+
+private:
+    Size builtVisibleSize_{};
 };
 
 // Layer factory: construct (members zero-initialised), run init(); on failure the
