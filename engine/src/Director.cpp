@@ -26,6 +26,19 @@ Affine fitMapping(Size content, Size frame) {
     return {k, 0, 0, -k, ox, frame.height - oy};
 }
 
+// Covers the frame outside the scene's fitted rectangle: nothing drawn beyond the
+// scene's edges (a node moved off the screen) shows in the borders.
+void drawBorders(Renderer& renderer, const Affine& mapping, Size content, Size frame) {
+    const Vec2 a = mapping.apply({0, 0}), b = mapping.apply({content.width, content.height});
+    const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    const Color black{0, 0, 0};
+    if (left > 0) renderer.fillRect({0, 0, left, frame.height}, black, 255);
+    if (right < frame.width) renderer.fillRect({right, 0, frame.width - right, frame.height}, black, 255);
+    if (top > 0) renderer.fillRect({left, 0, right - left, top}, black, 255);
+    if (bottom < frame.height) renderer.fillRect({left, bottom, right - left, frame.height - bottom}, black, 255);
+}
+
 // Draws the subtree: children below zero z, the node, then the other children.
 // Invisible, transparent and zero-scale subtrees cost nothing.
 void drawTree(Node* node, Renderer& renderer, const Affine& parentWorld, int parentOpacity) {
@@ -77,11 +90,16 @@ bool Director::exists() { return current != nullptr; }
 
 // --- view --------------------------------------------------------------------
 
-void Director::setView(const std::string& name) { view_.emplace(name, backend_.frameSize()); }
+void Director::setView(const std::string& name) { view_.emplace(name, backend_.frameSize(), pictureShape_); }
 
 void Director::setFrameSize(Size frame) {
     if (view_) view_->setFrameSize(frame);
-    else view_.emplace("view", frame);
+    else view_.emplace("view", frame, pictureShape_);
+}
+
+void Director::setPictureShape(PictureShape shape) {
+    pictureShape_ = shape;
+    if (view_) view_->setPictureShape(shape);
 }
 
 Size Director::frameSize() const { return view_ ? view_->frameSize() : backend_.frameSize(); }
@@ -258,6 +276,7 @@ void Director::draw() {
         const Affine mapping = fitMapping(shown->contentSize(), frameSize());
         renderer.setWorldToWindow(mapping);
         drawTree(shown, renderer, Affine{}, 255);
+        drawBorders(renderer, mapping, shown->contentSize(), frameSize());
     }
     if (overlay > 0) renderer.fillFrame({0, 0, 0}, std::min(overlay, 255));
     backend_.endFrame();

@@ -160,13 +160,18 @@ void Renderer::drawMapped(const Texture* texture, const Vertex* vertices, int ve
 }
 
 void Renderer::fillFrame(Color color, int opacity) {
-    if (opacity <= 0) return;
     const Size f = backend_.frameSize();
+    fillRect({0, 0, f.width, f.height}, color, opacity);
+}
+
+void Renderer::fillRect(Rect r, Color color, int opacity) {
+    if (opacity <= 0 || r.width <= 0 || r.height <= 0) return;
     const std::uint8_t a = alphaOf(opacity);
-    const Vertex v[4] = {{0, 0, color.r, color.g, color.b, a, 0, 0},
-                         {f.width, 0, color.r, color.g, color.b, a, 1, 0},
-                         {f.width, f.height, color.r, color.g, color.b, a, 1, 1},
-                         {0, f.height, color.r, color.g, color.b, a, 0, 1}};
+    const float x1 = r.x + r.width, y1 = r.y + r.height;
+    const Vertex v[4] = {{r.x, r.y, color.r, color.g, color.b, a, 0, 0},
+                         {x1, r.y, color.r, color.g, color.b, a, 1, 0},
+                         {x1, y1, color.r, color.g, color.b, a, 1, 1},
+                         {r.x, y1, color.r, color.g, color.b, a, 0, 1}};
     backend_.drawTriangles(nullptr, v, 4, kQuadIndices, 6);
 }
 

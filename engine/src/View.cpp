@@ -13,7 +13,7 @@ void View::recompute() {
         return;
     }
     const double fw = frame_.width, fh = frame_.height, dw = design_.width, dh = design_.height;
-    switch (policy_) {
+    switch (shape_ == PictureShape::Keep ? ResolutionPolicy::ShowAll : policy_) {
     case ResolutionPolicy::ExactFit:
         scaleX_ = static_cast<float>(fw / dw);
         scaleY_ = static_cast<float>(fh / dh);

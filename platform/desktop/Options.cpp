@@ -72,6 +72,16 @@ const std::vector<OptionRow>& optionTable() {
              e = "wants a level from 1 to 10, got '" + v + "'";
              return false;
          }},
+        {"--shape", "stretch|keep",
+         "picture shape: stretch to the window's width (default), or keep the 4:3 design with bars at the sides",
+         [](O& o, S v, std::string& e) {
+             if (v == "stretch" || v == "keep") {
+                 o.shape = v == "keep" ? engine::PictureShape::Keep : engine::PictureShape::Stretch;
+                 return true;
+             }
+             e = "wants 'stretch' or 'keep', got '" + v + "'";
+             return false;
+         }},
         {"--frames", "N", "run N frames, then quit (without a script)",
          [](O& o, S v, std::string& e) {
              if (parseInt(v, 0, 1LL << 40, o.frames)) return true;

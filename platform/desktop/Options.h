@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/View.h"
+
 // The command line of `hidden-ten`.
 struct Options {
     enum class Mode { Window, Headless, Offscreen };
@@ -16,6 +18,7 @@ struct Options {
     std::string script;
     std::string trace;
     int level = 0;        // 1..10: open that level after launch
+    engine::PictureShape shape = engine::PictureShape::Stretch;
     bool stats = false;
     long long frames = -1;  // >= 0: run that many frames, then quit
     bool help = false;

@@ -156,6 +156,7 @@ int bringUp(const Launch& launch, Platform& platform, GameHost& host) {
     setup.storePath = options.store.empty() ? defaultStorePath(options.mode) : options.store;
     setup.tracePath = options.trace;
     setup.level = options.level;
+    setup.shape = options.shape;
     if (platform.sdl)
         setup.openSurface = [&](const engine::SurfaceAttributes& attributes, std::string& error) {
             return platform.sdl->openSurface(error, attributes);

@@ -30,6 +30,7 @@ engine::Application& GameHost::application() {
 bool GameHost::bringUp(engine::Backend& backend, const Setup& setup, std::string& error) {
     engine::Application& app = application();
     director_ = std::make_unique<engine::Director>(backend);
+    director_->setPictureShape(setup.shape);
     director_->assets().setRoot(setup.assetRoot);
     director_->store().load(setup.storePath);
     if (!setup.tracePath.empty()) {

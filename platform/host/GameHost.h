@@ -48,6 +48,9 @@ public:
         std::string storePath;  // the key-value store file (read, never written)
         std::string tracePath;  // empty: no trace
         int level = 0;          // 1..10: open that level right after launch
+        // Stretch: the game's fixed height; Keep: the 1024x768 design undistorted, with
+        // bars (engine/View.h).
+        engine::PictureShape shape = engine::PictureShape::Stretch;
         // Makes the drawing surface with the attributes the game asked for, before the
         // launch; false with an error when it can't be made. Empty: nothing to open.
         std::function<bool(const engine::SurfaceAttributes& attributes, std::string& error)> openSurface;

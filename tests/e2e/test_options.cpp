@@ -34,6 +34,9 @@ TEST(Options, DefaultsAndEveryOption) {
     EXPECT_EQ(o.trace, "t.jsonl");
     EXPECT_EQ(o.level, 10);
     EXPECT_TRUE(o.stats);
+    EXPECT_EQ(d.shape, engine::PictureShape::Stretch);
+    EXPECT_EQ(parsed({"--shape", "keep"}).shape, engine::PictureShape::Keep);
+    EXPECT_EQ(parsed({"--shape=keep", "--shape=stretch"}).shape, engine::PictureShape::Stretch);
     EXPECT_EQ(parsed({"--offscreen", "--frames", "0"}).frames, 0);
     EXPECT_EQ(parsed({"--offscreen"}).mode, Options::Mode::Offscreen);
     EXPECT_TRUE(parsed({"--help"}).help);
@@ -50,6 +53,8 @@ TEST(Options, BadOptionsGiveOneLine) {
         {{"--level", "0"}, "--level: wants a level from 1 to 10, got '0'"},
         {{"--level", "11"}, "--level: wants a level from 1 to 10, got '11'"},
         {{"--frames", "-1"}, "--frames: wants a whole number of frames, got '-1'"},
+        {{"--shape", "wide"}, "--shape: wants 'stretch' or 'keep', got 'wide'"},
+        {{"--shape"}, "--shape needs stretch|keep"},
         {{"--store="}, "--store: needs a value"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--script", "s", "--frames", "3"}, "--frames and --script don't go together (a script says when to quit)"},

@@ -105,6 +105,57 @@ TEST_F(Program, ALevelBuiltBeforeAResizeTakesTapsWhereItsPicturesAre) {
     const std::string trace = readAll(file("trace.jsonl"));
     EXPECT_NE(trace.find("\"score\":10,"), std::string::npos) << trace.substr(trace.find("\"state\""), 400);
     EXPECT_NE(trace.find("\"objectState\":[101,100,"), std::string::npos);
+// A 19.5:9 phone (1560 x 720). Keep shows the 1024 x 768 design at 0.9375 with bars
+// of 300 px at the sides; level 1's object 1 (design 293, 194) is then at window
+// (574.69, 538.13), where the stretched picture has no object (a miss).
+TEST_F(Program, KeepShapeShowsTheDesignUndistortedAndMapsTouchesIntoIt) {
+    write("tap.txt", "frames 2\nstate\ntap 574.69 538.13\nframes 1\nstate\n");
+    struct Case {
+        const char* shape;
+        const char* background;  // the background sprite as the first state line gives it
+        const char* afterTap;
+    };
+    const Case cases[] = {
+        {"keep", "\"position\":[512,384],\"scale\":[1,1]", "\"score\":10,\"secondsLeft\":60,\"groupFound\":1"},
+        {"stretch", "\"position\":[832,384],\"scale\":[1.625,1]", "\"score\":-5,\"secondsLeft\":60,\"groupFound\":0"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(std::string("--headless --size 1560x720 --level 1 --store store.txt --trace trace.jsonl --shape ") +
+                       c.shape + " --script tap.txt");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string trace = readAll(file("trace.jsonl"));
+        const auto second = trace.rfind("\"event\":\"state\"");
+        EXPECT_NE(trace.find(c.background), std::string::npos) << c.shape;
+        EXPECT_NE(trace.find(c.afterTap, second), std::string::npos) << c.shape << ": " << trace.substr(second, 300);
+    }
+
+    // Drawn: the bars are black from edge to edge, and the design between them is the
+    // level select, whose second page waits left of the design (never in the bar).
+    write("shot.txt", "wait 1.5\ntap 459 507\nwait 1.5\nscreenshot keep.png\n");  // the play button
+    Result r = run("--offscreen --size 1560x720 --store store.txt --trace trace.jsonl --shape keep --script shot.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    SDL_Surface* loaded = IMG_Load(file("keep.png").c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(shot, nullptr);
+    auto pixel = [&](int x, int y) {
+        const Uint8* p = static_cast<Uint8*>(shot->pixels) + y * shot->pitch + x * 4;
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    int lit = 0;
+    std::set<int> inside;
+    for (int y = 0; y < 720; y += 3) {
+        for (int x = 0; x < 1560; x += 3) {
+            const bool bar = x < 299 || x > 1261;
+            if (bar) lit += pixel(x, y) != 0;
+            else inside.insert(pixel(x, y));
+        }
+    }
+    SDL_FreeSurface(shot);
+    EXPECT_NE(readAll(file("trace.jsonl")).find("\"scene\":\"Level_Screen\""), std::string::npos);
+    EXPECT_EQ(lit, 0) << "pixels drawn in the bars";
+    EXPECT_GT(inside.size(), 500u);
 }
 
 TEST_F(Program, HeadlessScriptWritesATraceOfScenesTouchesAndState) {

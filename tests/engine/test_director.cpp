@@ -262,6 +262,23 @@ TEST(Director, TouchConversionFromWindowToDesign) {
     }
 }
 
+// Keep at 19.5:9: the 1024 x 768 design at 0.9375 between bars of 300 px; a touch in
+// a bar lands outside the design.
+TEST(Director, KeepShapeMapsTouchesIntoTheDesignBetweenTheBars) {
+    HeadlessRun run({1560, 720});
+    Director& d = run.director();
+    d.setPictureShape(PictureShape::Keep);
+    d.runWithScene(Scene::create());
+    EXPECT_EQ(d.visibleSize(), (Size{1024, 768}));
+    const std::pair<Vec2, Vec2> cases[] = {
+        {{300, 720}, {0, 0}}, {{780, 360}, {512, 384}}, {{1260, 0}, {1024, 768}}, {{150, 360}, {-160, 384}}};
+    for (const auto& [window, world] : cases) {
+        const Vec2 w = d.windowToWorld(window);
+        EXPECT_NEAR(w.x, world.x, 1e-3) << window.x;
+        EXPECT_NEAR(w.y, world.y, 1e-3) << window.x;
+    }
+}
+
 TEST(Director, AResizedWindowShowsTheRunningSceneWithBordersAndNewScenesFillIt) {
     HeadlessRun run({1024, 768});
     Director& d = run.director();

@@ -31,6 +31,33 @@ TEST(View, FixedHeightKeepsTheDesignHeightAndWidensToTheFrame) {
     }
 }
 
+// Keep: whatever the game's policy, the design is shown whole at one scale.
+TEST(View, KeepShapeShowsTheDesignSizeAtOneScale) {
+    struct Case {
+        Size frame;
+        float scale;
+    };
+    const Case cases[] = {
+        {{1560, 720}, 0.9375f},   // 19.5:9 phone: bars at the sides
+        {{2532, 1170}, 1.5234375f},
+        {{1024, 768}, 1.0f},
+        {{768, 1024}, 0.75f},     // portrait: bars above and below
+    };
+    for (const Case& c : cases) {
+        View view("test", c.frame, PictureShape::Keep);
+        view.setDesignResolution(1024, 768, ResolutionPolicy::FixedHeight);
+        EXPECT_EQ(view.visibleSize(), (Size{1024, 768})) << c.frame.width << "x" << c.frame.height;
+        EXPECT_FLOAT_EQ(view.scaleX(), c.scale);
+        EXPECT_FLOAT_EQ(view.scaleY(), c.scale);
+        EXPECT_EQ(view.policy(), ResolutionPolicy::FixedHeight);
+    }
+    // Switched at run time: back to the game's fixed height.
+    View view("test", {1560, 720}, PictureShape::Keep);
+    view.setDesignResolution(1024, 768, ResolutionPolicy::FixedHeight);
+    view.setPictureShape(PictureShape::Stretch);
+    EXPECT_EQ(view.visibleSize(), (Size{1664, 768}));
+}
+
 TEST(View, FollowsFrameChangesAndOtherPolicies) {
     View view("test", {1024, 768});
     view.setDesignResolution(1024, 768, ResolutionPolicy::FixedHeight);

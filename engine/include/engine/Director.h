@@ -52,6 +52,8 @@ public:
     void setNextSurfaceAttributes(const SurfaceAttributes& a) { nextSurface_ = a; }
     const SurfaceAttributes& nextSurfaceAttributes() const { return nextSurface_; }
     void setFrameSize(Size frame);             // window resized: scenes built later see it
+    // The host's choice of picture shape (View.h), for the view now and any made later.
+    void setPictureShape(PictureShape shape);
     Size visibleSize() const;
     Vec2 visibleOrigin() const;
     // Window pixels (y down) -> world (design, y up) for the running scene.
@@ -116,6 +118,7 @@ private:
     Audio audio_;
     KeyValueStore store_;
     std::optional<View> view_;
+    PictureShape pictureShape_ = PictureShape::Stretch;
     SurfaceAttributes nextSurface_{};
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> outgoing_;

@@ -23,6 +23,8 @@ public:
                        const int* indices, int indexCount);
     // Fills the whole frame (fades).
     void fillFrame(Color color, int opacity);
+    // Fills a rectangle of window pixels (the borders around a fitted scene).
+    void fillRect(Rect window, Color color, int opacity);
     Backend& backend() { return backend_; }
 
 private:
