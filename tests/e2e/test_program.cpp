@@ -105,6 +105,8 @@ TEST_F(Program, ALevelBuiltBeforeAResizeTakesTapsWhereItsPicturesAre) {
     const std::string trace = readAll(file("trace.jsonl"));
     EXPECT_NE(trace.find("\"score\":10,"), std::string::npos) << trace.substr(trace.find("\"state\""), 400);
     EXPECT_NE(trace.find("\"objectState\":[101,100,"), std::string::npos);
+}
+
 // A 19.5:9 phone (1560 x 720). Keep shows the 1024 x 768 design at 0.9375 with bars
 // of 300 px at the sides; level 1's object 1 (design 293, 194) is then at window
 // (574.69, 538.13), where the stretched picture has no object (a miss).
