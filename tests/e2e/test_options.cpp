@@ -40,6 +40,7 @@ TEST(Options, DefaultsAndEveryOption) {
     EXPECT_EQ(parsed({"--offscreen", "--frames", "0"}).frames, 0);
     EXPECT_EQ(parsed({"--offscreen"}).mode, Options::Mode::Offscreen);
     EXPECT_TRUE(parsed({"--help"}).help);
+    EXPECT_EQ(parsed({"--autoplay", "--screenshots", "d"}).screenshots, "d");
 }
 
 TEST(Options, BadOptionsGiveOneLine) {
@@ -58,6 +59,12 @@ TEST(Options, BadOptionsGiveOneLine) {
         {{"--store="}, "--store: needs a value"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--script", "s", "--frames", "3"}, "--frames and --script don't go together (a script says when to quit)"},
+        // At most one driver, in any order and pairing.
+        {{"--script", "s", "--autoplay"}, "--script, --autoplay and --monkey each drive the game; pick one"},
+        {{"--autoplay", "--monkey", "10"}, "--script, --autoplay and --monkey each drive the game; pick one"},
+        {{"--monkey", "0", "--script", "s"}, "--script, --autoplay and --monkey each drive the game; pick one"},
+        {{"--screenshots", "d"}, "--screenshots goes with --autoplay"},
+        {{"--monkey", "10", "--screenshots", "d"}, "--screenshots goes with --autoplay"},
     };
     for (const auto& [args, message] : table) {
         Options o;

@@ -75,6 +75,26 @@ protected:
         EXPECT_GT(colours.size(), 500u) << png;
     }
 
+    // The mean colour of the 5 x 5 pixels around (x, y) of a picture (window pixels, y down).
+    struct Rgb {
+        int r, g, b;
+    };
+    static Rgb colourAt(const fs::path& png, int x, int y) {
+        SDL_Surface* loaded = IMG_Load(png.c_str());
+        EXPECT_NE(loaded, nullptr) << png << ": " << IMG_GetError();
+        if (!loaded) return {-1, -1, -1};
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        Rgb sum{0, 0, 0};
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const Uint8* p = static_cast<Uint8*>(s->pixels) + (y + dy) * s->pitch + (x + dx) * 4;
+                sum = {sum.r + p[0], sum.g + p[1], sum.b + p[2]};
+            }
+        SDL_FreeSurface(s);
+        return {sum.r / 25, sum.g / 25, sum.b / 25};
+    }
+
     fs::path dir_;
 };
 
@@ -83,6 +103,39 @@ TEST_F(Program, OffscreenScriptWritesAPictureOfTheScene) {
     ASSERT_EQ(r.status, 0) << r.err;
     expectPicture(file("title.png"), 1024, 768);
     EXPECT_FALSE(fs::exists(file("store.txt"))) << "reading the store must not create it";
+}
+
+// Known places of drawn frames have their colours: level 1's panel and buttons, and
+// the black in the middle of a fade. The tolerance allows for filtering and rounding,
+// not for a wrong picture, a wrong place or a fade that never reaches black.
+TEST_F(Program, ScreenshotsShowThePanelTheButtonsAndTheFadesBlack) {
+    write("probes.txt", "wait 2.5\nscreenshot level.png\ntap 814 692\nframes 15\nscreenshot fade.png\nquit\n");
+    Result r = run("--offscreen --level 1 --store store.txt --script probes.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Probe {
+        const char* what;
+        const char* picture;
+        int x, y;
+        Rgb expected;
+    };
+    const Probe probes[] = {
+        {"panel frame, left of the first thumbnail", "level.png", 150, 700, {88, 55, 31}},
+        {"panel frame, right of the countdown", "level.png", 1010, 740, {76, 47, 27}},
+        {"home button", "level.png", 814, 700, {60, 100, 170}},
+        {"sound button", "level.png", 970, 673, {133, 201, 135}},
+        {"hint eye's pupil", "level.png", 75, 714, {15, 15, 30}},
+        {"fade to the title, centre", "fade.png", 512, 384, {0, 0, 0}},
+        {"fade to the title, top left", "fade.png", 3, 3, {0, 0, 0}},
+        {"fade to the title, bottom right", "fade.png", 1020, 764, {0, 0, 0}},
+    };
+    constexpr int kTolerance = 20;
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const Rgb c = colourAt(file(p.picture), p.x, p.y);
+        EXPECT_NEAR(c.r, p.expected.r, kTolerance);
+        EXPECT_NEAR(c.g, p.expected.g, kTolerance);
+        EXPECT_NEAR(c.b, p.expected.b, kTolerance);
+    }
 }
 
 TEST_F(Program, ResizeChangesTheFrameAsAUserWould) {

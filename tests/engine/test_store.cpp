@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <climits>
@@ -122,17 +123,34 @@ TEST_F(StoreTest, CorruptFilesReadAsEmptyWithOneLogLineAndStayUntouched) {
 }
 
 TEST_F(StoreTest, UnreadablePathsReadAsEmptyWithOneLogLine) {
-    // A folder where the file should be, and a file inside a file.
+    // A folder where the file should be, a file inside a file, and names that are no
+    // regular file: a FIFO (whose read would wait for a writer forever) and a link to
+    // an endless device. Each is refused at once and stays as it was.
     write(file("plain"), "x=1\n");
-    for (const std::string& path : {dir, file("plain") + "/prefs"}) {
-        SCOPED_TRACE(path);
+    ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", file("zero"));
+    struct Case {
+        std::string path;
+        const char* why;  // in the log line; empty: any reason
+    };
+    const Case cases[] = {
+        {dir, "a folder, not a file"},
+        {file("plain") + "/prefs", ""},
+        {file("fifo"), "not a regular file"},
+        {file("zero"), "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         logged.clear();
         engine::KeyValueStore store;
-        store.load(path);
+        store.load(c.path);
         EXPECT_FALSE(store.getInteger("x").has_value());
         ASSERT_EQ(logged.size(), 1u);
-        EXPECT_NE(logged[0].second.find(path), std::string::npos);
+        EXPECT_NE(logged[0].second.find(c.path), std::string::npos);
+        EXPECT_NE(logged[0].second.find(c.why), std::string::npos) << logged[0].second;
     }
+    EXPECT_TRUE(fs::is_fifo(file("fifo")));
+    EXPECT_TRUE(fs::is_symlink(file("zero")));
 }
 
 TEST_F(StoreTest, FlushFailsCleanlyAndKeysThatCannotReadBackAreRefused) {

@@ -127,12 +127,32 @@ TEST(LevelSound, TheSwitchHoldsIntoTheNextScenes) {
         EXPECT_TRUE(call.rfind("playEffect", 0) != 0 && call.rfind("playMusic", 0) != 0) << call;
 }
 
+// Marks its own destruction, so a test can see the node tree it was added to go.
+class DestructionFlag : public engine::Node {
+public:
+    explicit DestructionFlag(bool& gone) : gone_(gone) {}
+    ~DestructionFlag() override { gone_ = true; }
+
+private:
+    bool& gone_;
+};
+
 TEST(LevelHome, LeavesForTheTitleSceneAndNothingOfTheLevelRunsAfterwards) {
     LevelPlay play;
     LevelLayer& l = play.layer();
     play.find(0);                                  // particles and a rising label
     play.tapAt({76.717323f, 55.540611f});          // the eye's recharge
     play.tapAt(play.blankPoint());
+    bool layerGone = false;
+    l.addChild(std::make_unique<DestructionFlag>(layerGone));
+    // Pending as home is tapped: the countdown, the eye's next frame and the miss's rise.
+    const engine::Node* level = &l;
+    engine::Scheduler& timers = play.run.director().scheduler();
+    const std::vector<std::string> levelTimers{"Timer", "Eye_Anim_2"};
+    for (const std::string& key : levelTimers) ASSERT_TRUE(timers.isScheduled(level, key)) << key;
+    const engine::Node* miss = l.minusPopLabel;  // still rising
+    ASSERT_GT(play.run.director().actions().countFor(miss), 0u);
+
     play.run.backend().clearAudioLog();
     play.tapNode(l.homeButton);
     EXPECT_EQ(play.audio(), std::vector<std::string>{"playEffect Button Tap.wav"});
@@ -142,10 +162,12 @@ TEST(LevelHome, LeavesForTheTitleSceneAndNothingOfTheLevelRunsAfterwards) {
     play.run.wait(0.5);
     EXPECT_FALSE(play.run.director().inTransition());
 
-    const std::size_t timers = play.run.director().scheduler().count();
+    // The old layer, its children and every timer and action it had are gone.
+    EXPECT_TRUE(layerGone);
+    for (const std::string& key : levelTimers) EXPECT_FALSE(timers.isScheduled(level, key)) << key;
+    EXPECT_EQ(play.run.director().actions().countFor(miss), 0u);
     play.run.backend().clearAudioLog();
     play.run.wait(70);  // long past the level's countdown, game over and recharge
-    EXPECT_LE(play.run.director().scheduler().count(), timers);
     for (const std::string& call : play.audio()) EXPECT_EQ(call.find("Level_Finish"), std::string::npos) << call;
 }
 
