@@ -1,6 +1,6 @@
 #include "bridge/AdCall_Jni.h"
 
-#include "engine/HostMethod.h"
+#include "engine/HostCalls.h"
 #include "engine/Log.h"
 
 namespace {
@@ -12,14 +12,10 @@ std::string& hostClassName() {
     return name;
 }
 
-// Looks the void method up, calls it, clears whatever it threw and releases the
-// local class reference. A missing method or class does nothing.
+// Looks the void method up and calls it; the host clears whatever it threw, and the
+// lookup's hold on the class goes with `m`. A missing method or class does nothing.
 void callVoid(const char* method) {
-    engine::HostMethod m;
-    if (!engine::findStaticHostMethod(m, hostClassName().c_str(), method, "()V")) return;
-    m.env->CallStaticVoidMethod(m.classRef, m.method);
-    engine::clearHostException(m.env, method);
-    m.env->DeleteLocalRef(m.classRef);
+    if (auto m = engine::findHostMethod(hostClassName().c_str(), method, "()V")) m->callVoid();
 }
 
 }  // namespace
@@ -30,18 +26,17 @@ const std::string& AdCall_Jni::hostClass() { return hostClassName(); }
 
 bool AdCall_Jni::isFull_PageAdAvailable() {
     engine::logDebug(kTag, " Befor ..... AdCall-jni Method Called on .....");
-    engine::HostMethod m;
-    if (!engine::findStaticHostMethod(m, hostClassName().c_str(), "isInterstitialAvailable", "()Z")) {
+    auto m = engine::findHostMethod(hostClassName().c_str(), "isInterstitialAvailable", "()Z");
+    if (!m) {
         engine::logDebug(kTag, "Static Method Not Available in Java Class.. Plz Define ");
         return false;
     }
     engine::logDebug(kTag, "AdCall-jni Method Called on .....");
-    jboolean answer = m.env->CallStaticBooleanMethod(m.classRef, m.method);
+    bool answer = false;
     // A method that threw has no answer: take it as "not ready".
-    if (engine::clearHostException(m.env, "isInterstitialAvailable")) answer = JNI_FALSE;
+    if (!m->callBoolean(answer)) answer = false;
     if (answer) engine::logDebug(kTag, " Full Page is Loaded ");
-    m.env->DeleteLocalRef(m.classRef);
-    return answer != JNI_FALSE;
+    return answer;
 }
 
 void AdCall_Jni::showFullScreenAd() { callVoid("showInterstitial"); }

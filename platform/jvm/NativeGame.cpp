@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "JniHostCalls.h"
 #include "bridge/AdCall_Jni.h"
 #include "engine/HeadlessBackend.h"
-#include "engine/HostMethod.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
@@ -52,7 +52,9 @@ void input(engine::InputEvent::Type type, const char* what, jfloat x = 0, jfloat
 extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
-    engine::setJavaVM(vm);
+    // Kept for the life of the process, like the VM it calls into.
+    static JniHostCalls hostCalls(vm);
+    engine::setHostCalls(&hostCalls);
     engine::logDebug("main", "hidden_ten_jni loaded: creating the application");
     GameHost::application();
     return JNI_VERSION_1_6;

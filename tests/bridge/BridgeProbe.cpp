@@ -4,14 +4,15 @@
 
 #include <string>
 
+#include "JniHostCalls.h"
 #include "bridge/AdCall_Jni.h"
-#include "engine/HostMethod.h"
 #include "engine/Log.h"
 
 extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
-    engine::setJavaVM(vm);
+    static JniHostCalls hostCalls(vm);
+    engine::setHostCalls(&hostCalls);
     return JNI_VERSION_1_6;
 }
 

@@ -9,7 +9,7 @@
 #include "TestFiles.h"
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
-#include "engine/HostMethod.h"
+#include "engine/HostCalls.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
@@ -106,10 +106,7 @@ TEST_F(TraceFile, EventLinesOfScenesSoundsLogsAndHostCalls) {
     run.director().audio().pauseMusic();
     run.director().audio().stopAllEffects();
     engine::logDebug("touch", "x==>%f,y==>%f", 512.0, 384.0);
-    engine::HostMethod method;
-    EXPECT_FALSE(engine::findStaticHostMethod(method, "org/example/Host", "showInterstitial", "()V"));
-    EXPECT_EQ(method.env, nullptr);
-    EXPECT_FALSE(engine::clearHostException(nullptr, "showInterstitial"));
+    EXPECT_EQ(engine::findHostMethod("org/example/Host", "showInterstitial", "()V"), nullptr);
     engine::Trace::event("custom", nullptr);
 
     const std::vector<std::string> expected = {
