@@ -1,7 +1,11 @@
 #include "engine/Trace.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Director.h"
 #include "engine/Layer.h"
@@ -127,6 +131,9 @@ JsonWriter& JsonWriter::value(bool b) {
 
 namespace {
 std::FILE* g_file = nullptr;
+std::string g_path;
+std::string g_failure;    // why the trace stopped; empty while it is fine
+long g_wholeLines = 0;    // bytes of the lines written whole
 std::function<void(JsonWriter&)> g_globals;
 
 double now() { return Director::exists() ? toSeconds(Director::get().time()) : 0.0; }
@@ -136,7 +143,17 @@ void writeLine(const JsonWriter& json) {
     std::fwrite(json.str().data(), 1, json.str().size(), g_file);
     std::fputc('\n', g_file);
     // One flush a line, so a crash keeps everything up to it.
-    std::fflush(g_file);
+    if (std::fflush(g_file) == 0 && std::ferror(g_file) == 0) {
+        g_wholeLines += static_cast<long>(json.str().size()) + 1;
+        return;
+    }
+    // A full disk: the trace ends at its last whole line (the part of this one that
+    // was written goes), says so once, and the run can tell it failed.
+    g_failure = std::strerror(errno);
+    if (::ftruncate(fileno(g_file), g_wholeLines) != 0) g_failure += " (its last line may be cut)";
+    std::fclose(g_file);
+    g_file = nullptr;
+    logDebug("trace", "cannot write trace %s: %s; the trace stops here", g_path.c_str(), g_failure.c_str());
 }
 
 // The node's content rectangle through `toLayer`, as an axis-aligned box.
@@ -172,13 +189,18 @@ void writeNodes(JsonWriter& json, const Node& parent, const Affine& toLayer, con
 
 bool Trace::open(const std::string& path) {
     close();
+    g_path = path;
+    g_failure.clear();
+    g_wholeLines = 0;
     g_file = std::fopen(path.c_str(), "w");
     if (g_file == nullptr) {
-        logDebug("trace", "cannot write trace %s", path.c_str());
+        logDebug("trace", "cannot write trace %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     return true;
 }
+
+const std::string& Trace::failure() { return g_failure; }
 
 void Trace::close() {
     if (g_file != nullptr) std::fclose(g_file);

@@ -16,6 +16,7 @@
 #include "FrameStats.h"
 #include "Options.h"
 #include "Script.h"
+#include "StopSignals.h"
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
@@ -97,6 +98,14 @@ int parse(int argc, char** argv, Launch& launch) {
     }
     if (std::error_code ec; !options.assets.empty() && !fs::is_directory(options.assets, ec)) {
         std::fprintf(stderr, "hidden-ten: --assets: no folder '%s' (see --help)\n", options.assets.c_str());
+        return 2;
+    }
+    // Made now, so a folder that can't be made stops the run before it starts.
+    if (std::error_code ec; !options.screenshots.empty() && !fs::create_directories(options.screenshots, ec) &&
+                            !fs::is_directory(options.screenshots)) {
+        const std::string why = ec ? ec.message() : "a file is in the way";
+        std::fprintf(stderr, "hidden-ten: --screenshots: can't make folder '%s': %s (see --help)\n",
+                     options.screenshots.c_str(), why.c_str());
         return 2;
     }
     // The whole script is read before anything starts, so a bad line costs nothing.
@@ -201,6 +210,7 @@ struct Run {
     // platform: the script owns input and the app's background state.
     void pollEvents(bool scripted) {
         using T = engine::InputEvent::Type;
+        if (stopSignal() != 0) quit = true;
         engine::InputEvent e;
         while (backend.pollEvent(e))
             if (!scripted || e.type == T::Quit || e.type == T::Resize) input(e);
@@ -232,8 +242,7 @@ struct Run {
         Autoplay::Options o;
         o.seed = options.seed;
         o.loop = options.mode == Options::Mode::Window;
-        o.screenshotDir = options.screenshots;
-        if (!o.screenshotDir.empty()) std::filesystem::create_directories(o.screenshotDir);
+        o.screenshotDir = options.screenshots;  // made when the options were read
         Autoplay player(o);
         const bool realTime = options.mode == Options::Mode::Window;
         Micros last = backend.now();
@@ -369,6 +378,12 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
         run.runVirtual();
     }
     if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
+    // A trace that could not be written has said so in its log line; the run failed.
+    if (!engine::Trace::failure().empty()) return 1;
+    if (const int signal = stopSignal(); signal != 0) {
+        std::fprintf(stderr, "hidden-ten: stopped by signal %d\n", signal);
+        return 128 + signal;
+    }
     return status;
 }
 
@@ -386,6 +401,7 @@ int main(int argc, char** argv) {
 #endif
     Launch launch;
     if (const int status = parse(argc, argv, launch); status != kGoOn) return status;
+    catchStopSignals();
     Platform platform;
     if (const int status = makeBackend(launch, platform); status != kGoOn) return status;
     // Made after the backend, so it ends (the director, the trace) before it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,7 +251,10 @@ TEST_F(Program, FramesAndStats) {
 
 TEST_F(Program, BadCommandLinesExitTwoWithOneLine) {
     for (const char* args : {"--bogus", "--size 100", "--level 11", "--script", "--frames -1", "extra",
-                             "--script missing.txt", "--script .", "--script /dev/zero", "--assets nowhere"}) {
+                             "--script missing.txt", "--script .", "--script /dev/zero", "--assets nowhere",
+                             // A screenshot folder that can't be made (aborted with 134 before).
+                             "--headless --autoplay --screenshots /dev/null/shots",
+                             "--headless --autoplay --screenshots /dev/null"}) {
         Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err.rfind("hidden-ten: ", 0), 0u) << args << ": " << r.err;
@@ -268,10 +272,49 @@ TEST_F(Program, MalformedScriptLineStopsBeforeAnythingRuns) {
 }
 
 TEST_F(Program, NoDisplayNamesTheWaysToRunWithoutOne) {
-    Result r = run("--store store.txt --frames 1", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    // With no driver named, SDL fell back to its invisible one and the run went on
+    // unseen (here for one frame, then exit 0).
+    for (const char* env : {"env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11",
+                            "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"}) {
+        Result r = run("--store store.txt --frames 1", env);
+        EXPECT_EQ(r.status, 1) << env;
+        EXPECT_NE(r.err.find("--offscreen"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    }
+}
+
+// A trace on a full disk (/dev/full) stops with one line and the run fails, instead
+// of ending mid-line with status 0.
+TEST_F(Program, ATraceThatCannotBeWrittenFailsTheRun) {
+    Result r = run("--headless --store store.txt --frames 10 --trace /dev/full");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("--offscreen"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write trace /dev/full: No space left on device"), std::string::npos) << r.err;
+}
+
+// SIGTERM in the middle of the demo drawing offscreen: the run ends at the end of a
+// frame with the status of the signal, and every screenshot is a whole picture under
+// its own name (before, one run in five left a half-written PNG).
+TEST_F(Program, StopSignalsEndTheRunWithWholeFiles) {
+    if (std::system("command -v timeout > /dev/null 2>&1") != 0) GTEST_SKIP() << "timeout is not installed";
+    // The demo drawing offscreen takes some 5 s; headless, frames without end.
+    for (const std::string run_ : {"--offscreen --autoplay --screenshots shots", "--headless --frames 1000000000"}) {
+        SCOPED_TRACE(run_);
+        fs::remove_all(file("shots"));
+        const bool shots = run_.find("shots") != std::string::npos;
+        Result r = run(run_ + " --store store.txt --trace trace.jsonl", "timeout --preserve-status -s TERM 1");
+        ASSERT_EQ(r.status, 128 + SIGTERM) << r.err;
+        EXPECT_NE(r.err.find("hidden-ten: stopped by signal 15"), std::string::npos) << r.err;
+        const std::string trace = readAll(file("trace.jsonl"));
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), '\n');
+        if (!shots) continue;
+        for (const auto& entry : fs::directory_iterator(file("shots"))) {
+            EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+            SDL_Surface* picture = IMG_Load(entry.path().c_str());
+            EXPECT_NE(picture, nullptr) << entry.path() << ": " << IMG_GetError();
+            SDL_FreeSurface(picture);
+        }
+    }
 }
 
 TEST_F(Program, WindowOnAVirtualDisplayTakesScreenshots) {

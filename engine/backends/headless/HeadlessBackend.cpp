@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "engine/PngHeader.h"
 
@@ -62,16 +63,22 @@ bool HeadlessBackend::saveScreenshot(const std::string&, std::string& error) {
     return false;
 }
 
-void HeadlessBackend::playMusic(const std::string& path, bool loop) { audio_.push_back({"playMusic", baseName(path), loop}); }
-void HeadlessBackend::stopMusic() { audio_.push_back({"stopMusic", "", false}); }
-void HeadlessBackend::pauseMusic() { audio_.push_back({"pauseMusic", "", false}); }
-void HeadlessBackend::resumeMusic() { audio_.push_back({"resumeMusic", "", false}); }
-void HeadlessBackend::playEffect(const std::string& path, float, float, float) {
-    audio_.push_back({"playEffect", baseName(path), false});
+void HeadlessBackend::record(AudioCall call) {
+    if (audio_.size() >= kAudioLogLimit)
+        audio_.erase(audio_.begin(), audio_.begin() + static_cast<std::ptrdiff_t>(kAudioLogLimit / 2));
+    audio_.push_back(std::move(call));
 }
-void HeadlessBackend::stopAllEffects() { audio_.push_back({"stopAllEffects", "", false}); }
-void HeadlessBackend::pauseAllEffects() { audio_.push_back({"pauseAllEffects", "", false}); }
-void HeadlessBackend::resumeAllEffects() { audio_.push_back({"resumeAllEffects", "", false}); }
+
+void HeadlessBackend::playMusic(const std::string& path, bool loop) { record({"playMusic", baseName(path), loop}); }
+void HeadlessBackend::stopMusic() { record({"stopMusic", "", false}); }
+void HeadlessBackend::pauseMusic() { record({"pauseMusic", "", false}); }
+void HeadlessBackend::resumeMusic() { record({"resumeMusic", "", false}); }
+void HeadlessBackend::playEffect(const std::string& path, float, float, float) {
+    record({"playEffect", baseName(path), false});
+}
+void HeadlessBackend::stopAllEffects() { record({"stopAllEffects", "", false}); }
+void HeadlessBackend::pauseAllEffects() { record({"pauseAllEffects", "", false}); }
+void HeadlessBackend::resumeAllEffects() { record({"resumeAllEffects", "", false}); }
 
 bool HeadlessBackend::pollEvent(InputEvent& event) {
     if (events_.empty()) return false;

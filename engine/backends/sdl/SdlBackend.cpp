@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/Files.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
+#include "engine/ReplaceFile.h"
 #include "engine/PngHeader.h"
 #include "engine/View.h"
 
@@ -295,6 +297,16 @@ bool SdlBackend::start(std::string& error) {
         return false;
     }
     s.sdlStarted = true;
+    // With no display, SDL falls back to a driver whose windows no one sees, and the
+    // game would run for ever unseen. Only when asked for by name is such a driver used.
+    if (s.options.mode == Mode::Window && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        for (const char* unseen : {"offscreen", "dummy", "evdev"})
+            if (driver && std::strcmp(driver, unseen) == 0) {
+                error = std::string("no display found; SDL chose its \"") + driver + "\" video driver";
+                return false;
+            }
+    }
     IMG_Init(IMG_INIT_PNG);
     if (TTF_Init() != 0) {
         error = sdlError("TTF_Init");
@@ -531,10 +543,16 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
     }
     bool ok = SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0;
     if (!ok) error = sdlError("SDL_RenderReadPixels");
-    if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) {
-        error = IMG_GetError();
-        ok = false;
-    }
+    // Under a name of its own, then renamed: a run stopped half-way through never
+    // leaves half a picture under the name asked for.
+    ok = ok && replaceFile(
+                   pngPath,
+                   [shot](const std::string& temporary, std::string& why) {
+                       if (IMG_SavePNG(shot, temporary.c_str()) == 0) return true;
+                       why = IMG_GetError();
+                       return false;
+                   },
+                   error);
     SDL_FreeSurface(shot);
     return ok;
 }

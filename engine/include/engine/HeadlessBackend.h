@@ -11,8 +11,8 @@
 namespace engine {
 
 // No window, no audio device, no GPU. Picture sizes come from the files' headers and
-// text sizes from the font's real metrics, both read through `files`; audio calls are
-// recorded; time is virtual (advanced by the caller); input comes from `push`.
+// text sizes from the font's real metrics, both read through `files`; the latest audio
+// calls are recorded; time is virtual (advanced by the caller); input comes from `push`.
 class HeadlessBackend : public Backend {
 public:
     explicit HeadlessBackend(Size frame = {1024, 768}, Files& files = diskFiles());
@@ -23,6 +23,10 @@ public:
         std::string file;  // base name for playMusic / playEffect
         bool loop = false;
     };
+    // The audio calls since the last clear, oldest first. A long run (a monkey, a
+    // phone host that plays for hours) keeps only the latest: at kAudioLogLimit calls
+    // the older half is dropped, so the log holds at least the last half of that.
+    static constexpr std::size_t kAudioLogLimit = 4096;
     const std::vector<AudioCall>& audioLog() const { return audio_; }
     void clearAudioLog() { audio_.clear(); }
     std::size_t trianglesDrawn() const { return triangles_; }
@@ -63,6 +67,7 @@ public:
 private:
     Files& files_;
     Size frame_;
+    void record(AudioCall call);
     std::vector<AudioCall> audio_;
     std::deque<InputEvent> events_;
     std::size_t triangles_ = 0;

@@ -38,6 +38,9 @@ public:
     static bool open(const std::string& path);
     static void close();
     static bool enabled();
+    // Why writing the trace failed (a full disk), or empty. On the first failed line
+    // the trace is cut back to its last whole line, logs one line and stops.
+    static const std::string& failure();
     // Writes {"t":..,"event":event, <fields>}; `fields` adds keys after "event".
     static void event(const char* event, const std::function<void(JsonWriter&)>& fields);
     // Lets the platform add the "globals" object to state lines; the writer adds keys

@@ -1,0 +1,23 @@
+#include "StopSignals.h"
+
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void onStopSignal(int signal) { g_signal = signal; }
+
+}  // namespace
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // SDL only puts its own handler (a quit event) where none is set, so this one
+    // serves the window too.
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int stopSignal() { return g_signal; }
