@@ -1,12 +1,13 @@
 // Every file the game loads by name is under assets/, loads with the engine's own
 // loaders (the SDL backend decodes pictures, the font and sounds; particle files are
 // parsed), and fits where the game puts it: picture sizes within the layout's limits,
-// and each level's objects inside the picture, clear of each other and wholly above
+// and each level's objects wholly inside the picture, clear of each other and above
 // the panel strip.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -95,7 +96,9 @@ TEST_F(Assets, EveryPictureDecodesWithinItsLimits) {
     }
 }
 
-TEST_F(Assets, ObjectsAreAFingerWideAndLieInThePictureAboveThePanel) {
+// Objects are at least 48 px (a finger), or 44 px where a side edge leaves no more room
+// (the usual smallest touch target), and lie wholly inside the 1024 x 768 picture.
+TEST_F(Assets, ObjectsAreAFingerWideAndLieWhollyInThePictureAboveThePanel) {
     for (int n = 1; n <= kLevelCount; ++n) {
         const LevelContent& level = levelContent(n);
         std::vector<engine::Rect> boxes;
@@ -103,12 +106,14 @@ TEST_F(Assets, ObjectsAreAFingerWideAndLieInThePictureAboveThePanel) {
             std::string error;
             auto t = backend->loadPicture(kRoot + o.objectPicture, error);
             ASSERT_NE(t, nullptr) << o.objectPicture << ": " << error;
-            EXPECT_GE(t->width, 48) << o.objectPicture;
-            EXPECT_GE(t->height, 48) << o.objectPicture;
+            const float room = 2 * std::min(o.designX, 1024 - o.designX);
+            const int least = room >= 48 ? 48 : 44;
+            EXPECT_GE(t->width, least) << o.objectPicture;
+            EXPECT_GE(t->height, least) << o.objectPicture;
             const engine::Rect box{o.designX - t->width / 2.0f, o.designY - t->height / 2.0f,
                                    static_cast<float>(t->width), static_cast<float>(t->height)};
-            EXPECT_GT(o.designX, 0) << o.objectPicture;
-            EXPECT_LT(o.designX, 1024) << o.objectPicture;
+            EXPECT_GE(box.x, 0) << o.objectPicture << " runs off the left edge";
+            EXPECT_LE(box.x + box.width, 1024) << o.objectPicture << " runs off the right edge";
             EXPECT_GE(box.y, 110) << o.objectPicture << " reaches into the panel strip";
             EXPECT_LE(box.y + box.height, 768) << o.objectPicture;
             for (const engine::Rect& other : boxes) {

@@ -4,9 +4,11 @@ Usage: /usr/bin/python3 tools/assets/check.py ASSETS_DIR [--no-rerun]
 
 Checks that every file the game names exists and decodes, that pictures have
 the sizes the scenes lay out (objects, thumbnails, panel, buttons, popups,
-title and level select), that every hidden object lies inside its background,
-wholly above the panel strip and clear of the other objects of its level, that
-particle definitions carry every key, that sounds are 16-bit 44.1 kHz with
+title and level select), that every hidden object lies wholly inside its
+1024 x 768 background, above the panel strip and clear of the other objects of
+its level, that the hint marker ("right.plist") stands out at 3:1 contrast or
+more against every background where it can show, that particle definitions
+carry every key, that sounds are 16-bit 44.1 kHz with
 -3 dBFS peaks and silent ends, and (unless --no-rerun) that two fresh runs of
 the generator give byte-identical files. Exits 1 listing every failure.
 """
@@ -27,11 +29,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 try:
+    import numpy as np
     from PIL import Image, ImageFont
 except ImportError:
-    sys.exit("check: Pillow is missing; run with Debian's /usr/bin/python3 (python3-pil)")
+    sys.exit("check: Pillow or numpy is missing; run with Debian's /usr/bin/python3 (python3-pil, python3-numpy)")
 
-from levels import DESIGN_H, DESIGN_W, EDGE_OVERHANG, PANEL_TOP, POSITIONS  # noqa: E402
+from levels import DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS  # noqa: E402
 
 PANEL_UI = ["pnl_frame.png", "home_btn.png", "pause_btn.png", "sound_on_btn.png", "sound_off_btn.png"]
 HINTS = [f"hint_{i:02d}.png" for i in range(1, 17)]
@@ -106,7 +109,10 @@ class Checker:
         for lv in range(1, 11):
             self.expect(f"L{lv}_bg.png", (1024, 1024), (768, 768))
             for k in range(1, 11):
-                self.expect(f"L{lv}_object_{k:02d}.png", (48, 72), (48, 72))
+                x = POSITIONS[lv][k - 1][0]
+                # against a side edge an object may be smaller, to stay wholly inside
+                least = min(OBJECT_MIN, max(EDGE_OBJECT_MIN, 2 * min(x, DESIGN_W - x)))
+                self.expect(f"L{lv}_object_{k:02d}.png", (least, OBJECT_MAX), (least, OBJECT_MAX))
                 self.expect(f"L{lv}_thumb_{k:02d}.png", (60, 100), (70, 90))
         self.expect("pnl_frame.png", (1024, 1024), (110, 120))
         for n in PANEL_UI[1:]:
@@ -208,8 +214,9 @@ class Checker:
                     self.fail(f"{name}: centre ({x}, {y}) lies outside the picture area")
                 if y - h / 2 < PANEL_TOP:
                     self.fail(f"{name}: bottom edge at design y {y - h / 2} dips into the panel (below {PANEL_TOP})")
-                if y + h / 2 > DESIGN_H or x - w / 2 < -EDGE_OVERHANG or x + w / 2 > DESIGN_W + EDGE_OVERHANG:
-                    self.fail(f"{name}: {w} x {h} at ({x}, {y}) runs more than {EDGE_OVERHANG} px off the screen")
+                if y + h / 2 > DESIGN_H or x - w / 2 < 0 or x + w / 2 > DESIGN_W:
+                    self.fail(f"{name}: {w} x {h} at ({x}, {y}) spans x {x - w / 2:g}..{x + w / 2:g}, "
+                              f"y {y - h / 2:g}..{y + h / 2:g}: not wholly inside the {DESIGN_W} x {DESIGN_H} picture")
                 boxes.append((name, x - w / 2, y - h / 2, x + w / 2, y + h / 2))
             for i, a in enumerate(boxes):
                 for b in boxes[i + 1:]:
@@ -219,6 +226,68 @@ class Checker:
             bg = self.size(f"L{lv}_bg.png")
             if bg and bg != (DESIGN_W, DESIGN_H):
                 self.fail(f"L{lv}_bg.png: objects are placed for a {DESIGN_W} x {DESIGN_H} background, not {bg}")
+
+    def hint_marker(self):
+        """The hint marker must stand out wherever it shows: over each object of
+        each level, on that level's background. It is drawn as the definition's
+        texture tinted by its start colour, at the middle of its size range. Its
+        bright and its dark parts are compared, each with what lies under it, by
+        WCAG contrast of relative luminance; the better of the two must reach 3:1."""
+        entries = self._plist_entries("right.plist")
+        if entries is None:
+            return
+        try:
+            texture = entries["textureFileName"].text
+            colour = [float(entries[f"startColor{c}"].text) for c in ("Red", "Green", "Blue", "Alpha")]
+            size = round((float(entries["startParticleSize"].text) + float(entries["finishParticleSize"].text)) / 2)
+        except (KeyError, TypeError, ValueError):
+            return  # plists() reports the broken key
+        if size <= 0 or not os.path.isfile(self.path(texture)):
+            return
+        with Image.open(self.path(texture)) as im:
+            marker = np.asarray(im.convert("RGBA").resize((size, size), Image.BILINEAR)).astype(np.float64) / 255
+        rgb = marker[..., :3] * np.array(colour[:3])
+        alpha = marker[..., 3] * colour[3]
+        shown = alpha > 0.5
+        bright = shown & (_luminance(rgb) >= 0.5)
+        dark = shown & (_luminance(rgb) < 0.2)
+        worst = None
+        for lv, positions in POSITIONS.items():
+            try:
+                with Image.open(self.path(f"L{lv}_bg.png")) as im:
+                    bg = im.convert("RGBA")
+            except OSError:
+                continue  # pictures() reports it
+            for k, (x, y) in enumerate(positions, 1):
+                left, top = round(x - size / 2), round(DESIGN_H - y - size / 2)
+                under = Image.new("RGBA", (size, size))
+                under.alpha_composite(bg.crop((left, top, left + size, top + size)))
+                try:
+                    with Image.open(self.path(f"L{lv}_object_{k:02d}.png")) as o:
+                        obj = o.convert("RGBA")
+                except OSError:
+                    continue
+                under.alpha_composite(obj, ((size - obj.width) // 2, (size - obj.height) // 2))
+                below = np.asarray(under).astype(np.float64)[..., :3] / 255
+                drawn = alpha[..., None] * rgb + (1 - alpha[..., None]) * below
+                best = max((_contrast(_luminance(drawn)[m].mean(), _luminance(below)[m].mean())
+                            for m in (bright, dark) if m.any()), default=1.0)
+                if worst is None or best < worst[0]:
+                    worst = (best, lv, k)
+        if worst is not None and worst[0] < 3.0:
+            self.fail(f"right.plist: the hint marker shows at only {worst[0]:.2f}:1 contrast over "
+                      f"L{worst[1]}_object_{worst[2]:02d}.png on L{worst[1]}_bg.png (needs 3:1)")
+        self.hint_contrast = worst
+
+    def _plist_entries(self, name):
+        try:
+            d = ET.parse(self.path(name)).getroot().find("dict")
+        except ET.ParseError:
+            return None
+        if d is None:
+            return None
+        kids = list(d)
+        return {key.text: val for key, val in zip(kids[0::2], kids[1::2])}
 
     def plists(self):
         for name in PLISTS:
@@ -353,6 +422,17 @@ class Checker:
                       f"(e.g. {stale[0]}); regenerate if the generator changed", file=sys.stderr)
 
 
+def _luminance(rgb):
+    """Relative luminance of sRGB values in 0..1 (WCAG)."""
+    lin = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
+    return lin @ np.array([0.2126, 0.7152, 0.0722])
+
+
+def _contrast(a, b):
+    hi, lo = max(a, b), min(a, b)
+    return (hi + 0.05) / (lo + 0.05)
+
+
 def main(argv=None):
     p = argparse.ArgumentParser(description="Check the game's asset folder.")
     p.add_argument("assets")
@@ -364,6 +444,7 @@ def main(argv=None):
     if c.files_exist():
         c.pictures()
         c.objects()
+        c.hint_marker()
         c.plists()
         c.sounds()
         c.font()
@@ -374,7 +455,10 @@ def main(argv=None):
         for f in c.failures:
             print(f"  - {f}", file=sys.stderr)
         return 1
-    print(f"check: {a.assets} OK ({len(NAMED)} files)")
+    contrast = getattr(c, "hint_contrast", None)
+    note = f"; hint marker contrast at least {contrast[0]:.1f}:1 (L{contrast[1]} object {contrast[2]})" \
+        if contrast else ""
+    print(f"check: {a.assets} OK ({len(NAMED)} files{note})")
     return 0
 
 

@@ -10,7 +10,7 @@ from PIL import Image, ImageDraw
 
 import gfx
 import scenes
-from levels import (DESIGN_H, DESIGN_W, EDGE_OVERHANG, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
+from levels import (DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
                     bg_name, object_name, thumb_name)
 
 THUMB_W, THUMB_H = 96, 80
@@ -22,14 +22,15 @@ DECOY_MIN = 130          # at least this many must fit, or the generator fails
 
 def object_sizes(level):
     """Square picture size of each object: seeded between 58 and 70, then cut
-    down (to no less than 48) until it stays above the panel, no more than a few
-    pixels off the side edges, and clear of every other object of the level."""
+    down until it lies wholly inside the picture, above the panel, and clear of
+    every other object of the level; no less than 48, or 44 where a side edge
+    leaves no more room."""
     rnd = random.Random(f"object-sizes-{level}")
     pos = POSITIONS[level]
     s = []
     for x, y in pos:
         v = rnd.randrange(58, 72, 2)
-        v = min(v, OBJECT_MAX, 2 * (y - PANEL_TOP), 2 * (x + EDGE_OVERHANG), 2 * (DESIGN_W - x + EDGE_OVERHANG))
+        v = min(v, OBJECT_MAX, 2 * (y - PANEL_TOP), 2 * x, 2 * (DESIGN_W - x))
         s.append(v - v % 2)
     changed = True
     while changed:
@@ -41,8 +42,9 @@ def object_sizes(level):
                     k = i if s[i] >= s[j] else j
                     s[k] -= 2
                     changed = True
-    if min(s) < OBJECT_MIN:
-        raise ValueError(f"level {level}: objects cannot be {OBJECT_MIN} px and clear of each other")
+    for (x, _), v in zip(pos, s):
+        if v < min(OBJECT_MIN, max(EDGE_OBJECT_MIN, 2 * min(x, DESIGN_W - x))):
+            raise ValueError(f"level {level}: objects cannot be {OBJECT_MIN} px, inside and clear of each other")
     return s
 
 

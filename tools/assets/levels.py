@@ -11,8 +11,8 @@ of a level may repeat one of that level's objects.
 
 DESIGN_W, DESIGN_H = 1024, 768
 PANEL_TOP = 110          # design y of the top of the panel strip
-EDGE_OVERHANG = 8        # how far an object picture may run off the left/right edge
 OBJECT_MIN, OBJECT_MAX = 48, 72
+EDGE_OBJECT_MIN = 44     # an object against a side edge shrinks to this to stay wholly inside
 
 POSITIONS = {
     1: [(293, 194), (616, 482), (625, 187), (607, 303), (941, 426), (69, 177), (437, 259), (799, 534), (80, 416), (363, 325)],

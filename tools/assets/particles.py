@@ -53,10 +53,11 @@ EFFECTS = {
     "right2.plist": _effect("particle_sparkle.png", 24, 0.5, 48.0, 0.5, 0.15, 90.0, 180.0, 50.0, 25.0, (0.0, 0.0),
                             (42.0, 34.0), 26.0, 8.0, 6.0, 3.0, 0.0, 90.0, 180.0, 90.0,
                             (1.0, 1.0, 0.85, 1.0), (0.0, 0.0, 0.15, 0.0), (1.0, 0.85, 0.4, 0.0), (0.0, 0.0, 0.0, 0.0)),
-    # soft glow hovering round the hinted object for about three seconds
-    "right.plist": _effect("particle_glow.png", 40, 2.5, 40.0, 0.6, 0.15, 90.0, 180.0, 24.0, 10.0, (0.0, 0.0),
-                           (30.0, 30.0), 50.0, 12.0, 18.0, 6.0, 0.0, 0.0, 0.0, 0.0,
-                           (0.55, 0.95, 1.0, 0.9), (0.1, 0.05, 0.0, 0.1), (0.3, 0.6, 1.0, 0.0), (0.0, 0.0, 0.0, 0.0)),
+    # rings closing in on the hinted object for three seconds: bright yellow with
+    # dark edges, so the marker stands out on light and dark pictures alike
+    "right.plist": _effect("particle_ring.png", 4, 3.0, 2.5, 0.9, 0.0, 90.0, 0.0, 0.0, 0.0, (0.0, 0.0),
+                           (0.0, 0.0), 150.0, 0.0, 70.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                           (1.0, 0.9, 0.2, 1.0), (0.0, 0.0, 0.0, 0.0), (1.0, 0.95, 0.4, 0.35), (0.0, 0.0, 0.0, 0.0)),
     # endless twinkle of coloured stars across the title screen
     "star_color_bg.plist": _effect("particle_star.png", 120, -1.0, 40.0, 3.0, 1.0, 90.0, 180.0, 12.0, 8.0,
                                    (0.0, 0.0), (512.0, 384.0), 22.0, 12.0, 8.0, 4.0, 0.0, 180.0, 180.0, 180.0,

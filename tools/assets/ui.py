@@ -320,12 +320,6 @@ def popup_title(words, decoration):
     return img
 
 
-def _stars_row(img):
-    for i, (dx, size, lift) in enumerate(((-80, 52, 0), (0, 66, 12), (80, 52, 0))):
-        st = gfx.emoji_fit("⭐", size)
-        img.alpha_composite(st, (round((POPUP_W - 8) / 2 + dx - st.width / 2), round(192 - lift - st.height / 2)))
-
-
 def _subtitle(text, emoji_ch):
     def deco(img):
         d = ImageDraw.Draw(img)
@@ -343,7 +337,8 @@ def popups():
     blue = ((100, 170, 240), (40, 90, 190))
     return {
         "popup_background.png": popup_background(),
-        "Levle-Completed_po.png": popup_title("Level Completed", _stars_row),
+        # No stars: the game gives no rating, so the popup promises none.
+        "Levle-Completed_po.png": popup_title("Level Completed", _subtitle("All ten found!", "🔎")),
         "Game-Over_po.png": popup_title("Game Over", _subtitle("Time is up!", "⏰")),
         "Pause_po.png": popup_title("Paused", _subtitle("Take a breather", "☕")),
         "continue.png": pill_button((220, 80), "Continue", *green, _icon_next_small),
@@ -512,13 +507,29 @@ def particle_textures():
         arms = np.exp(-(r * 3.5)) * (np.abs(np.cos(2 * th)) ** 24)
         return np.clip(np.exp(-(r / 0.12) ** 2) + arms * 1.6 + 0.25 * np.exp(-(r / 0.35) ** 2), 0, 1) * (r < 1)
 
-    def glow(r, th):
-        return np.exp(-(r / 0.45) ** 2) * (r < 1)
     return {
         "particle_star.png": _radial(64, star),
         "particle_sparkle.png": _radial(64, sparkle),
-        "particle_glow.png": _radial(64, glow),
+        "particle_ring.png": _ring(128),
     }
+
+
+def _ring(size):
+    """The hint marker: a white ring (tinted by the particle colour) between two
+    dark edges, so that it stands out on light and dark pictures alike."""
+    yy, xx = np.mgrid[0:size, 0:size].astype(np.float32)
+    c = (size - 1) / 2
+    r = np.sqrt((xx - c) ** 2 + (yy - c) ** 2) / c
+    px = 1 / c  # one pixel in units of the radius, for the antialiased edges
+
+    def band(inner, outer):
+        return np.clip((r - inner) / px + 0.5, 0, 1) * np.clip((outer - r) / px + 0.5, 0, 1)
+    edge = band(0.62, 0.98)     # dark outline, under the ring
+    bright = band(0.70, 0.90)   # the ring itself
+    arr = np.zeros((size, size, 4), np.float32)
+    arr[..., :3] = (bright * 255 + (1 - bright) * 24)[..., None]
+    arr[..., 3] = np.maximum(edge, bright) * 255
+    return Image.fromarray((arr + 0.5).astype(np.uint8), "RGBA")
 
 
 GROUPS = {
