@@ -180,11 +180,12 @@ class DamagedAssetSdl : public testing::TestWithParam<Case> {};
 TEST_P(DamagedAssetSdl, LogsOneLineAndPlayGoesOn) { playDamaged<SdlGame>(GetParam()); }
 
 const Case kSdlCases[] = {
-    {"mainscreen_bg.png", Damage::Missing, "", true},
-    {"mainscreen_bg.png", Damage::Empty, "", true},
-    {"mainscreen_bg.png", Damage::Truncated, "", true},
-    {"mainscreen_bg.png", Damage::RandomBytes, "", true},
-    {"L2_object_03.png", Damage::Truncated, "", true},
+    {"mainscreen_bg.png", Damage::Missing, "cannot open", true},
+    {"mainscreen_bg.png", Damage::Empty, "empty file", true},
+    // libpng's own words, in the one line (not printed by libpng beside it).
+    {"mainscreen_bg.png", Damage::Truncated, "damaged PNG: ", true},
+    {"mainscreen_bg.png", Damage::RandomBytes, "not a PNG file", true},
+    {"L2_object_03.png", Damage::Truncated, "damaged PNG: ", true},
     // Refused by content and by the header's size before any decoder runs.
     {"mainscreen_bg.png", Damage::Svg, "not a PNG file", true},
     {"L2_object_03.png", Damage::HugeHeader, "over the limit of 4096 x 4096", true},

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,30 +52,36 @@ std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_G
 
 // Decodes a PNG file whose header gave `size` into a 32-bit ARGB surface (one format
 // for every picture: SDL's software triangle drawing can't read 24-bit textures).
-// Null with `error` set when the file can't be decoded.
+// Null with `error` set when the file can't be decoded. libpng's own reading API keeps
+// its complaint in the image ("IDAT: CRC error") instead of printing it, so a damaged
+// file gives one line that says what is wrong.
 SDL_Surface* decodePng(const std::string& bytes, PngSize size, bool& opaque, std::string& error) {
-    SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!file) {
-        error = sdlError("SDL_RWFromConstMem");
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        error = std::string("damaged PNG: ") + png.message;
+        png_image_free(&png);
         return nullptr;
     }
-    SDL_Surface* image = IMG_LoadPNG_RW(file);
-    SDL_RWclose(file);
-    if (!image) {
-        error = std::string("damaged PNG: ") + IMG_GetError();
-        return nullptr;
-    }
-    if (image->w != size.width || image->h != size.height) {
-        SDL_FreeSurface(image);
+    if (png.width != static_cast<png_uint_32>(size.width) || png.height != static_cast<png_uint_32>(size.height)) {
+        png_image_free(&png);
         error = "PNG whose size differs from its header";
         return nullptr;
     }
-    opaque = image->format->Amask == 0 && !SDL_HasColorKey(image);
-    if (image->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    opaque = (png.format & PNG_FORMAT_FLAG_ALPHA) == 0;
+    // SDL's ARGB8888 is B, G, R, A in memory on a little-endian machine.
+    png.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!image) {
+        png_image_free(&png);
+        error = sdlError("SDL_CreateRGBSurfaceWithFormat");
+        return nullptr;
+    }
+    if (!png_image_finish_read(&png, nullptr, image->pixels, image->pitch, nullptr)) {
+        error = std::string("damaged PNG: ") + png.message;
+        png_image_free(&png);
         SDL_FreeSurface(image);
-        if (!converted) error = sdlError("SDL_ConvertSurfaceFormat");
-        image = converted;
+        return nullptr;
     }
     return image;
 }
