@@ -258,6 +258,42 @@ TEST_F(Offscreen, HugeAndBrokenTrianglesDrawThroughTheRenderer) {
     }
 }
 
+// A picture's size is known when it is loaded; its pixels are decoded off the frame
+// thread and are in when it is first drawn, whether it is drawn at once or frames
+// later, and one released before it is drawn costs nothing further.
+TEST_F(Offscreen, PicturesDecodedInTheBackgroundAreInPlaceWhenFirstDrawn) {
+    std::string error;
+    std::vector<std::shared_ptr<engine::Texture>> pictures;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "decoded_" + std::to_string(i) + ".png";
+        pictures.push_back(backend->loadPicture(makePicture(name, 20 + i, 100, {25 * i, 255 - 25 * i, 100}), error));
+        ASSERT_TRUE(pictures.back()) << error;
+        EXPECT_EQ(pictures.back()->width, 20 + i);
+        EXPECT_EQ(pictures.back()->height, 100);
+    }
+    // Released undrawn, then asked for again.
+    pictures[3].reset();
+    pictures[7].reset();
+    pictures[3] = backend->loadPicture((workDir() / "decoded_3.png").string(), error);
+    ASSERT_TRUE(pictures[3]) << error;
+    for (int frame = 0; frame < 2; ++frame) {
+        backend->beginFrame();
+        // The first frame draws the even ones, the second every one still held.
+        for (int i = 0; i < 10; ++i) {
+            if (!pictures[i] || (frame == 0 && i % 2)) continue;
+            auto q = quad(20.0f * i, 0, 20.0f * i + 20, 100, {255, 255, 255}, 255);
+            backend->drawTriangles(pictures[i].get(), q.data(), 4, kQuadIndices, 6);
+        }
+        backend->endFrame();
+    }
+    readBack();
+    for (int i = 0; i < 10; ++i) expectAt(20 * i + 10, 50, i == 7 ? Rgb{0, 0, 0} : Rgb{25 * i, 255 - 25 * i, 100});
+    // The backend goes while a picture is still being decoded.
+    auto late = backend->loadPicture(makePicture("decoded_late.png", 1024, 768, {1, 2, 3}), error);
+    ASSERT_TRUE(late) << error;
+    backend.reset();
+}
+
 TEST_F(Offscreen, TextSizesAndFailures) {
     std::string error;
     const std::string font = std::string(HIDDEN_TEN_ASSET_DIR) + "/Arial.ttf";

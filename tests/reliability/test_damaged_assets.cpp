@@ -182,10 +182,12 @@ TEST_P(DamagedAssetSdl, LogsOneLineAndPlayGoesOn) { playDamaged<SdlGame>(GetPara
 const Case kSdlCases[] = {
     {"mainscreen_bg.png", Damage::Missing, "cannot open", true},
     {"mainscreen_bg.png", Damage::Empty, "empty file", true},
-    // libpng's own words, in the one line (not printed by libpng beside it).
-    {"mainscreen_bg.png", Damage::Truncated, "damaged PNG: ", true},
+    // Cut after the header: the size is the header's (read when the scene is built,
+    // as on the headless backend), the pixels are found damaged when decoded (libpng's
+    // own words, in the one line), and the picture draws nothing.
+    {"mainscreen_bg.png", Damage::Truncated, "damaged PNG: "},
     {"mainscreen_bg.png", Damage::RandomBytes, "not a PNG file", true},
-    {"L2_object_03.png", Damage::Truncated, "damaged PNG: ", true},
+    {"L2_object_03.png", Damage::Truncated, "damaged PNG: "},
     // Refused by content and by the header's size before any decoder runs.
     {"mainscreen_bg.png", Damage::Svg, "not a PNG file", true},
     {"L2_object_03.png", Damage::HugeHeader, "over the limit of 4096 x 4096", true},

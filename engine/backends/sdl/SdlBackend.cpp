@@ -3,16 +3,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "PictureDecoder.h"
 #include "SdlAudio.h"
 #include "engine/Files.h"
 #include "engine/Listeners.h"
@@ -27,7 +28,9 @@ namespace {
 
 // A texture of this backend. It holds a weak reference to the renderer's lifetime
 // token, so a texture released after the renderer (which frees its textures itself)
-// does not touch it.
+// does not touch it. A picture's pixels may still be decoding: until then it holds
+// the decoder's job, and the backend makes the SDL texture once they are in (at the
+// latest when it is first drawn).
 class SdlTexture : public Texture {
 public:
     SdlTexture(SDL_Texture* texture, int w, int h, std::weak_ptr<void> alive, bool opaque = false)
@@ -35,56 +38,33 @@ public:
         width = w;
         height = h;
     }
+    SdlTexture(std::shared_ptr<PictureDecoder::Job> job, int w, int h, std::weak_ptr<void> alive)
+        : SdlTexture(nullptr, w, h, std::move(alive)) {
+        job_ = std::move(job);
+    }
     ~SdlTexture() override {
+        if (job_) job_->cancel();
         if (texture_ && !alive_.expired()) SDL_DestroyTexture(texture_);
     }
     SDL_Texture* get() const { return texture_; }
     // Every pixel fully covers what is under it (a picture without an alpha channel).
     bool opaque() const { return opaque_; }
+    PictureDecoder::Job* pending() const { return job_.get(); }
+    // The decoded pixels are in (texture null when they could not be used).
+    void finish(SDL_Texture* texture, bool opaque) {
+        texture_ = texture;
+        opaque_ = opaque;
+        job_.reset();
+    }
 
 private:
     SDL_Texture* texture_;
     std::weak_ptr<void> alive_;
     bool opaque_;
+    std::shared_ptr<PictureDecoder::Job> job_;
 };
 
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
-
-// Decodes a PNG file whose header gave `size` into a 32-bit ARGB surface (one format
-// for every picture: SDL's software triangle drawing can't read 24-bit textures).
-// Null with `error` set when the file can't be decoded. libpng's own reading API keeps
-// its complaint in the image ("IDAT: CRC error") instead of printing it, so a damaged
-// file gives one line that says what is wrong.
-SDL_Surface* decodePng(const std::string& bytes, PngSize size, bool& opaque, std::string& error) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        error = std::string("damaged PNG: ") + png.message;
-        png_image_free(&png);
-        return nullptr;
-    }
-    if (png.width != static_cast<png_uint_32>(size.width) || png.height != static_cast<png_uint_32>(size.height)) {
-        png_image_free(&png);
-        error = "PNG whose size differs from its header";
-        return nullptr;
-    }
-    opaque = (png.format & PNG_FORMAT_FLAG_ALPHA) == 0;
-    // SDL's ARGB8888 is B, G, R, A in memory on a little-endian machine.
-    png.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!image) {
-        png_image_free(&png);
-        error = sdlError("SDL_CreateRGBSurfaceWithFormat");
-        return nullptr;
-    }
-    if (!png_image_finish_read(&png, nullptr, image->pixels, image->pitch, nullptr)) {
-        error = std::string("damaged PNG: ") + png.message;
-        png_image_free(&png);
-        SDL_FreeSurface(image);
-        return nullptr;
-    }
-    return image;
-}
 
 SDL_Vertex toSdl(const Vertex& v) { return {{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}}; }
 
@@ -115,6 +95,9 @@ struct SdlBackend::Impl {
     Size frame{};
     std::map<std::string, std::string> fontFiles;  // by path; SDL_ttf reads them while their fonts live
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    std::unique_ptr<PictureDecoder> decoder;
+    std::vector<std::weak_ptr<SdlTexture>> decoding;  // pictures whose pixels are not in yet
+    std::set<std::string> undecodable;                 // files whose pixels failed, reported once
     std::vector<SDL_Vertex> vertices;
     bool drawing = true;
     bool software = false;  // SDL's software renderer (offscreen, or no GPU)
@@ -253,16 +236,49 @@ struct SdlBackend::Impl {
 
     // A texture of the surface's pixels, which it frees; null with `error` set when
     // the renderer refuses it.
-    std::shared_ptr<Texture> textureFrom(SDL_Surface* pixels, bool opaque, std::string& error) {
+    SDL_Texture* sdlTextureFrom(SDL_Surface* pixels, std::string& error) {
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, pixels);
-        const int w = pixels->w, h = pixels->h;
         SDL_FreeSurface(pixels);
         if (!texture) {
             error = sdlError("SDL_CreateTextureFromSurface");
             return nullptr;
         }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return texture;
+    }
+
+    std::shared_ptr<Texture> textureFrom(SDL_Surface* pixels, bool opaque, std::string& error) {
+        const int w = pixels->w, h = pixels->h;
+        SDL_Texture* texture = sdlTextureFrom(pixels, error);
+        if (!texture) return nullptr;
         return std::make_shared<SdlTexture>(texture, w, h, alive, opaque);
+    }
+
+    // Puts a decoding picture's pixels in its texture, waiting for them if need be.
+    // A file whose pixels can't be used logs one line and draws nothing; its size
+    // stays the header's.
+    void finishDecoding(SdlTexture& picture) {
+        PictureDecoder::Job& job = *picture.pending();
+        bool opaque = false;
+        std::string error;
+        SDL_Texture* texture = nullptr;
+        if (SDL_Surface* pixels = decoder->take(job, opaque, error)) texture = sdlTextureFrom(pixels, error);
+        if (!texture && undecodable.insert(job.path()).second)
+            logDebug("sdl", "picture %s: %s", job.path().c_str(), error.c_str());
+        picture.finish(texture, opaque);
+    }
+
+    // Makes the textures of the pictures decoded since the last frame, and forgets
+    // those released before they were drawn.
+    void collectDecoded() {
+        auto end = std::remove_if(decoding.begin(), decoding.end(), [&](const std::weak_ptr<SdlTexture>& weak) {
+            std::shared_ptr<SdlTexture> picture = weak.lock();
+            if (!picture || !picture->pending()) return true;
+            if (!picture->pending()->done()) return false;
+            finishDecoding(*picture);
+            return true;
+        });
+        decoding.erase(end, decoding.end());
     }
 
     // Maps one SDL event; false when it means nothing to the engine.
@@ -275,6 +291,7 @@ SdlBackend::SdlBackend(Options options) : impl_(std::make_unique<Impl>(std::move
 
 SdlBackend::~SdlBackend() {
     Impl& s = *impl_;
+    s.decoder.reset();
     for (auto& [key, font] : s.fonts) TTF_CloseFont(font);
     s.fonts.clear();
     // Textures still held elsewhere see the token expire and leave their SDL texture
@@ -425,18 +442,22 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
     }
     // PNG is the only format the game uses: the header is checked first (by content,
     // whatever the name says), so nothing else reaches a decoder and no picture over
-    // the size limit is allocated.
+    // the size limit is allocated. The size is known at once; the pixels are decoded
+    // off this thread and are in before the picture is first drawn.
     PngSize size;
-    if (!readPngFileSize(s.files, path, size, error)) return nullptr;
     std::string bytes;
     if (s.files.read(path, bytes, error, Files::kWhole) != Files::Status::Ok) {
         error = "cannot open " + path + ": " + error;
         return nullptr;
     }
-    bool opaque = false;
-    SDL_Surface* image = decodePng(bytes, size, opaque, error);
-    if (!image) return nullptr;
-    return s.textureFrom(image, opaque, error);
+    if (!readPngSize(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), size, error)) return nullptr;
+    // A file whose pixels failed before has been reported: the same empty picture again.
+    if (s.undecodable.count(path)) return std::make_shared<SdlTexture>(nullptr, size.width, size.height, s.alive);
+    if (!s.decoder) s.decoder = std::make_unique<PictureDecoder>();
+    auto picture = std::make_shared<SdlTexture>(s.decoder->submit(path, std::move(bytes), size), size.width,
+                                                size.height, s.alive);
+    s.decoding.push_back(picture);
+    return picture;
 }
 
 std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int size, const std::string& text,
@@ -486,7 +507,9 @@ std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int
 
 void SdlBackend::beginFrame() {
     Impl& s = *impl_;
-    if (!s.renderer || !s.drawing) return;
+    if (!s.renderer) return;
+    s.collectDecoded();
+    if (!s.drawing) return;
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
 }
@@ -495,6 +518,11 @@ void SdlBackend::drawTriangles(const Texture* texture, const Vertex* vertices, i
                                int indexCount) {
     Impl& s = *impl_;
     if (!s.renderer || !s.drawing || vertexCount <= 0 || indexCount <= 0) return;
+    if (texture) {
+        // The picture's pixels are needed now: wait for them if they are not in yet.
+        auto& picture = const_cast<SdlTexture&>(static_cast<const SdlTexture&>(*texture));
+        if (picture.pending()) s.finishDecoding(picture);
+    }
     SDL_Texture* sdlTexture = texture ? static_cast<const SdlTexture*>(texture)->get() : nullptr;
     if (texture && !sdlTexture) return;  // an empty text line
     if (sdlTexture && s.software) {
