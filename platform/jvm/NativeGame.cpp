@@ -4,10 +4,17 @@
 // org.hiddenten.app.NativeGame: start with a frame size (the bring-up every host
 // shares), step frames, feed touches and keys, and send the app to the background and
 // back. It draws headless.
+//
+// Every entry point may be called from any thread. The game runs only inside start()
+// and step(), one call at a time (the frame lock); input and the background and
+// foreground calls are queued under their own lock and handed to the game at the start
+// of the next step(), so a UI thread never waits for a frame. Everything the game logs
+// is logged under the frame lock.
 #include <jni.h>
 
-#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "JniHostCalls.h"
 #include "bridge/AdCall_Jni.h"
@@ -19,9 +26,18 @@
 
 namespace {
 
-// Declared before the host so that the host (and its director) goes first at exit.
-std::unique_ptr<engine::HeadlessBackend> backend;
-std::unique_ptr<GameHost> host;
+// One frame, start() or read of the game at a time: the game is only touched under it.
+// Recursive, so a host method the game calls during a frame may read runningScene().
+std::recursive_mutex frameLock;
+// Made once by start(), under the frame lock, and never destroyed: a Java thread may
+// still call in while the VM exits.
+engine::HeadlessBackend* backend = nullptr;
+GameHost* host = nullptr;
+
+// Input waiting for the next step, and whether start() has run; under their own lock.
+std::mutex inboxLock;
+bool started = false;
+std::vector<engine::InputEvent> inbox;
 
 std::string toString(JNIEnv* env, jstring s) {
     if (!s) return {};
@@ -32,19 +48,21 @@ std::string toString(JNIEnv* env, jstring s) {
     return out;
 }
 
-bool started(const char* what) {
-    if (host) return true;
+// Queues one event for the next step (any thread).
+void post(engine::InputEvent::Type type, const char* what, jfloat x = 0, jfloat y = 0, jint key = 0) {
+    {
+        std::lock_guard<std::mutex> lock(inboxLock);
+        if (started) {
+            engine::InputEvent e{type};
+            e.x = x;
+            e.y = y;
+            e.key = key;
+            inbox.push_back(e);
+            return;
+        }
+    }
+    std::lock_guard<std::recursive_mutex> lock(frameLock);
     engine::logDebug("main", "%s before start: ignored", what);
-    return false;
-}
-
-void input(engine::InputEvent::Type type, const char* what, jfloat x = 0, jfloat y = 0, jint key = 0) {
-    if (!started(what)) return;
-    engine::InputEvent e{type};
-    e.x = x;
-    e.y = y;
-    e.key = key;
-    host->apply(e);
 }
 
 }  // namespace
@@ -61,64 +79,85 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
 }
 
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_setHostClass(JNIEnv* env, jclass, jstring name) {
-    AdCall_Jni::setHostClass(toString(env, name));
+    const std::string className = toString(env, name);
+    std::lock_guard<std::recursive_mutex> lock(frameLock);
+    AdCall_Jni::setHostClass(className);
 }
 
 // Builds the engine over a headless frame of width x height pixels, reads the store
-// and launches the game (the title scene becomes the first scene).
+// and launches the game (the title scene becomes the first scene). Only the first
+// call does anything.
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jclass, jint width, jint height,
                                                                jstring assetDir, jstring storePath) {
+    GameHost::Setup setup;
+    setup.assetRoot = toString(env, assetDir);
+    setup.storePath = toString(env, storePath);
+    std::lock_guard<std::recursive_mutex> lock(frameLock);
     if (host) {
         engine::logDebug("main", "start called twice: ignored");
         return;
     }
-    backend = std::make_unique<engine::HeadlessBackend>(
-        engine::Size{static_cast<float>(width), static_cast<float>(height)});
-    host = std::make_unique<GameHost>();
-    GameHost::Setup setup;
-    setup.assetRoot = toString(env, assetDir);
-    setup.storePath = toString(env, storePath);
+    backend = new engine::HeadlessBackend(engine::Size{static_cast<float>(width), static_cast<float>(height)});
+    host = new GameHost();
     std::string error;
     if (!host->bringUp(*backend, setup, error)) engine::logDebug("main", "start: %s", error.c_str());
+    std::lock_guard<std::mutex> inboxHeld(inboxLock);
+    started = true;
 }
 
-// One frame of 60 Hz (the director runs nothing while the app is in the background).
+// One frame of 60 Hz, after the input queued since the last one (the director runs
+// nothing while the app is in the background).
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_step(JNIEnv*, jclass) {
-    if (!started("step")) return;
+    std::lock_guard<std::recursive_mutex> lock(frameLock);
+    if (!host) {
+        engine::logDebug("main", "step before start: ignored");
+        return;
+    }
+    std::vector<engine::InputEvent> events;
+    {
+        std::lock_guard<std::mutex> inboxHeld(inboxLock);
+        events.swap(inbox);
+    }
+    for (const engine::InputEvent& e : events) host->apply(e);
     backend->advance(engine::kFrameStep60Hz);
     host->frame(engine::kFrameStep60Hz);
 }
 
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_touchBegan(JNIEnv*, jclass, jfloat x, jfloat y) {
-    input(engine::InputEvent::Type::TouchDown, "touchBegan", x, y);
+    post(engine::InputEvent::Type::TouchDown, "touchBegan", x, y);
 }
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_touchMoved(JNIEnv*, jclass, jfloat x, jfloat y) {
-    input(engine::InputEvent::Type::TouchMove, "touchMoved", x, y);
+    post(engine::InputEvent::Type::TouchMove, "touchMoved", x, y);
 }
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_touchEnded(JNIEnv*, jclass, jfloat x, jfloat y) {
-    input(engine::InputEvent::Type::TouchUp, "touchEnded", x, y);
+    post(engine::InputEvent::Type::TouchUp, "touchEnded", x, y);
 }
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_touchCancelled(JNIEnv*, jclass, jfloat x, jfloat y) {
-    input(engine::InputEvent::Type::TouchCancel, "touchCancelled", x, y);
+    post(engine::InputEvent::Type::TouchCancel, "touchCancelled", x, y);
 }
 
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_keyReleased(JNIEnv*, jclass, jint code) {
-    input(engine::InputEvent::Type::KeyUp, "keyReleased", 0, 0, code);
+    post(engine::InputEvent::Type::KeyUp, "keyReleased", 0, 0, code);
 }
 
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_pause(JNIEnv*, jclass) {
-    input(engine::InputEvent::Type::Background, "pause");
+    post(engine::InputEvent::Type::Background, "pause");
 }
 
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_resume(JNIEnv*, jclass) {
-    input(engine::InputEvent::Type::Foreground, "resume");
+    post(engine::InputEvent::Type::Foreground, "resume");
 }
 
 // The class name of the running scene ("HelloWorld", "Level_Screen", "LevelScreen_3"),
 // or "" before start.
 JNIEXPORT jstring JNICALL Java_org_hiddenten_app_NativeGame_runningScene(JNIEnv* env, jclass) {
-    engine::Scene* scene = host ? host->director().runningScene() : nullptr;
-    return env->NewStringUTF(scene ? scene->className().c_str() : "");
+    std::string name;
+    {
+        std::lock_guard<std::recursive_mutex> lock(frameLock);
+        engine::Scene* scene = host ? host->director().runningScene() : nullptr;
+        if (scene) name = scene->className();
+    }
+    return env->NewStringUTF(name.c_str());
 }
 
 }  // extern "C"

@@ -167,4 +167,29 @@ TEST(GameLibraryJvm, JavaHostPlaysThroughTheScenesAndCountsHostCalls) {
     EXPECT_FALSE(std::filesystem::exists(store)) << "reading the store must not write it";
 }
 
+// A phone's threads: one steps frames while two deliver touches, keys and app switches
+// and another reads the running scene, a fixed number of times each; and eight calling
+// start() at once while input arrives. Input is handed to the frame thread, so the
+// taps still play (the title's play button opens the level select), and the game
+// starts exactly once.
+TEST(GameLibraryJvm, EntryPointsAreSafeFromManyThreads) {
+    const std::string store = (std::filesystem::path(testing::TempDir()) / "hidden-ten-jvm-threads-absent").string();
+    struct Case {
+        const char* scenario;
+        int ignoredStarts;
+    };
+    for (const Case& c : {Case{"input", 0}, Case{"start", 7}}) {
+        SCOPED_TRACE(c.scenario);
+        const JavaRun run = runJava("org.hiddenten.test.ThreadedDriver", {GAME_LIBRARY, ASSET_DIR, store, c.scenario});
+        expectClean(run);
+        EXPECT_EQ(run.logLines("start called twice: ignored"), c.ignoredStarts) << run.output;
+        const auto scenes = run.linesStarting("scenes ");
+        ASSERT_EQ(scenes.size(), 1u) << run.output;
+        EXPECT_EQ(scenes[0].rfind("scenes HelloWorld", 0), 0u) << scenes[0];
+        if (std::string(c.scenario) == "input") {
+            EXPECT_NE(scenes[0].find("Level_Screen"), std::string::npos) << scenes[0];
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,18 @@ package org.hiddenten.app;
  * The native side of Hidden Ten. Load the library once with {@link #load}, then
  * {@link #start} the game and call {@link #step} once per 60 Hz frame. Touches are in
  * frame pixels with y down, as a finger gives them; key code 6 is the back key.
+ *
+ * <p>Threads: every method may be called from any thread. The game itself runs only
+ * inside {@link #start} and {@link #step}, one call at a time; a phone host calls
+ * {@code step} from its drawing thread. The input methods ({@code touch*},
+ * {@link #keyReleased}) and {@link #pause} and {@link #resume} only queue what they
+ * are given and return at once, so the UI thread can call them while a frame runs;
+ * what they queue takes effect at the start of the next {@code step}, in the order
+ * given. {@link #start} brings the game up once: later calls, from any thread, are
+ * ignored; input before it is ignored too. {@link #runningScene} waits for a frame
+ * under way to end. The host activity's static methods are called on the thread that
+ * runs {@code step}, during the frame; from inside them, call only the input methods,
+ * {@code pause}, {@code resume} and {@code runningScene}.
  */
 public final class NativeGame {
     /** Key code of the device's back key. */
@@ -41,10 +53,10 @@ public final class NativeGame {
 
     public static native void keyReleased(int code);
 
-    /** The app goes to the background. */
+    /** The app goes to the background (at the next step). */
     public static native void pause();
 
-    /** The app comes back to the foreground. */
+    /** The app comes back to the foreground (at the next step). */
     public static native void resume();
 
     /** Class name of the running scene, "" before start. */
