@@ -1,0 +1,273 @@
+#include "GlesDrawing.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+// One vertex as the shader takes it: window pixels, colour, texture coordinates.
+struct GpuVertex {
+    float x, y;
+    std::uint8_t r, g, b, a;
+    float u, v;
+};
+
+const char* const kVertexShader = R"(
+attribute vec2 aPosition;
+attribute vec4 aColor;
+attribute vec2 aUv;
+uniform vec2 uFrame;
+varying vec4 vColor;
+varying vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = vec4(aPosition.x / uFrame.x * 2.0 - 1.0, 1.0 - aPosition.y / uFrame.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+varying vec4 vColor;
+varying vec2 vUv;
+void main() {
+    gl_FragColor = texture2D(uTexture, vUv) * vColor;
+}
+)";
+
+// Index lists are 16-bit in ES 2: a batch holds at most this many vertices.
+constexpr std::size_t kMaxBatchVertices = 65535;
+
+class GlesTexture : public Texture {
+public:
+    GlesTexture(GLuint id, int w, int h, std::shared_ptr<std::size_t> count) : id_(id), count_(std::move(count)) {
+        width = w;
+        height = h;
+        ++*count_;
+    }
+    ~GlesTexture() override {
+        glDeleteTextures(1, &id_);
+        --*count_;
+    }
+    GLuint id() const { return id_; }
+
+private:
+    GLuint id_;
+    std::shared_ptr<std::size_t> count_;
+};
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string("shader: ") + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+struct GlesDrawing::State {
+    GLuint program = 0;
+    GLint frameUniform = -1;
+    GLuint vertexBuffer = 0, indexBuffer = 0;
+    GLuint white = 0;  // 1x1 white texture for untextured triangles
+    std::shared_ptr<std::size_t> textures = std::make_shared<std::size_t>(0);
+    std::vector<GpuVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    GLuint batchTexture = 0;
+    int width = 0, height = 0;
+};
+
+GlesDrawing::GlesDrawing() : s_(std::make_unique<State>()) {}
+
+GlesDrawing::~GlesDrawing() {
+    if (s_->program) glDeleteProgram(s_->program);
+    if (s_->vertexBuffer) glDeleteBuffers(1, &s_->vertexBuffer);
+    if (s_->indexBuffer) glDeleteBuffers(1, &s_->indexBuffer);
+    if (s_->white) glDeleteTextures(1, &s_->white);
+}
+
+bool GlesDrawing::start(std::string& error) {
+    State& s = *s_;
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+    if (!vs) return false;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    s.program = glCreateProgram();
+    glAttachShader(s.program, vs);
+    glAttachShader(s.program, fs);
+    glBindAttribLocation(s.program, 0, "aPosition");
+    glBindAttribLocation(s.program, 1, "aColor");
+    glBindAttribLocation(s.program, 2, "aUv");
+    glLinkProgram(s.program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(s.program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetProgramInfoLog(s.program, sizeof log, nullptr, log);
+        error = std::string("shader program: ") + log;
+        return false;
+    }
+    glUseProgram(s.program);
+    s.frameUniform = glGetUniformLocation(s.program, "uFrame");
+    glUniform1i(glGetUniformLocation(s.program, "uTexture"), 0);
+
+    glGenBuffers(1, &s.vertexBuffer);
+    glGenBuffers(1, &s.indexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &s.white);
+    glBindTexture(GL_TEXTURE_2D, s.white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // Straight alpha as the pictures have it; the frame's own alpha stays opaque, so
+    // nothing of the page shows through the canvas.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (glGetError() != GL_NO_ERROR) {
+        error = "the context reported an error at start";
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<Texture> GlesDrawing::makeTexture(const std::uint8_t* rgba, int width, int height,
+                                                  std::string& error) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) {
+        error = "a " + std::to_string(width) + "x" + std::to_string(height) + " texture is beyond this device's " +
+                std::to_string(maxSize);
+        return nullptr;
+    }
+    flush();  // the batch may use the texture unit about to be rebound
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // Pictures of any size: no mipmaps and clamped edges (what ES 2 allows for them).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    s_->batchTexture = 0;
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &id);
+        error = "the context refused a texture";
+        return nullptr;
+    }
+    return std::make_shared<GlesTexture>(id, width, height, s_->textures);
+}
+
+std::size_t GlesDrawing::textureCount() const { return *s_->textures; }
+
+void GlesDrawing::beginFrame(int width, int height) {
+    State& s = *s_;
+    s.width = width;
+    s.height = height;
+    s.vertices.clear();
+    s.indices.clear();
+    s.batchTexture = 0;
+    glViewport(0, 0, width, height);
+    glUseProgram(s.program);
+    glUniform2f(s.frameUniform, static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlesDrawing::drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                                int indexCount) {
+    State& s = *s_;
+    if (vertexCount <= 0 || indexCount <= 0 || !s.program) return;
+    const GLuint id = texture ? static_cast<const GlesTexture*>(texture)->id() : s.white;
+    if (id != s.batchTexture || s.vertices.size() + static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) {
+        flush();
+        s.batchTexture = id;
+    }
+    if (static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) return;  // more than one batch can hold
+    const auto base = static_cast<std::uint16_t>(s.vertices.size());
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        s.vertices.push_back({v.x, v.y, v.r, v.g, v.b, v.a, v.u, v.v});
+    }
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+        s.indices.insert(s.indices.end(), {static_cast<std::uint16_t>(base + a), static_cast<std::uint16_t>(base + b),
+                                           static_cast<std::uint16_t>(base + c)});
+    }
+}
+
+void GlesDrawing::flush() {
+    State& s = *s_;
+    if (s.indices.empty()) {
+        s.vertices.clear();
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, s.batchTexture);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(GpuVertex)), s.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint16_t)),
+                 s.indices.data(), GL_STREAM_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    s.vertices.clear();
+    s.indices.clear();
+}
+
+void GlesDrawing::endFrame() { flush(); }
+
+bool GlesDrawing::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    const State& s = *s_;
+    width = s.width;
+    height = s.height;
+    if (width <= 0 || height <= 0) return false;
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    rgba.assign(rowBytes * static_cast<std::size_t>(height), 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL's rows go bottom up.
+    std::vector<std::uint8_t> row(rowBytes);
+    for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* a = rgba.data() + static_cast<std::size_t>(y) * rowBytes;
+        std::uint8_t* b = rgba.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        std::copy(a, a + rowBytes, row.data());
+        std::copy(b, b + rowBytes, a);
+        std::copy(row.data(), row.data() + rowBytes, b);
+    }
+    return true;
+}
+
+}  // namespace engine

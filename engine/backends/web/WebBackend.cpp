@@ -1,0 +1,326 @@
+#include "engine/WebBackend.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+
+#include "GlesDrawing.h"
+#include "StbImage.h"
+#include "engine/Listeners.h"
+#include "engine/Log.h"
+#include "engine/View.h"
+
+// Web Audio, in WebAudio.js: sounds by path, decoded once and kept.
+extern "C" {
+int web_audio_known(const char* path);
+void web_audio_load(const char* path, const void* bytes, int length);
+void web_audio_play_music(const char* path, int loop);
+void web_audio_stop_music();
+void web_audio_pause_music();
+void web_audio_resume_music();
+void web_audio_play_effect(const char* path, float pitch, float pan, float gain);
+void web_audio_stop_all_effects();
+void web_audio_pause_all_effects();
+void web_audio_resume_all_effects();
+}
+
+namespace engine {
+
+namespace {
+
+WebBackend& self(void* userData) { return *static_cast<WebBackend*>(userData); }
+
+// Canvas pixels of a point in CSS pixels relative to the canvas.
+Vec2 toPixels(const WebBackend& backend, long x, long y) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(backend.options().canvas.c_str(), &cssW, &cssH);
+    const Size frame = backend.frameSize();
+    if (cssW <= 0 || cssH <= 0) return {static_cast<float>(x), static_cast<float>(y)};
+    return {static_cast<float>(static_cast<double>(x) * frame.width / cssW),
+            static_cast<float>(static_cast<double>(y) * frame.height / cssH)};
+}
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* userData) {
+    WebBackend& b = self(userData);
+    using T = InputEvent::Type;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& p = e->touches[i];
+        if (!p.isChanged) continue;
+        const bool down = type == EMSCRIPTEN_EVENT_TOUCHSTART;
+        const int id = b.touchIdOf(p.identifier, down);
+        if (id < 0) continue;
+        InputEvent out;
+        out.type = down                                  ? T::TouchDown
+                   : type == EMSCRIPTEN_EVENT_TOUCHMOVE  ? T::TouchMove
+                   : type == EMSCRIPTEN_EVENT_TOUCHEND   ? T::TouchUp
+                                                         : T::TouchCancel;
+        if (out.type == T::TouchUp || out.type == T::TouchCancel) b.releaseTouch(p.identifier);
+        const Vec2 at = toPixels(b, p.targetX, p.targetY);
+        out.x = at.x;
+        out.y = at.y;
+        out.touchId = id;
+        b.deliver(out);
+    }
+    // Handled: no scrolling, zooming or mouse events made up from the touch.
+    return EM_TRUE;
+}
+
+// The left button is touch 0; moves count only while it is down. Up and move are
+// watched on the whole window, so a release outside the canvas still ends the touch.
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* userData) {
+    WebBackend& b = self(userData);
+    using T = InputEvent::Type;
+    InputEvent out;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        if (e->button != 0 || b.mouseDown) return EM_FALSE;
+        b.mouseDown = true;
+        out.type = T::TouchDown;
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP) {
+        if (e->button != 0 || !b.mouseDown) return EM_FALSE;
+        b.mouseDown = false;
+        out.type = T::TouchUp;
+    } else {
+        if (!b.mouseDown) return EM_FALSE;
+        out.type = T::TouchMove;
+    }
+    double left = 0, top = 0;
+    // The window's listeners see page coordinates: make them the canvas's.
+    left = EM_ASM_DOUBLE({ const c = document.querySelector(UTF8ToString($0)); return c ? c.getBoundingClientRect().left : 0; },
+                         b.options().canvas.c_str());
+    top = EM_ASM_DOUBLE({ const c = document.querySelector(UTF8ToString($0)); return c ? c.getBoundingClientRect().top : 0; },
+                        b.options().canvas.c_str());
+    const Vec2 at = toPixels(b, e->clientX - static_cast<long>(left), e->clientY - static_cast<long>(top));
+    out.x = at.x;
+    out.y = at.y;
+    out.touchId = 0;
+    b.deliver(out);
+    return EM_TRUE;
+}
+
+EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void* userData) {
+    InputEvent out;
+    out.type = InputEvent::Type::KeyUp;
+    out.key = std::strcmp(e->key, "Escape") == 0 || std::strcmp(e->key, "GoBack") == 0 || std::strcmp(e->key, "BrowserBack") == 0
+                  ? kKeyBack
+                  : static_cast<int>(e->keyCode);
+    self(userData).deliver(out);
+    return out.key == kKeyBack ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* userData) {
+    InputEvent out;
+    out.type = e->hidden ? InputEvent::Type::Background : InputEvent::Type::Foreground;
+    self(userData).deliver(out);
+    return EM_FALSE;
+}
+
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void* userData) {
+    self(userData).refit();
+    return EM_FALSE;
+}
+
+}  // namespace
+
+WebBackend::WebBackend(Options options)
+    : options_(std::move(options)), drawing_(std::make_unique<GlesDrawing>()), text_(diskFiles()) {}
+
+WebBackend::~WebBackend() = default;
+
+bool WebBackend::start(const SurfaceAttributes& a, std::string& error) {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 1;
+    attrs.minorVersion = 0;
+    attrs.alpha = a.alpha > 0;
+    attrs.depth = a.depth > 0;
+    attrs.stencil = a.stencil > 0;
+    attrs.antialias = EM_FALSE;
+    attrs.premultipliedAlpha = EM_FALSE;
+    attrs.preserveDrawingBuffer = EM_FALSE;
+    const char* canvas = options_.canvas.c_str();
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas, &attrs);
+    if (context <= 0) {
+        error = "this browser can't make a WebGL context on " + options_.canvas;
+        return false;
+    }
+    emscripten_webgl_make_context_current(context);
+    if (!drawing_->start(error)) return false;
+
+    emscripten_set_touchstart_callback(canvas, this, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(canvas, this, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(canvas, this, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(canvas, this, EM_FALSE, onTouch);
+    emscripten_set_mousedown_callback(canvas, this, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onMouse);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onKeyUp);
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
+    started_ = true;
+    refit();
+    return true;
+}
+
+bool WebBackend::requestFrameSize(Size size) {
+    if (size.width < 1 || size.height < 1) return false;
+    fixedFrame_ = true;
+    if (size == frame_) return true;
+    emscripten_set_canvas_element_size(options_.canvas.c_str(), static_cast<int>(size.width),
+                                       static_cast<int>(size.height));
+    frame_ = size;
+    InputEvent out;
+    out.type = InputEvent::Type::Resize;
+    out.x = size.width;
+    out.y = size.height;
+    deliver(out);
+    return true;
+}
+
+void WebBackend::refit() {
+    if (fixedFrame_) return;
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(options_.canvas.c_str(), &cssW, &cssH);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int w = std::max(1, static_cast<int>(cssW * ratio + 0.5));
+    const int h = std::max(1, static_cast<int>(cssH * ratio + 0.5));
+    const Size size{static_cast<float>(w), static_cast<float>(h)};
+    if (size == frame_) return;
+    emscripten_set_canvas_element_size(options_.canvas.c_str(), w, h);
+    const bool first = frame_.width == 0;
+    frame_ = size;
+    if (first) return;
+    InputEvent out;
+    out.type = InputEvent::Type::Resize;
+    out.x = size.width;
+    out.y = size.height;
+    deliver(out);
+}
+
+void WebBackend::deliver(const InputEvent& event) {
+    if (handler_)
+        handler_(event);
+    else
+        events_.push_back(event);
+}
+
+int WebBackend::touchIdOf(long identifier, bool add) {
+    auto it = touches_.find(identifier);
+    if (it != touches_.end()) return it->second;
+    if (!add) return -1;
+    // The smallest id no finger holds now, as on the desktop.
+    int id = 1;
+    for (bool used = true; used; ++id) {
+        used = false;
+        for (const auto& [finger, held] : touches_)
+            if (held == id) used = true;
+        if (!used) break;
+    }
+    touches_[identifier] = id;
+    return id;
+}
+
+std::size_t WebBackend::textureCount() const { return drawing_->textureCount(); }
+
+void WebBackend::setTitle(const std::string& title) {
+    EM_ASM({ document.title = UTF8ToString($0); }, title.c_str());
+}
+
+std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::string& error) {
+    std::string bytes;
+    if (files().read(path, bytes, error, Files::kWhole) != Files::Status::Ok) return nullptr;
+    StbPicture picture;
+    if (!decodePng(bytes, picture, error)) return nullptr;
+    return drawing_->makeTexture(picture.rgba.data(), picture.width, picture.height, error);
+}
+
+std::shared_ptr<Texture> WebBackend::renderText(const std::string& fontPath, int size, const std::string& text,
+                                                std::string& error) {
+    FreeTypeText::Line line;
+    if (!text_.render(fontPath, size, text, line, error)) return nullptr;
+    // White glyphs whose alpha is their coverage, as SDL_ttf's blended text.
+    std::vector<std::uint8_t> rgba(line.coverage.size() * 4, 255);
+    for (std::size_t i = 0; i < line.coverage.size(); ++i) rgba[i * 4 + 3] = line.coverage[i];
+    if (line.width <= 0) {
+        auto empty = std::make_shared<Texture>();
+        empty->height = line.height;
+        return empty;
+    }
+    return drawing_->makeTexture(rgba.data(), line.width, line.height, error);
+}
+
+void WebBackend::beginFrame() {
+    drawing_->beginFrame(static_cast<int>(frame_.width), static_cast<int>(frame_.height));
+}
+
+void WebBackend::drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                               int indexCount) {
+    // A texture of this backend, or an empty line of text (no pixels at all).
+    if (texture && texture->width == 0) return;
+    drawing_->drawTriangles(texture, vertices, vertexCount, indices, indexCount);
+}
+
+void WebBackend::endFrame() { drawing_->endFrame(); }
+
+bool WebBackend::framePng(std::string& png, std::string& error) {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!drawing_->readFrame(rgba, w, h)) {
+        error = "the frame can't be read back";
+        return false;
+    }
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return encodePng(rgba, w, h, png, error);
+}
+
+bool WebBackend::saveScreenshot(const std::string& pngPath, std::string& error) {
+    std::string png;
+    if (!framePng(png, error)) return false;
+    std::ofstream out(pngPath, std::ios::binary);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (!out) {
+        error = "cannot write " + pngPath;
+        return false;
+    }
+    return true;
+}
+
+bool WebBackend::loadSound(const std::string& path) {
+    if (sounds_.count(path)) return true;
+    if (badSounds_.count(path)) return false;
+    std::string bytes, error;
+    if (files().read(path, bytes, error, Files::kWhole) != Files::Status::Ok) {
+        badSounds_.insert(path);
+        logDebug("audio", "sound %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    web_audio_load(path.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+    sounds_.insert(path);
+    return true;
+}
+
+void WebBackend::playMusic(const std::string& path, bool loop) {
+    if (loadSound(path)) web_audio_play_music(path.c_str(), loop ? 1 : 0);
+}
+void WebBackend::stopMusic() { web_audio_stop_music(); }
+void WebBackend::pauseMusic() { web_audio_pause_music(); }
+void WebBackend::resumeMusic() { web_audio_resume_music(); }
+void WebBackend::playEffect(const std::string& path, float pitch, float pan, float gain) {
+    if (loadSound(path)) web_audio_play_effect(path.c_str(), pitch, pan, gain);
+}
+void WebBackend::stopAllEffects() { web_audio_stop_all_effects(); }
+void WebBackend::pauseAllEffects() { web_audio_pause_all_effects(); }
+void WebBackend::resumeAllEffects() { web_audio_resume_all_effects(); }
+
+bool WebBackend::pollEvent(InputEvent& event) {
+    if (events_.empty()) return false;
+    event = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+Micros WebBackend::now() { return static_cast<Micros>(emscripten_get_now() * 1000.0); }
+
+}  // namespace engine

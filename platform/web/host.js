@@ -1,0 +1,16 @@
+// The host the game calls, as an app's Java activity is called on a phone: the
+// interstitial advertisement, the banners and the back key on the title scene.
+// A page that embeds the game sets window.hiddenTenHost to an object of its own,
+// before or after this file runs; a method it leaves out counts as missing (the game
+// then does what it does for a missing host method: nothing). This default does
+// nothing and never has an advertisement.
+window.hiddenTenHost = window.hiddenTenHost || {
+  // Whether a full-screen advertisement is ready to show: a boolean.
+  isInterstitialAvailable: function () { return false; },
+  showInterstitial: function () {},
+  showTopBanner: function () {},
+  showBottomBanner: function () {},
+  bannerEnabled: function () {},
+  // The back key on the title scene (a phone app would leave or ask to).
+  BackButtonClicked: function () {},
+};
