@@ -16,13 +16,12 @@
 
 #include "Options.h"
 #include "Script.h"
-#include "app/GameApplication.h"
-#include "app/Globals.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "engine/WebBackend.h"
+#include "platform/host/GameHost.h"
 #include "scenes/level/LevelScreens.h"
 
 namespace {
@@ -33,88 +32,57 @@ using engine::Micros;
 
 constexpr const char* kAssetRoot = "/assets";
 constexpr const char* kStorePath = "/store/store.txt";
-// After a slow frame the game catches up at most this many steps and drops the rest.
-constexpr int kMaxStepsPerFrame = 4;
 
 // What the page has loaded (page.js calls web_group_loaded as each group comes in).
 enum Group { kTitle = 1, kMenu = 2, kLevels = 4 };
 
-// Tells the page something (page.js: hiddenTenPage.<what>(value)).
+// Tells the page something (page.js: hiddenTenPage.notify(what, value)).
 void tellPage(const char* what, int value) {
     EM_ASM({ if (globalThis.hiddenTenPage) globalThis.hiddenTenPage.notify(UTF8ToString($0), $1); }, what, value);
-}
-
-void writeGlobals(engine::JsonWriter& json) {
-    json.key("MUSIC").value(MUSIC);
-    json.key("HINTS").value(HINTS);
 }
 
 struct WebHost {
     Options options;
     std::unique_ptr<engine::WebBackend> backend;
-    std::unique_ptr<Director> director;
-    GameApplication* app = nullptr;
+    GameHost game;
     int loaded = kTitle;
     bool hidden = false;    // the page is not shown
     bool portrait = false;  // the frame is taller than wide: the page asks to turn the device
     bool background = false;
-    bool levelPending = false;  // ?level=N waits for the level's pictures
-    bool capture = false;       // a screenshot was asked for: read the next frame drawn
+    bool levelPending = false;    // ?level=N waits for the level's pictures
+    bool capture = false;         // a screenshot was asked for: read the next frame drawn
     std::deque<InputEvent> held;  // touches held until the scene they lead to can be built
-    double lastMs = -1;
-    Micros owed = 0;  // real time not yet run as steps
+
+    Director& director() { return game.director(); }
 
     // A scene is built by a touch on the scene before it, inside the touch's handler:
     // the touch waits until the files of every scene it can lead to are in, so no
     // scene is built before its pictures (whose sizes are its hit boxes) are loaded.
-    bool touchesMayPass() const {
-        engine::Scene* scene = director->runningScene();
+    bool touchesMayPass() {
+        engine::Scene* scene = director().runningScene();
         const std::string name = scene ? scene->className() : std::string();
         if (name == "HelloWorld") return loaded & kMenu;
         if (name == "Level_Screen") return loaded & kLevels;
         return true;
     }
 
-    void queueTouch(const InputEvent& e) {
-        using T = InputEvent::Type;
-        using P = engine::TouchPhase;
-        const P phase = e.type == T::TouchDown   ? P::Began
-                        : e.type == T::TouchMove ? P::Moved
-                        : e.type == T::TouchUp   ? P::Ended
-                                                 : P::Cancelled;
-        director->queueTouch(phase, {e.x, e.y}, e.touchId);
-    }
-
-    // Background while the page is hidden or the device is held upright; the game
-    // pauses exactly as on the desktop's minimise, at once.
+    // Background while the page is hidden or the device is held upright: the game
+    // stops exactly as on the desktop's minimise, at once.
     void updateBackground() {
         const bool want = hidden || portrait;
         if (want == background) return;
         background = want;
-        if (want) {
-            app->enteredBackground();
-        } else {
-            app->enteringForeground();
-            lastMs = -1;  // no catching up on the time spent away
-        }
+        game.apply({want ? InputEvent::Type::Background : InputEvent::Type::Foreground});
     }
 
-    void handle(const InputEvent& e, bool scripted) {
+    void handle(const InputEvent& e) {
         using T = InputEvent::Type;
         switch (e.type) {
         case T::Resize:
-            director->setFrameSize({e.x, e.y});
+            game.apply(e);
             portrait = e.y > e.x;
-            if (!scripted) updateBackground();
-            return;
-        case T::Quit:
-            return;
-        default:
+            updateBackground();
             break;
-        }
-        // A script owns input and the app's background state.
-        if (scripted) return;
-        switch (e.type) {
         case T::TouchDown:
         case T::TouchMove:
         case T::TouchUp:
@@ -123,26 +91,23 @@ struct WebHost {
                 held.push_back(e);
                 tellPage("waiting", 1);
             } else {
-                queueTouch(e);
+                game.apply(e);
             }
             break;
-        case T::KeyUp: director->queueKeyReleased(e.key); break;
         case T::Background:
-            hidden = true;
-            updateBackground();
-            break;
         case T::Foreground:
-            hidden = false;
+            hidden = e.type == T::Background;
             updateBackground();
             break;
-        default: break;
+        case T::KeyUp: game.apply(e); break;
+        case T::Quit: break;
         }
     }
 
     // One held touch a frame, in order, once the gate is open.
     void releaseHeld() {
         if (held.empty() || !touchesMayPass()) return;
-        queueTouch(held.front());
+        game.apply(held.front());
         held.pop_front();
         if (held.empty()) tellPage("waiting", 0);
     }
@@ -150,16 +115,7 @@ struct WebHost {
     void startPendingLevel() {
         if (!levelPending || (loaded & (kMenu | kLevels)) != (kMenu | kLevels)) return;
         levelPending = false;
-        director->replaceScene(createLevelScene(options.level));
-    }
-
-    void step() {
-        releaseHeld();
-        director->frame(engine::kFrameStep60Hz);
-        if (capture) {
-            capture = false;
-            sendScreenshot();
-        }
+        director().replaceScene(createLevelScene(options.level));
     }
 
     // The frame just drawn, to the page as PNG bytes (it resolves the screenshot promise).
@@ -172,20 +128,13 @@ struct WebHost {
         EM_ASM({ globalThis.hiddenTenPage.screenshotDone($0, $1, ""); }, png.data(), png.size());
     }
 
-    // Real time in whole 60 Hz steps: a 60 Hz display runs one step a frame, a 120 Hz
-    // one every other frame; a quarter step of slack absorbs the timer's jitter.
     void animationFrame(double nowMs) {
-        if (background) return;
-        if (lastMs < 0) lastMs = nowMs - engine::kFrameStep60Hz / 1000.0;
-        owed += static_cast<Micros>((nowMs - lastMs) * 1000.0);
-        lastMs = nowMs;
-        int steps = 0;
-        while (owed >= engine::kFrameStep60Hz * 3 / 4 && steps < kMaxStepsPerFrame) {
-            step();
-            owed -= engine::kFrameStep60Hz;
-            ++steps;
+        if (!held.empty()) releaseHeld();
+        const int steps = game.advanceTo(static_cast<Micros>(nowMs * 1000.0));
+        if (capture && steps > 0) {
+            capture = false;
+            sendScreenshot();
         }
-        if (steps == kMaxStepsPerFrame) owed = 0;
     }
 };
 
@@ -196,27 +145,33 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
     return EM_TRUE;
 }
 
-// Drives a run from a script on virtual 60 Hz time, as the desktop's headless run does.
+// Drives a run from a script on virtual time, as the desktop's headless run does.
 class Scripted : public ScriptHost {
 public:
     explicit Scripted(WebHost& h) : h_(h) {}
-    void frame(bool) override {
-        engine::InputEvent e;
-        while (h_.backend->pollEvent(e)) h_.handle(e, true);
-        h_.director->frame(engine::kFrameStep60Hz);
+    void frame(Micros dt, bool) override {
+        pollResizes();
+        h_.game.frame(dt);
     }
-    void touch(Touch phase, float x, float y) override {
-        static const engine::TouchPhase phases[] = {engine::TouchPhase::Began, engine::TouchPhase::Moved,
-                                                    engine::TouchPhase::Ended, engine::TouchPhase::Cancelled};
-        h_.director->queueTouch(phases[static_cast<int>(phase)], {x, y}, 0);
+    void touch(Touch phase, float x, float y, int id) override {
+        using T = InputEvent::Type;
+        static const T types[] = {T::TouchDown, T::TouchMove, T::TouchUp, T::TouchCancel};
+        InputEvent e{types[static_cast<int>(phase)]};
+        e.x = x;
+        e.y = y;
+        e.touchId = id;
+        h_.game.apply(e);
     }
-    void key(int code) override { h_.director->queueKeyReleased(code); }
-    void background() override { h_.app->enteredBackground(); }
-    void foreground() override { h_.app->enteringForeground(); }
+    void key(int code) override {
+        InputEvent e{InputEvent::Type::KeyUp};
+        e.key = code;
+        h_.game.apply(e);
+    }
+    void background() override { h_.game.apply({InputEvent::Type::Background}); }
+    void foreground() override { h_.game.apply({InputEvent::Type::Foreground}); }
     void resize(int width, int height) override {
         h_.backend->requestFrameSize({static_cast<float>(width), static_cast<float>(height)});
-        engine::InputEvent e;
-        while (h_.backend->pollEvent(e)) h_.handle(e, true);
+        pollResizes();
     }
     // Saved in the page's memory (page.js reads it with hiddenTen.file(NAME)).
     void screenshot(const std::string& file) override {
@@ -227,6 +182,12 @@ public:
     void state() override { engine::Trace::state(); }
 
 private:
+    // A script owns input and the app's background state; the page gives only sizes.
+    void pollResizes() {
+        InputEvent e;
+        while (h_.backend->pollEvent(e))
+            if (e.type == InputEvent::Type::Resize) h_.game.apply(e);
+    }
     WebHost& h_;
 };
 
@@ -259,15 +220,16 @@ EMSCRIPTEN_KEEPALIVE void web_group_loaded(int group) {
 
 // page.js: the phone's back gesture or button (through the history) is the back key.
 EMSCRIPTEN_KEEPALIVE void web_back_key() {
-    if (host && host->director) host->director->queueKeyReleased(engine::kKeyBack);
+    if (!host || !host->game.running()) return;
+    InputEvent e{InputEvent::Type::KeyUp};
+    e.key = engine::kKeyBack;
+    host->handle(e);
 }
 
 // page.js (hiddenTen.setHidden, for tests): what the visibility callback does.
 EMSCRIPTEN_KEEPALIVE void web_set_hidden(int hidden) {
-    if (!host || !host->director) return;
-    InputEvent e;
-    e.type = hidden ? InputEvent::Type::Background : InputEvent::Type::Foreground;
-    host->handle(e, false);
+    if (!host || !host->game.running()) return;
+    host->handle({hidden ? InputEvent::Type::Background : InputEvent::Type::Foreground});
 }
 
 // page.js: the state line of the running scene, as a script's `state` writes it.
@@ -275,7 +237,7 @@ EMSCRIPTEN_KEEPALIVE void web_set_hidden(int hidden) {
 EMSCRIPTEN_KEEPALIVE const char* web_state() {
     static std::string line;
     line.clear();
-    if (!host || !host->director) return "";
+    if (!host || !host->game.running()) return "";
     const std::string path = "/run/state.jsonl";
     const bool tracing = engine::Trace::enabled();
     // Without a trace, one is opened for the line alone.
@@ -300,13 +262,14 @@ EMSCRIPTEN_KEEPALIVE void web_request_screenshot() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
+    GameHost::application();
     static WebHost webHost;
     host = &webHost;
     WebHost& h = webHost;
     std::string error;
     if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), h.options, error))
         return fail(error, 2);
-    Options& options = h.options;
+    const Options& options = h.options;
 
     std::vector<ScriptCommand> script;
     const bool scripted = !options.script.empty();
@@ -317,28 +280,32 @@ int main(int argc, char** argv) {
     }
 
     h.backend = std::make_unique<engine::WebBackend>(engine::WebBackend::Options{});
-    h.director = std::make_unique<Director>(*h.backend);
-    Director& director = *h.director;
-    director.assets().setRoot(kAssetRoot);
-    director.store().load(kStorePath);
-    if (!options.trace.empty() && !engine::Trace::open(options.trace)) return fail("can't write the trace", 1);
-    engine::Trace::setGlobalsWriter(writeGlobals);
-
-    // The one application object lives as long as the page.
-    h.app = new GameApplication();
-    h.app->initSurfaceAttributes();
-    if (!h.backend->start(director.nextSurfaceAttributes(), error)) return fail(error, 1);
-    // A script runs on the desktop's frame size (its coordinates are that frame's
-    // pixels), whatever the page's size: the same script gives the same trace.
-    if (scripted) h.backend->requestFrameSize({static_cast<float>(options.width), static_cast<float>(options.height)});
-    engine::InputEvent e;
-    while (h.backend->pollEvent(e)) h.handle(e, true);
-    if (!h.app->launchFinished()) return fail("the game did not launch", 1);
+    GameHost::Setup setup;
+    setup.assetRoot = kAssetRoot;
+    setup.storePath = kStorePath;
+    setup.tracePath = options.trace;
+    setup.shape = options.shape;
+    // A scripted run starts once every file is in (page.js); otherwise the level
+    // waits for its files.
+    setup.level = scripted ? options.level : 0;
+    setup.openSurface = [scripted](const engine::SurfaceAttributes& attributes, std::string& why) {
+        engine::WebBackend& backend = *host->backend;
+        if (!backend.start(attributes, why)) return false;
+        // A script runs on the desktop's frame size (its coordinates are that frame's
+        // pixels), whatever the page's size: the same script gives the same trace.
+        if (scripted) {
+            const Options& o = host->options;
+            backend.requestFrameSize({static_cast<float>(o.width), static_cast<float>(o.height)});
+        }
+        InputEvent e;
+        while (backend.pollEvent(e))
+            if (e.type == InputEvent::Type::Resize) host->game.apply(e);
+        return true;
+    };
+    if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
 
     if (scripted) {
-        // page.js starts a scripted run only once every file is in.
         h.loaded = kTitle | kMenu | kLevels;
-        if (options.level > 0) director.replaceScene(createLevelScene(options.level));
         Scripted runner(h);
         runScript(script, runner);
         engine::Trace::close();
@@ -352,7 +319,7 @@ int main(int argc, char** argv) {
         h.levelPending = true;
         h.startPendingLevel();
     }
-    h.backend->setEventHandler([](const InputEvent& event) { host->handle(event, false); });
+    h.backend->setEventHandler([](const InputEvent& event) { host->handle(event); });
     emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
     tellPage("started", 0);
     return 0;
