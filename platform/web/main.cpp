@@ -14,9 +14,11 @@
 #include <memory>
 #include <sstream>
 
+#include "JsHostCalls.h"
 #include "Options.h"
 #include "Script.h"
 #include "engine/Director.h"
+#include "engine/HostCalls.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
@@ -278,6 +280,11 @@ int main(int argc, char** argv) {
         if (!readFile(options.script, text)) return fail("can't read the script", 2);
         if (!parseScript(text, script, error)) return fail("script: " + error, 2);
     }
+
+    // The game's calls to its host go to the page's host object; a scripted run has
+    // none, as the desktop's, so that its trace is the desktop's.
+    static JsHostCalls hostCalls;
+    if (!scripted) engine::setHostCalls(&hostCalls);
 
     h.backend = std::make_unique<engine::WebBackend>(engine::WebBackend::Options{});
     GameHost::Setup setup;
