@@ -37,7 +37,7 @@ private:
     engine::Director& director_;
     std::function<void()> frame_;
     std::vector<std::string> scenes_;
-    const void* lastScene_ = nullptr;
+    const engine::Scene* lastScene_ = nullptr;  // compared only: the scene that started last
     Monkey checker_{0, 0, {}};  // its invariant checks only; it sends nothing
     std::string failure_;
 };
