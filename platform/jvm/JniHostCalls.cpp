@@ -6,35 +6,64 @@
 
 namespace {
 
-// Clears and logs a Java exception raised by a host method, so the game goes on.
-// Returns true when there was one.
-bool clearHostException(JNIEnv* env, const std::string& methodName) {
-    if (!env->ExceptionCheck()) return false;
-    jthrowable thrown = env->ExceptionOccurred();
-    // Nothing else may be called on the environment while the exception is pending.
-    env->ExceptionClear();
-
+// The text of `thrown` (its toString()), then of its causes: an error in a class's
+// static initialiser says what went wrong only in its cause. Empty when it can't be
+// had; any exception raised on the way is cleared.
+std::string describe(JNIEnv* env, jthrowable thrown) {
     std::string description;
-    if (thrown != nullptr) {
-        jclass cls = env->GetObjectClass(thrown);
-        jmethodID toString = cls != nullptr ? env->GetMethodID(cls, "toString", "()Ljava/lang/String;") : nullptr;
-        jstring text = toString != nullptr ? static_cast<jstring>(env->CallObjectMethod(thrown, toString)) : nullptr;
+    jthrowable current = thrown;
+    for (int depth = 0; current != nullptr && depth < 4; ++depth) {
+        jclass cls = env->GetObjectClass(current);
+        jmethodID toString = env->GetMethodID(cls, "toString", "()Ljava/lang/String;");
+        jmethodID getCause = env->GetMethodID(cls, "getCause", "()Ljava/lang/Throwable;");
+        jstring text = toString != nullptr ? static_cast<jstring>(env->CallObjectMethod(current, toString)) : nullptr;
         if (env->ExceptionCheck()) {
             env->ExceptionClear();
             text = nullptr;
         }
         if (text != nullptr) {
             if (const char* chars = env->GetStringUTFChars(text, nullptr)) {
-                description = chars;
+                description += (depth == 0 ? "" : ", caused by ") + std::string(chars);
                 env->ReleaseStringUTFChars(text, chars);
             } else {
                 env->ExceptionClear();
             }
             env->DeleteLocalRef(text);
         }
-        if (cls != nullptr) env->DeleteLocalRef(cls);
-        env->DeleteLocalRef(thrown);
+        jthrowable cause = getCause != nullptr ? static_cast<jthrowable>(env->CallObjectMethod(current, getCause)) : nullptr;
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+            cause = nullptr;
+        }
+        env->DeleteLocalRef(cls);
+        // A throwable that is its own cause ends the chain.
+        if (cause != nullptr && env->IsSameObject(cause, current)) {
+            env->DeleteLocalRef(cause);
+            cause = nullptr;
+        }
+        if (current != thrown) env->DeleteLocalRef(current);
+        current = cause;
     }
+    if (current != nullptr && current != thrown) env->DeleteLocalRef(current);
+    return description;
+}
+
+// The pending exception, cleared (nothing else may be called on the environment while
+// it is pending), and described.
+std::string takePending(JNIEnv* env) {
+    jthrowable thrown = env->ExceptionOccurred();
+    env->ExceptionClear();
+    if (thrown == nullptr) return {};
+    std::string description = describe(env, thrown);
+    env->DeleteLocalRef(thrown);
+    return description;
+}
+
+// Clears and logs a Java exception raised by a host method, so the game goes on.
+// Returns true when there was one.
+bool clearHostException(JNIEnv* env, const std::string& methodName) {
+    if (!env->ExceptionCheck()) return false;
+    const std::string description = takePending(env);
     if (description.empty())
         engine::logDebug("host", "host method %s threw", methodName.c_str());
     else
@@ -89,8 +118,13 @@ std::unique_ptr<engine::HostMethod> JniHostCalls::find(const char* className, co
     if (env == nullptr) return nullptr;
     jclass cls = env->FindClass(className);
     if (cls == nullptr) {
-        env->ExceptionClear();
-        engine::logDebug("host", "host class %s not found", className);
+        // FindClass also runs the class's static initialiser: a class that is there
+        // but whose initialiser threw is no missing class, and the line says so.
+        const std::string why = takePending(env);
+        if (why.empty() || why.find("ClassNotFoundException") != std::string::npos)
+            engine::logDebug("host", "host class %s not found", className);
+        else
+            engine::logDebug("host", "host class %s can't be loaded: %s", className, why.c_str());
         return nullptr;
     }
     jmethodID method = env->GetStaticMethodID(cls, methodName, signature);

@@ -107,10 +107,19 @@ TEST(BridgeJvm, FullPageAnswerFollowsTheHostAndLogsLoadedOnlyWhenTrue) {
     }
 }
 
-// A host class without the methods, or no such class at all: nothing is called, the
-// availability check says so and answers false, and the VM carries on unharmed.
+// A host class without the methods, no such class at all, or one whose static
+// initialiser throws: nothing is called, the availability check says so and answers
+// false, and the VM carries on unharmed. The lookup's line says which it was.
 TEST(BridgeJvm, MissingHostMethodsDoNothingAndAnswerFalse) {
-    for (const char* scenario : {"empty", "missing-class"}) {
+    struct Case {
+        const char* scenario;
+        const char* lookup;  // in the lookup's log line
+    };
+    for (const Case& c : {Case{"empty", "not found"}, Case{"missing-class", "host class org/hiddenten/test/NoSuchHost not found"},
+                          Case{"broken-class", "host class org/hiddenten/test/BrokenInitHost can't be loaded: "
+                                               "java.lang.ExceptionInInitializerError, caused by "
+                                               "java.lang.IllegalStateException: ad library missing"}}) {
+        const char* scenario = c.scenario;
         SCOPED_TRACE(scenario);
         const JavaRun run = bridgeCheck(scenario);
         expectClean(run);
@@ -122,6 +131,7 @@ TEST(BridgeJvm, MissingHostMethodsDoNothingAndAnswerFalse) {
         if (std::string(scenario) == "empty") {
             EXPECT_TRUE(run.has("touched=0\n")) << run.output;
         }
+        EXPECT_TRUE(run.has(c.lookup)) << run.output;
     }
 }
 

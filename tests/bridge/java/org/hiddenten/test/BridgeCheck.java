@@ -59,6 +59,10 @@ public final class BridgeCheck {
                 setHostClass("org/hiddenten/test/NoSuchHost");
                 callEachOnce();
             }
+            case "broken-class" -> {
+                setHostClass("org/hiddenten/test/BrokenInitHost");
+                callEachOnce();
+            }
             case "throwing" -> {
                 setHostClass("org/hiddenten/test/ThrowingHost");
                 showFullScreenAd();
