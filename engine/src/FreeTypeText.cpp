@@ -72,10 +72,6 @@ bool FreeTypeText::render(const std::string& fontPath, int size, const std::stri
 bool FreeTypeText::layout(const std::string& fontPath, int size, const std::string& text, Line& line, bool draw,
                           std::string& error) {
     line = Line{};
-    if (text.empty()) {
-        error = "empty text";
-        return false;
-    }
     if (size <= 0) {
         error = "font size must be positive";
         return false;

@@ -62,6 +62,10 @@ const std::vector<OptionRow>& optionTable() {
          [](O& o, S v, std::string& e) { o.script = v; return nonEmpty(v, e); }},
         {"--trace", "FILE", "write what happens as JSON lines",
          [](O& o, S v, std::string& e) { o.trace = v; return nonEmpty(v, e); }},
+        {"--record", "FILE", "write the run (every input and frame step) as a script that replays it exactly",
+         [](O& o, S v, std::string& e) { o.record = v; return nonEmpty(v, e); }},
+        {"--real-clock", nullptr, "offscreen or in a window, every frame takes the real time since the last one",
+         [](O& o, S, std::string&) { o.realClock = true; return true; }},
         {"--level", "N", "open level N (1..10) right after launch",
          [](O& o, S v, std::string& e) {
              long long n = 0;
@@ -161,6 +165,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     const int drivers = !options.script.empty() + options.autoplay + (options.monkey >= 0);
     if (drivers > 1) {
         error = "--script, --autoplay and --monkey each drive the game; pick one";
+        return false;
+    }
+    if (options.realClock && options.mode == Options::Mode::Headless) {
+        error = "--real-clock and --headless don't go together (a headless run has no clock)";
+        return false;
+    }
+    if (!options.record.empty() && options.record == options.script) {
+        error = "--record would overwrite the script it replays";
         return false;
     }
     if (!options.screenshots.empty() && !options.autoplay) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Script.h"
+#include "engine/Backend.h"
 #include "engine/Time.h"
 
 // The options a recording's header may name; a replay takes them unless its own
@@ -52,6 +53,9 @@ public:
 
     using Touch = ScriptHost::Touch;
     void frame(engine::Micros dt);
+    // A platform event as the game gets it: a touch phase (with its id), a key, the
+    // background and foreground, a resize. Quit is left to finish().
+    void input(const engine::InputEvent& event);
     void touch(Touch phase, float x, float y, int id);
     void key(int code);
     void background();

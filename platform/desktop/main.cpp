@@ -8,15 +8,19 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "FrameStats.h"
 #include "Options.h"
 #include "Script.h"
 #include "StopSignals.h"
+#include "ScriptRecorder.h"
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
@@ -28,6 +32,9 @@
 
 #ifndef HIDDEN_TEN_ASSET_DIR
 #define HIDDEN_TEN_ASSET_DIR ""
+#endif
+#ifndef HIDDEN_TEN_VERSION
+#define HIDDEN_TEN_VERSION "unknown"
 #endif
 
 namespace {
@@ -119,6 +126,25 @@ int parse(int argc, char** argv, Launch& launch) {
             std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
             return 2;
         }
+        // A recording runs with the options it was made with, unless the command line
+        // gives them again: its header's come first, so the command line's win.
+        RecordingHeader header;
+        if (!readRecordingHeader(text, header, error) && !error.empty()) {
+            std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
+            return 2;
+        }
+        if (!header.options.empty()) {
+            std::vector<std::string> args = header.options;
+            args.insert(args.end(), argv + 1, argv + argc);
+            options = Options{};
+            if (!parseOptions(args, options, error)) {
+                std::fprintf(stderr, "hidden-ten: %s: line 1: %s\n", launch.options.script.c_str(), error.c_str());
+                return 2;
+            }
+        }
+        if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
+            std::fprintf(stderr, "hidden-ten: %s was recorded by version %s, this is %s: the replay may differ\n",
+                         options.script.c_str(), header.version.c_str(), HIDDEN_TEN_VERSION);
     }
     return kGoOn;
 }
@@ -191,6 +217,8 @@ struct Run {
     GameHost& host;
     FrameStats stats;
     bool quit = false;
+    ScriptRecorder* recorder = nullptr;  // --record
+    Micros lastClock = 0;                 // --real-clock: when the last frame began
 
     Director& director() { return host.director(); }
 
@@ -198,6 +226,16 @@ struct Run {
     void frame(Micros dt) {
         host.frame(dt);
         stats.frameDone();
+    }
+
+    // The step of the next frame: `wanted` on virtual time; on the real clock, the time
+    // since the last frame began (at most 100 ms).
+    Micros step(Micros wanted) {
+        if (!options.realClock) return wanted;
+        const Micros now = backend.now();
+        const Micros dt = std::clamp<Micros>(now - lastClock, 0, kMaxFrameStep);
+        lastClock = now;
+        return dt;
     }
 
     // Every input the game gets from the platform or a script comes here; it takes
@@ -243,8 +281,9 @@ struct Run {
         o.seed = options.seed;
         o.loop = options.mode == Options::Mode::Window;
         o.screenshotDir = options.screenshots;  // made when the options were read
+        o.input = [this](const engine::InputEvent& e) { input(e); };
         Autoplay player(o);
-        const bool realTime = options.mode == Options::Mode::Window;
+        const bool realTime = options.mode == Options::Mode::Window || options.realClock;
         Micros last = backend.now();
         while (!quit && player.beforeFrame(director())) {
             pollEvents(true);
@@ -277,10 +316,11 @@ struct Run {
     int runMonkey() {
         using T = engine::InputEvent::Type;
         Monkey monkey(options.seed, options.monkey,
-                      {[this] { input({T::Background}); }, [this] { input({T::Foreground}); }});
+                      {[this] { input({T::Background}); }, [this] { input({T::Foreground}); },
+                       [this](const engine::InputEvent& e) { input(e); }});
         while (!quit && monkey.beforeFrame(director())) {
             pollEvents(true);
-            frame(engine::kFrameStep60Hz);
+            frame(step(engine::kFrameStep60Hz));
             if (!monkey.check(director())) {
                 std::fprintf(stderr, "hidden-ten: %s\n", monkey.failure().c_str());
                 return 1;
@@ -296,13 +336,13 @@ struct Run {
         long long left = options.frames;
         while (!quit && left != 0) {
             pollEvents(false);
-            frame(engine::kFrameStep60Hz);
+            frame(step(engine::kFrameStep60Hz));
             if (left > 0) --left;
         }
     }
 };
 
-// Drives a run from a script on virtual 60 Hz time.
+// Drives a run from a script, on the virtual time its steps give (or the real clock).
 class Scripted : public ScriptHost {
 public:
     explicit Scripted(Run& run) : run_(run) {}
@@ -311,7 +351,7 @@ public:
         run_.pollEvents(true);
         const bool draw = shown || run_.options.mode == Options::Mode::Window;
         if (run_.sdl) run_.sdl->setDrawing(draw);
-        run_.frame(dt);
+        run_.frame(run_.step(dt));
         if (draw) drawnFrame_ = run_.director().frameCount();
     }
     void touch(Touch phase, float x, float y, int id) override {
@@ -351,7 +391,10 @@ public:
         if (!run_.backend.saveScreenshot(file, error))
             engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
     }
-    void state() override { engine::Trace::state(); }
+    void state() override {
+        if (run_.recorder) run_.recorder->state();
+        engine::Trace::state();
+    }
     bool stopRequested() override { return run_.quit; }
 
 private:
@@ -363,6 +406,34 @@ private:
 int run(const Launch& launch, Platform& platform, GameHost& host) {
     const Options& options = launch.options;
     Run run{options, platform.backend(), platform.sdl.get(), host, {}};
+
+    // --record: the header names what the replay must match (the frame as it is now,
+    // which a full-screen window makes the screen's size), then every input and step.
+    std::FILE* recording = nullptr;
+    std::optional<ScriptRecorder> recorder;
+    if (!options.record.empty()) {
+        recording = std::fopen(options.record.c_str(), "w");
+        if (!recording) {
+            std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        const engine::Size frame = platform.backend().frameSize();
+        std::vector<std::string> recorded = {"--size", std::to_string(static_cast<int>(frame.width)) + "x" +
+                                                           std::to_string(static_cast<int>(frame.height))};
+        if (options.level > 0) recorded.insert(recorded.end(), {"--level", std::to_string(options.level)});
+        recorded.insert(recorded.end(), {"--shape", options.shape == engine::PictureShape::Keep ? "keep" : "stretch"});
+        // Each line is flushed, so a run that crashes leaves its input up to the crash.
+        recorder.emplace([recording](const std::string& lines) {
+            std::fputs(lines.c_str(), recording);
+            std::fflush(recording);
+        });
+        std::fputs(recordingHeader(HIDDEN_TEN_VERSION, recorded).c_str(), recording);
+        run.recorder = &*recorder;
+        host.watch({[&](const engine::InputEvent& e) { recorder->input(e); },
+                    [&](Micros dt) { recorder->frame(dt); }});
+    }
+    run.lastClock = platform.backend().now();
     run.stats.start(options.stats);
     int status = 0;
     if (options.autoplay) {
@@ -378,6 +449,16 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
         run.runVirtual();
     }
     if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
+    if (recorder) {
+        recorder->finish();
+        host.watch({});
+        const bool failed = std::ferror(recording) != 0;
+        if (std::fclose(recording) != 0 || failed) {
+            std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(),
+                         std::strerror(errno));
+            return status == 0 ? 1 : status;
+        }
+    }
     // A trace that could not be written has said so in its log line; the run failed.
     if (!engine::Trace::failure().empty()) return 1;
     if (const int signal = stopSignal(); signal != 0) {

@@ -60,6 +60,7 @@ bool GameHost::bringUp(engine::Backend& backend, const Setup& setup, std::string
 bool GameHost::apply(const engine::InputEvent& e) {
     using T = engine::InputEvent::Type;
     using P = engine::TouchPhase;
+    if (watch_.input) watch_.input(e);
     switch (e.type) {
         case T::Quit: return false;
         case T::Resize: director_->setFrameSize({e.x, e.y}); break;
@@ -74,7 +75,10 @@ bool GameHost::apply(const engine::InputEvent& e) {
     return true;
 }
 
-void GameHost::frame(engine::Micros dt) { director_->frame(dt); }
+void GameHost::frame(engine::Micros dt) {
+    if (watch_.frame) watch_.frame(dt);
+    director_->frame(dt);
+}
 
 int GameHost::advanceTo(engine::Micros now) {
     // In the background the game stands still, and the time away is not played on return.

@@ -79,11 +79,21 @@ public:
     bool apply(const engine::InputEvent& event);
 
     void frame(engine::Micros dt);
+
+    // Sees every event given to apply() and every frame's step, in the order they
+    // reach the game: what a recording of the run writes down. Either may be empty.
+    struct Watch {
+        std::function<void(const engine::InputEvent&)> input;
+        std::function<void(engine::Micros dt)> frame;
+    };
+    void watch(Watch watch) { watch_ = std::move(watch); }
+
     // Returns the number of steps run.
     int advanceTo(engine::Micros now);
 
 private:
     std::unique_ptr<engine::Director> director_;
+    Watch watch_;
     Failure failure_ = Failure::None;
     bool traceOpened_ = false;
     bool clockStarted_ = false;

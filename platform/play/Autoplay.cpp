@@ -117,10 +117,16 @@ void Autoplay::planLevel(int level) {
     tap(t + 0.6 + pause(0, 0.6), layout::kPopupContinue);
 }
 
+void Autoplay::touch(engine::Director& director, engine::TouchPhase phase) {
+    using T = engine::InputEvent::Type;
+    if (options_.input) options_.input({phase == engine::TouchPhase::Began ? T::TouchDown : T::TouchUp, touchAt_.x, touchAt_.y});
+    else director.queueTouch(phase, touchAt_);
+}
+
 bool Autoplay::beforeFrame(engine::Director& director) {
     if (!failure_.empty()) return false;
     if (touchDown_) {  // a tap lasts one frame
-        director.queueTouch(engine::TouchPhase::Ended, touchAt_);
+        touch(director, engine::TouchPhase::Ended);
         touchDown_ = false;
         return true;
     }
@@ -148,7 +154,7 @@ bool Autoplay::beforeFrame(engine::Director& director) {
         switch (step.kind) {
             case Step::Kind::Tap:
                 touchAt_ = windowOf(director, step.design);
-                director.queueTouch(engine::TouchPhase::Began, touchAt_);
+                touch(director, engine::TouchPhase::Began);
                 touchDown_ = true;
                 return true;
             case Step::Kind::Screenshot:

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
 
+#include "engine/Backend.h"
+#include "engine/EventDispatcher.h"
 #include "engine/Geometry.h"
 
 namespace engine {
@@ -23,6 +26,9 @@ public:
         int levels = 10;         // levels to play, 1..10 in turn
         bool loop = false;       // start again from level 1 after the last
         std::string screenshotDir;  // when set, screenshots of each stage go here
+        // Takes each touch as the platform would give it (so a host can record it);
+        // unset, touches are queued on the director.
+        std::function<void(const engine::InputEvent&)> input;
     };
     explicit Autoplay(Options options);
 
@@ -46,6 +52,7 @@ private:
     void planLevel(int level);
     engine::Vec2 windowOf(engine::Director& director, engine::Vec2 design) const;
     double pause(double lo, double hi);
+    void touch(engine::Director& director, engine::TouchPhase phase);
 
     Options options_;
     std::mt19937 rng_;

@@ -101,7 +101,18 @@ Monkey::Monkey(std::uint32_t seed, long events, Hooks hooks)
     : seed_(seed), events_(events), hooks_(std::move(hooks)), rng_(seed) {}
 
 void Monkey::touch(engine::Director& director, engine::TouchPhase phase, Vec2 window) {
-    director.queueTouch(phase, window);
+    using T = engine::InputEvent::Type;
+    static const T types[] = {T::TouchDown, T::TouchMove, T::TouchUp, T::TouchCancel};
+    if (hooks_.input) hooks_.input({types[static_cast<int>(phase)], window.x, window.y});
+    else director.queueTouch(phase, window);
+    ++sent_;
+}
+
+void Monkey::key(engine::Director& director, int code) {
+    engine::InputEvent e{engine::InputEvent::Type::KeyUp};
+    e.key = code;
+    if (hooks_.input) hooks_.input(e);
+    else director.queueKeyReleased(code);
     ++sent_;
 }
 
@@ -205,14 +216,12 @@ void Monkey::send(engine::Director& director) {
             ++counts_.cancels;
             break;
         case Act::BackKey:
-            director.queueKeyReleased(engine::kKeyBack);
+            key(director, engine::kKeyBack);
             ++counts_.backKeys;
-            ++sent_;
             break;
         case Act::OtherKey:
-            director.queueKeyReleased(std::uniform_int_distribution<int>(0, 200)(rng_));
+            key(director, std::uniform_int_distribution<int>(0, 200)(rng_));
             ++counts_.otherKeys;
-            ++sent_;
             break;
         case Act::Nothing:  // a frame with nothing new (a finger held still): time passes
             ++sent_;

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "engine/Backend.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Geometry.h"
 
@@ -25,6 +26,9 @@ public:
     struct Hooks {
         std::function<void()> background;  // the app goes to the background
         std::function<void()> foreground;  // and comes back
+        // Takes each touch and key as the platform would give it (so a host can record
+        // it); unset, they are queued on the director.
+        std::function<void(const engine::InputEvent&)> input;
     };
     // How often each kind of event was sent, so a run can show it mashed everything.
     struct Counts {
@@ -56,6 +60,7 @@ public:
 private:
     void send(engine::Director& director);
     void touch(engine::Director& director, engine::TouchPhase phase, engine::Vec2 window);
+    void key(engine::Director& director, int code);
     engine::Vec2 target(engine::Director& director, engine::Scene* scene);
     engine::Vec2 anywhere(engine::Director& director);
     bool fail(const std::string& invariant);

@@ -30,7 +30,7 @@ Outcome play(std::uint32_t seed, long events) {
     MUSIC = 1;
     GameApplication app;
     app.launchFinished();
-    Monkey monkey(seed, events, {[&] { app.enteredBackground(); }, [&] { app.enteringForeground(); }});
+    Monkey monkey(seed, events, {[&] { app.enteredBackground(); }, [&] { app.enteringForeground(); }, {}});
     Outcome out;
     const engine::Scene* last = nullptr;
     while (monkey.beforeFrame(run.director())) {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include "PictureDecoder.h"
 #include "SdlAudio.h"
 #include "engine/Files.h"
+#include "engine/FreeTypeText.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
 #include "engine/ReplaceFile.h"
@@ -83,7 +83,6 @@ struct SdlBackend::Impl {
     Options options;
     Files& files;
     bool sdlStarted = false;
-    bool ttfStarted = false;
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // offscreen target
     SDL_Renderer* renderer = nullptr;
@@ -93,11 +92,10 @@ struct SdlBackend::Impl {
     bool resizePending = false;  // requestFrameSize: a Resize event for the next poll
     std::shared_ptr<int> alive;           // lifetime token of `renderer`
     Size frame{};
-    std::map<std::string, std::string> fontFiles;  // by path; SDL_ttf reads them while their fonts live
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::unique_ptr<PictureDecoder> decoder;
     std::vector<std::weak_ptr<SdlTexture>> decoding;  // pictures whose pixels are not in yet
     std::set<std::string> undecodable;                 // files whose pixels failed, reported once
+    FreeTypeText text{files};
     std::vector<SDL_Vertex> vertices;
     bool drawing = true;
     bool software = false;  // SDL's software renderer (offscreen, or no GPU)
@@ -292,8 +290,6 @@ SdlBackend::SdlBackend(Options options) : impl_(std::make_unique<Impl>(std::move
 SdlBackend::~SdlBackend() {
     Impl& s = *impl_;
     s.decoder.reset();
-    for (auto& [key, font] : s.fonts) TTF_CloseFont(font);
-    s.fonts.clear();
     // Textures still held elsewhere see the token expire and leave their SDL texture
     // to the renderer, which frees it.
     s.alive.reset();
@@ -302,7 +298,6 @@ SdlBackend::~SdlBackend() {
     if (s.surface) SDL_FreeSurface(s.surface);
     if (s.window) SDL_DestroyWindow(s.window);
     s.audio.close();
-    if (s.ttfStarted) TTF_Quit();
     if (s.sdlStarted) {
         IMG_Quit();
         SDL_Quit();
@@ -332,11 +327,6 @@ bool SdlBackend::start(std::string& error) {
             }
     }
     IMG_Init(IMG_INIT_PNG);
-    if (TTF_Init() != 0) {
-        error = sdlError("TTF_Init");
-        return false;
-    }
-    s.ttfStarted = true;
     if (s.options.audio) s.audio.open();
     return true;
 }
@@ -467,40 +457,26 @@ std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int
         error = "no drawing surface yet";
         return nullptr;
     }
-    auto key = std::make_pair(fontPath, size);
-    auto it = s.fonts.find(key);
-    if (it == s.fonts.end()) {
-        auto file = s.fontFiles.find(fontPath);
-        if (file == s.fontFiles.end()) {
-            std::string bytes;
-            if (s.files.read(fontPath, bytes, error, Files::kWhole) != Files::Status::Ok) {
-                error = "cannot open font " + fontPath + ": " + error;
-                return nullptr;
-            }
-            file = s.fontFiles.emplace(fontPath, std::move(bytes)).first;
-        }
-        const std::string& bytes = file->second;
-        if (bytes.empty()) {
-            error = "cannot open font " + fontPath + ": empty file";
-            return nullptr;
-        }
-        TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, size);
-        if (!font) {
-            error = TTF_GetError();
-            return nullptr;
-        }
-        it = s.fonts.emplace(key, font).first;
-    }
-    TTF_Font* font = it->second;
+    // The same FreeType layout the headless backend measures with, so a label has the
+    // same size (and a run the same trace) on both.
+    FreeTypeText::Line line;
+    if (!s.text.render(fontPath, size, text, line, error)) return nullptr;
     // Nothing to draw, but the line still has the font's height.
-    if (text.empty()) return std::make_shared<SdlTexture>(nullptr, 0, TTF_FontHeight(font), s.alive);
-    const SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* rendered = text.find('\n') == std::string::npos
-                                ? TTF_RenderUTF8_Blended(font, text.c_str(), white)
-                                : TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, 0);
+    if (line.width <= 0 || line.height <= 0) return std::make_shared<SdlTexture>(nullptr, 0, line.height, s.alive);
+    SDL_Surface* rendered = SDL_CreateRGBSurfaceWithFormat(0, line.width, line.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!rendered) {
-        error = TTF_GetError();
+        error = sdlError("SDL_CreateRGBSurfaceWithFormat");
         return nullptr;
+    }
+    // White, with the glyphs' coverage as alpha: the label's colour comes from its tint.
+    for (int y = 0; y < line.height; ++y) {
+        auto* row = static_cast<std::uint8_t*>(rendered->pixels) + y * rendered->pitch;
+        for (int x = 0; x < line.width; ++x) {
+            std::uint8_t* p = row + x * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = line.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(line.width) +
+                                 static_cast<std::size_t>(x)];
+        }
     }
     return s.textureFrom(rendered, false, error);
 }

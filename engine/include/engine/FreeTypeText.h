@@ -21,8 +21,9 @@ public:
     FreeTypeText& operator=(const FreeTypeText&) = delete;
 
     // The line's size: the sum of the glyph advances (with kerning) by the font's
-    // ascender-to-descender height, both rounded up to whole pixels. `coverage`, when
-    // asked for, gets width x height bytes of glyph coverage, top row first.
+    // ascender-to-descender height, both rounded up to whole pixels (empty text: no
+    // width, the font's height). `coverage`, when asked for, gets width x height bytes
+    // of glyph coverage, top row first.
     struct Line {
         int width = 0;
         int height = 0;

@@ -8,8 +8,9 @@
 namespace engine {
 
 // The desktop backend over SDL2: a window or an offscreen surface drawn with
-// SDL_Renderer, pictures through SDL_image, text through SDL_ttf, audio through
-// SDL_mixer. Holds no SDL types in its interface.
+// SDL_Renderer, pictures through SDL_image, text through the engine's FreeType layout
+// (the sizes headless runs measure), audio through SDL_mixer. Holds no SDL types in
+// its interface.
 //
 // Two steps: start() brings SDL up (and the audio device); openSurface() makes the
 // window or the offscreen target, so the game can set the surface attributes in
