@@ -134,11 +134,12 @@ int parse(int argc, char** argv, Launch& launch) {
             return 2;
         }
         if (!header.options.empty()) {
+            const std::string script = options.script;
             std::vector<std::string> args = header.options;
             args.insert(args.end(), argv + 1, argv + argc);
             options = Options{};
             if (!parseOptions(args, options, error)) {
-                std::fprintf(stderr, "hidden-ten: %s: line 1: %s\n", launch.options.script.c_str(), error.c_str());
+                std::fprintf(stderr, "hidden-ten: %s: line 1: %s\n", script.c_str(), error.c_str());
                 return 2;
             }
         }

@@ -35,6 +35,11 @@ TEST(Options, DefaultsAndEveryOption) {
     EXPECT_EQ(o.level, 10);
     EXPECT_TRUE(o.stats);
     EXPECT_EQ(d.shape, engine::PictureShape::Stretch);
+    EXPECT_TRUE(d.record.empty());
+    EXPECT_FALSE(d.realClock);
+    const Options recorded = parsed({"--offscreen", "--real-clock", "--record", "bug.txt"});
+    EXPECT_TRUE(recorded.realClock);
+    EXPECT_EQ(recorded.record, "bug.txt");
     EXPECT_EQ(parsed({"--shape", "keep"}).shape, engine::PictureShape::Keep);
     EXPECT_EQ(parsed({"--shape=keep", "--shape=stretch"}).shape, engine::PictureShape::Stretch);
     EXPECT_EQ(parsed({"--offscreen", "--frames", "0"}).frames, 0);
@@ -64,6 +69,9 @@ TEST(Options, BadOptionsGiveOneLine) {
         {{"--autoplay", "--monkey", "10"}, "--script, --autoplay and --monkey each drive the game; pick one"},
         {{"--monkey", "0", "--script", "s"}, "--script, --autoplay and --monkey each drive the game; pick one"},
         {{"--screenshots", "d"}, "--screenshots goes with --autoplay"},
+        {{"--record="}, "--record: needs a value"},
+        {{"--script", "r.txt", "--record", "r.txt"}, "--record would overwrite the script it replays"},
+        {{"--headless", "--real-clock"}, "--real-clock and --headless don't go together (a headless run has no clock)"},
         {{"--monkey", "10", "--screenshots", "d"}, "--screenshots goes with --autoplay"},
     };
     for (const auto& [args, message] : table) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -328,6 +330,97 @@ TEST_F(Program, WindowOnAVirtualDisplayTakesScreenshots) {
     ASSERT_EQ(r.status, 0) << r.err;
     expectPicture(file("window.png"), 800, 600);
     expectPicture(file("resized.png"), 640, 480);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Runs on the real clock (offscreen: frames as fast as they draw, so every step
+// differs), recorded, then replayed headless from the recording alone: the same trace,
+// line for line. One run is the monkey; the other a script with state lines, touch
+// ids, a key, the background and a resize, at 19.5:9 with the picture kept.
+TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
+    write("play.txt",
+          "wait 1.5\ntap 459 507\nwait 1\nstate\ntap 570 400\nframes 20\nstate\ndown 700 400 2\nmove 720 410 2\n"
+          "frames 3\nup 720 410 2\nkey back\nbackground\nframes 5\nforeground\nresize 1200 900\nwait 0.5\nstate\n");
+    const std::pair<const char*, const char*> runs[] = {
+        {"monkey", "--real-clock --monkey 1500 --seed 7"},
+        {"script", "--real-clock --size 1560x720 --shape keep --level 3 --script play.txt"},
+    };
+    for (const auto& [name, args] : runs) {
+        Result r = run(std::string("--offscreen --store store.txt --trace real.jsonl --record rec.txt ") + args);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        const auto recording = linesOf(readAll(file("rec.txt")));
+        ASSERT_GT(recording.size(), 2u) << name;
+        EXPECT_EQ(recording.front().rfind("# hidden-ten recording, version ", 0), 0u) << name;
+        EXPECT_EQ(recording.back(), "quit") << name;
+        std::set<std::string> steps;
+        for (const auto& line : recording)
+            if (line.rfind("step ", 0) == 0) steps.insert(line.substr(0, line.find(' ', 5)));
+        EXPECT_GT(steps.size(), 5u) << name << ": the real clock gave even steps";
+
+        r = run("--headless --store store.txt --trace replay.jsonl --script rec.txt");
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        const auto real = linesOf(readAll(file("real.jsonl")));
+        const auto replay = linesOf(readAll(file("replay.jsonl")));
+        EXPECT_GT(real.size(), 20u) << name;
+        EXPECT_EQ(real.size(), replay.size()) << name;
+        for (std::size_t i = 0; i < std::min(real.size(), replay.size()); ++i)
+            ASSERT_EQ(real[i], replay[i]) << name << ": trace line " << i + 1;
+    }
+    EXPECT_NE(readAll(file("replay.jsonl")).find("\"event\":\"state\",\"scene\":\"LevelScreen_3\""), std::string::npos);
+}
+
+TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {
+    const std::string header = "# hidden-ten recording, version 1.0.0: --size 800x600\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {header + "frames 2\nstep 16667 x\n", "line 3: step wants a whole number of frames >= 0, got 'x'"},
+        {header + "frames 3\ndown 10 20 1\ndo", "line 4: unknown command 'do'"},  // cut off mid-line
+        {header + "down 1 2 3 4\n", "line 2: down takes X Y and an optional touch id"},
+        {header + "step 16667 2\nresize 0 600\n",
+         "line 3: resize wants W H, whole numbers from 1 to 16384, got '0' '600'"},
+        {"# hidden-ten recording 1.0.0\nframes 1\n",
+         "line 1: a recording's header reads '# hidden-ten recording, version V: OPTIONS'"},
+        {"# hidden-ten recording, version 1.0.0: --store s.txt\n",
+         "line 1: a recording's header names only --size, --level and --shape, not '--store'"},
+        {"# hidden-ten recording, version 1.0.0: --size 0x0\n",
+         "line 1: --size: wants WIDTHxHEIGHT, 1 to 16384 each, got '0x0'"},
+        {"# hidden-ten recording, version 1.0.0: --level 11\n",
+         "line 1: --level: wants a level from 1 to 10, got '11'"},
+    };
+    for (const auto& [recording, why] : cases) {
+        write("bad.txt", recording);
+        fs::remove(file("trace.jsonl"));
+        Result r = run("--headless --store store.txt --trace trace.jsonl --script bad.txt");
+        EXPECT_EQ(r.status, 2) << why;
+        EXPECT_EQ(r.err, std::string("hidden-ten: bad.txt: ") + why + "\n");
+        EXPECT_FALSE(fs::exists(file("trace.jsonl"))) << why;
+    }
+}
+
+// The header's options hold unless the command line gives them; a recording that
+// ends with a finger down just ends; another version's recording still plays, with
+// a warning.
+TEST_F(Program, ARecordingsHeaderHoldsUnlessTheCommandLineSaysOtherwise) {
+    write("rec.txt", "# hidden-ten recording, version 0.9: --size 1366x768 --level 3\nframes 2\nstate\n"
+                     "down 100 100 1\nstep 16000 3\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "\"scene\":\"LevelScreen_3\""},
+        {"--level 5", "\"scene\":\"LevelScreen_5\""},
+    };
+    for (const auto& [args, scene] : cases) {
+        Result r = run(std::string("--headless --store store.txt --trace trace.jsonl --script rec.txt ") + args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("hidden-ten: rec.txt was recorded by version 0.9, this is "), std::string::npos) << r.err;
+        const std::string trace = readAll(file("trace.jsonl"));
+        EXPECT_NE(trace.find(std::string("\"event\":\"state\",") + scene), std::string::npos) << args;
+        EXPECT_NE(trace.find("\"phase\":\"began\",\"x\":100,\"y\":100"), std::string::npos);
+        EXPECT_NE(trace.find("\"position\":[683,384]"), std::string::npos) << "the header's size: " << args;
+    }
 }
 
 }  // namespace
