@@ -36,7 +36,7 @@ constexpr const char* kAssetRoot = "/assets";
 constexpr const char* kStorePath = "/store/store.txt";
 
 // What the page has loaded (page.js calls web_group_loaded as each group comes in).
-enum Group { kTitle = 1, kMenu = 2, kLevels = 4 };
+enum Group { kTitle = 1, kMenu = 2, kLevels = 4, kMusic = 8, kAll = 15 };
 
 // Tells the page something (page.js: hiddenTenPage.notify(what, value)).
 void tellPage(const char* what, int value) {
@@ -217,6 +217,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void web_group_loaded(int group) {
     if (!host) return;
     host->loaded |= group;
+    host->backend->filesArrived(host->loaded == kAll);
     host->startPendingLevel();
 }
 
@@ -312,7 +313,7 @@ int main(int argc, char** argv) {
     if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
 
     if (scripted) {
-        h.loaded = kTitle | kMenu | kLevels;
+        h.loaded = kAll;
         Scripted runner(h);
         runScript(script, runner);
         engine::Trace::close();

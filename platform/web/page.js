@@ -9,7 +9,7 @@
   const STORE_FILE = '/store/store.txt';
   const TRACE_FILE = '/run/trace.jsonl';
   const SCRIPT_FILE = '/run/script.txt';
-  const GROUP_BITS = { title: 1, menu: 2, levels: 4 };
+  const GROUP_BITS = { title: 1, menu: 2, levels: 4, music: 8 };
   const params = new URLSearchParams(location.search);
   const scripted = params.has('script');
 
@@ -59,16 +59,14 @@
     bar.style.width = (total > 0 ? Math.min(100, (100 * loaded) / total) : 0) + '%';
   }
 
-  // Fetches one file into /assets; a missing or unreadable file is reported once and
-  // left out (the game then logs the file it could not load and goes on).
+  // Fetches one file; a missing or unreadable file is reported once and left out
+  // (the game then logs the file it could not load and goes on). Null for those.
   async function fetchAsset(name, size) {
-    let done = 0;
+    let data = null;
     try {
       const response = await fetch('assets/' + encodeURIComponent(name));
       if (!response.ok) throw new Error('HTTP ' + response.status);
-      const data = new Uint8Array(await response.arrayBuffer());
-      Module.FS.writeFile('/assets/' + name, data);
-      done = data.length;
+      data = new Uint8Array(await response.arrayBuffer());
     } catch (e) {
       console.error('[assets] ' + name + ': ' + e.message);
       showMessage('A game file could not be loaded: ' + name + ' (' + e.message + ')', false);
@@ -76,24 +74,35 @@
     bytesLoaded += size;
     progress($('loading').querySelector('.fill'), bytesLoaded, bytesWanted);
     progress($('waiting').querySelector('.fill'), bytesLoaded, bytesWanted);
-    return done;
+    return data;
   }
 
-  // A few files at a time, in the order listed.
-  async function fetchGroup(group) {
+  // A group's files, a few at a time in the order listed: [[name, bytes or null]].
+  async function downloadGroup(group) {
     const queue = group.files.slice();
+    const got = [];
     const workers = [];
     for (let i = 0; i < 6; ++i) {
       workers.push((async () => {
         while (queue.length) {
           const [name, size] = queue.shift();
-          await fetchAsset(name, size);
+          got.push([name, await fetchAsset(name, size)]);
         }
       })());
     }
     await Promise.all(workers);
+    return got;
+  }
+
+  // Puts a downloaded group into /assets and tells the game.
+  function installGroup(group, files) {
+    for (const [name, data] of files) if (data) Module.FS.writeFile('/assets/' + name, data);
     status.loadedGroups.push(group.name);
     if (started) Module._web_group_loaded(GROUP_BITS[group.name] || 0);
+  }
+
+  async function fetchGroup(group) {
+    installGroup(group, await downloadGroup(group));
   }
 
   async function fetchManifest() {
@@ -102,6 +111,10 @@
     manifest = await response.json();
     for (const group of manifest.groups) for (const [, size] of group.files) bytesWanted += size;
   }
+
+  // The list and the title's files download at once, beside the program itself.
+  const firstGroup = fetchManifest().then(() => downloadGroup(manifest.groups[0]));
+  firstGroup.catch(() => {});
 
   async function fetchScript() {
     const url = params.get('script');
@@ -262,10 +275,10 @@
       Module.addRunDependency('hidden-ten-files');
       (async () => {
         try {
-          await fetchManifest();
+          const first = await firstGroup;
           if (scripted) await fetchScript();
           const groups = manifest.groups;
-          await fetchGroup(groups[0]);
+          installGroup(groups[0], first);
           if (scripted) for (const group of groups.slice(1)) await fetchGroup(group);
           Module.removeRunDependency('hidden-ten-files');
           if (!scripted) {

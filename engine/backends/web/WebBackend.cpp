@@ -287,28 +287,42 @@ bool WebBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
     return true;
 }
 
-bool WebBackend::loadSound(const std::string& path) {
-    if (sounds_.count(path)) return true;
-    if (badSounds_.count(path)) return false;
+// A sound whose file is not in yet (the page is still loading) is pending: the music
+// waits for it, an effect is skipped.
+WebBackend::Sound WebBackend::loadSound(const std::string& path) {
+    if (sounds_.count(path)) return Sound::Loaded;
+    if (badSounds_.count(path)) return Sound::Bad;
     std::string bytes, error;
-    if (files().read(path, bytes, error, Files::kWhole) != Files::Status::Ok) {
+    const Files::Status status = files().read(path, bytes, error, Files::kWhole);
+    if (status == Files::Status::Missing && !filesComplete_) {
+        pendingSounds_.insert(path);
+        return Sound::Pending;
+    }
+    pendingSounds_.erase(path);
+    if (status != Files::Status::Ok) {
         badSounds_.insert(path);
         logDebug("audio", "sound %s: %s", path.c_str(), error.c_str());
-        return false;
+        return Sound::Bad;
     }
     web_audio_load(path.c_str(), bytes.data(), static_cast<int>(bytes.size()));
     sounds_.insert(path);
-    return true;
+    return Sound::Loaded;
+}
+
+void WebBackend::filesArrived(bool complete) {
+    filesComplete_ = complete;
+    const std::set<std::string> pending = pendingSounds_;
+    for (const std::string& path : pending) loadSound(path);
 }
 
 void WebBackend::playMusic(const std::string& path, bool loop) {
-    if (loadSound(path)) web_audio_play_music(path.c_str(), loop ? 1 : 0);
+    if (loadSound(path) != Sound::Bad) web_audio_play_music(path.c_str(), loop ? 1 : 0);
 }
 void WebBackend::stopMusic() { web_audio_stop_music(); }
 void WebBackend::pauseMusic() { web_audio_pause_music(); }
 void WebBackend::resumeMusic() { web_audio_resume_music(); }
 void WebBackend::playEffect(const std::string& path, float pitch, float pan, float gain) {
-    if (loadSound(path)) web_audio_play_effect(path.c_str(), pitch, pan, gain);
+    if (loadSound(path) == Sound::Loaded) web_audio_play_effect(path.c_str(), pitch, pan, gain);
 }
 void WebBackend::stopAllEffects() { web_audio_stop_all_effects(); }
 void WebBackend::pauseAllEffects() { web_audio_pause_all_effects(); }

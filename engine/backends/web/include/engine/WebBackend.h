@@ -40,6 +40,10 @@ public:
     void setEventHandler(std::function<void(const InputEvent&)> handler) { handler_ = std::move(handler); }
     // The last frame drawn as a PNG file's bytes; call it in the turn that drew it.
     bool framePng(std::string& png, std::string& error);
+    // More files are in: sounds asked for before their files were there load now
+    // (music asked to play starts). With `complete`, every file that will come is in:
+    // a sound still missing is reported.
+    void filesArrived(bool complete);
     // Measures the canvas again (the page changed its layout).
     void refit();
     std::size_t textureCount() const;
@@ -76,7 +80,8 @@ public:
     const Options& options() const { return options_; }
 
 private:
-    bool loadSound(const std::string& path);
+    enum class Sound { Loaded, Pending, Bad };
+    Sound loadSound(const std::string& path);
     Options options_;
     Size frame_{};
     std::unique_ptr<GlesDrawing> drawing_;
@@ -86,6 +91,8 @@ private:
     std::map<long, int> touches_;      // page touch identifier -> engine touch id (1, 2, ...)
     std::set<std::string> sounds_;     // paths handed to Web Audio
     std::set<std::string> badSounds_;  // paths that could not be read (reported once)
+    std::set<std::string> pendingSounds_;  // paths not in yet
+    bool filesComplete_ = false;
     bool started_ = false;
     bool fixedFrame_ = false;  // requestFrameSize was used
 };
