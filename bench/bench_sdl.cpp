@@ -49,6 +49,8 @@ bool ready(benchmark::State& state, bool ok, const std::string& error) {
 class PlainSdl {
 public:
     explicit PlainSdl(engine::Size frame) {
+        // The SDL backend lays text out itself; this peer uses SDL_ttf, as any SDL program would.
+        ttf_ = TTF_Init() == 0;
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(frame.width), static_cast<int>(frame.height),
                                                   32, SDL_PIXELFORMAT_ARGB8888);
         if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
@@ -60,10 +62,11 @@ public:
         for (auto& [key, font] : fonts_) TTF_CloseFont(font);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (surface_) SDL_FreeSurface(surface_);
+        if (ttf_) TTF_Quit();
     }
     PlainSdl(const PlainSdl&) = delete;
     PlainSdl& operator=(const PlainSdl&) = delete;
-    bool ok() const { return renderer_ != nullptr; }
+    bool ok() const { return renderer_ != nullptr && ttf_; }
 
     // False when a texture can't be made.
     bool prepare(const std::vector<bench::DrawRecorder::Draw>& draws) {
@@ -165,6 +168,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::map<std::string, SDL_Texture*> textures_;
     std::map<std::string, TTF_Font*> fonts_;
+    bool ttf_ = false;
     std::set<SDL_Texture*> opaque_;
     std::vector<Op> ops_;
 };

@@ -58,10 +58,8 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
         const char* name;
         K kind;
     };
-    static const Plain plain[] = {{"background", K::Background},
-                                  {"foreground", K::Foreground},
-                                  {"state", K::State},
-                                  {"quit", K::Quit}};
+    static const Plain plain[] = {
+        {"background", K::Background}, {"foreground", K::Foreground}, {"state", K::State}, {"quit", K::Quit}};
     for (const auto& p : plain) {
         if (name != p.name) continue;
         c.kind = p.kind;
@@ -114,7 +112,9 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
             return n + (t.kind == K::Cancel ? " takes no arguments, or" : " takes") + " X Y and an optional touch id";
         }
         // Window pixels are floats: a number beyond a float's range is no position.
-        auto pixel = [](std::string_view w, double& v) { return toNumber(w, v) && std::isfinite(static_cast<float>(v)); };
+        auto pixel = [](std::string_view w, double& v) {
+            return toNumber(w, v) && std::isfinite(static_cast<float>(v));
+        };
         double x = 0, y = 0;
         long long id = 0;
         if (!pixel(words[1], x)) return n + ": X is not a number: " + quoted(words[1]);
@@ -200,8 +200,10 @@ std::vector<bool> screenshotFollows(const std::vector<ScriptCommand>& commands) 
     for (std::size_t j = commands.size(); j-- > 0;) {
         follows[j] = next;
         const ScriptCommand& c = commands[j];
-        if (c.kind == K::Screenshot) next = true;
-        else if (c.kind == K::Quit || c.kind == K::Tap || (c.frames > 0 && (c.kind == K::Wait || c.kind == K::Frames || c.kind == K::Step)))
+        if (c.kind == K::Screenshot)
+            next = true;
+        else if (c.kind == K::Quit || c.kind == K::Tap ||
+                 (c.frames > 0 && (c.kind == K::Wait || c.kind == K::Frames || c.kind == K::Step)))
             next = false;
     }
     return follows;
@@ -238,8 +240,10 @@ void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
             host.touch(c.kind == K::Down ? T::Down : c.kind == K::Move ? T::Move : T::Up, c.x, c.y, c.touchId);
             break;
         case K::Cancel:
-            if (c.lastTouch) host.touch(T::Cancel, lastX, lastY, lastId);
-            else host.touch(T::Cancel, c.x, c.y, c.touchId);
+            if (c.lastTouch)
+                host.touch(T::Cancel, lastX, lastY, lastId);
+            else
+                host.touch(T::Cancel, c.x, c.y, c.touchId);
             break;
         case K::Key:
             host.key(c.key);
@@ -280,10 +284,14 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& err
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) error = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) error = "it is a folder";
-    else if (!S_ISREG(st.st_mode)) error = "not a regular file";
-    else if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes) error = "larger than 16 MB";
+    if (!ok)
+        error = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        error = "it is a folder";
+    else if (!S_ISREG(st.st_mode))
+        error = "not a regular file";
+    else if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes)
+        error = "larger than 16 MB";
     ok = error.empty();
     // Read in chunks up to one byte past the limit, in case the file grew since fstat.
     char chunk[1 << 16];

@@ -20,7 +20,21 @@
 
 struct ScriptCommand {
     enum class Kind {
-        Wait, Frames, Step, Tap, Down, Move, Up, Cancel, Key, Background, Foreground, Resize, Screenshot, State, Quit
+        Wait,
+        Frames,
+        Step,
+        Tap,
+        Down,
+        Move,
+        Up,
+        Cancel,
+        Key,
+        Background,
+        Foreground,
+        Resize,
+        Screenshot,
+        State,
+        Quit
     };
     Kind kind = Kind::Quit;
     int line = 0;

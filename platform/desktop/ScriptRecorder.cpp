@@ -63,8 +63,8 @@ bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::
         const bool known = std::find(std::begin(kRecordedOptions), std::end(kRecordedOptions), options[i]) !=
                            std::end(kRecordedOptions);
         if (!known)
-            return fail("a recording's header names only --size, --level and --shape, not '" +
-                        std::string(options[i]) + "'");
+            return fail("a recording's header names only --size, --level and --shape, not '" + std::string(options[i]) +
+                        "'");
         if (i + 1 == options.size()) return fail(std::string(options[i]) + " has no value");
         header.options.emplace_back(options[i]);
         header.options.emplace_back(options[i + 1]);
@@ -108,15 +108,32 @@ void ScriptRecorder::touch(Touch phase, float x, float y, int id) {
 void ScriptRecorder::input(const engine::InputEvent& e) {
     using T = engine::InputEvent::Type;
     switch (e.type) {
-        case T::TouchDown: touch(Touch::Down, e.x, e.y, e.touchId); break;
-        case T::TouchMove: touch(Touch::Move, e.x, e.y, e.touchId); break;
-        case T::TouchUp: touch(Touch::Up, e.x, e.y, e.touchId); break;
-        case T::TouchCancel: touch(Touch::Cancel, e.x, e.y, e.touchId); break;
-        case T::KeyUp: key(e.key); break;
-        case T::Background: background(); break;
-        case T::Foreground: foreground(); break;
-        case T::Resize: resize(static_cast<int>(e.x), static_cast<int>(e.y)); break;
-        case T::Quit: break;
+    case T::TouchDown:
+        touch(Touch::Down, e.x, e.y, e.touchId);
+        break;
+    case T::TouchMove:
+        touch(Touch::Move, e.x, e.y, e.touchId);
+        break;
+    case T::TouchUp:
+        touch(Touch::Up, e.x, e.y, e.touchId);
+        break;
+    case T::TouchCancel:
+        touch(Touch::Cancel, e.x, e.y, e.touchId);
+        break;
+    case T::KeyUp:
+        key(e.key);
+        break;
+    case T::Background:
+        background();
+        break;
+    case T::Foreground:
+        foreground();
+        break;
+    case T::Resize:
+        resize(static_cast<int>(e.x), static_cast<int>(e.y));
+        break;
+    case T::Quit:
+        break;
     }
 }
 

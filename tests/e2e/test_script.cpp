@@ -251,9 +251,8 @@ namespace fs = std::filesystem;
 class ScriptFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("script_files_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("script_files_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -328,9 +327,9 @@ TEST(ScriptRecorderTest, ARecordingReplaysTheCallsItWroteDown) {
     HostLog host;
     runScript(commands, host);
     std::vector<std::string> expected(90, "frame");
-    for (const char* line : {"down 512 300", "frame 16702", "move 0 1366 #2", "frame 16650", "frame 16650", "key 6",
-                             "background", "frame 0", "foreground", "resize 800 600", "state", "up 511 300",
-                             "cancel 3 4 #2", "frame"})
+    for (const char* line :
+         {"down 512 300", "frame 16702", "move 0 1366 #2", "frame 16650", "frame 16650", "key 6", "background",
+          "frame 0", "foreground", "resize 800 600", "state", "up 511 300", "cancel 3 4 #2", "frame"})
         expected.emplace_back(line);
     EXPECT_EQ(host.log, expected);
     // The pixels read back as exactly the floats written.
