@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MenuScene.h"
+#include "engine/Easing.h"
 #include "engine/Listeners.h"
 #include "engine/Sprite.h"
 #include "scenes/menu/HelloWorld.h"
@@ -90,6 +91,23 @@ TEST_F(TitleScene, PlayButtonIsHitWhereItIsWhileMovingIn) {
     EXPECT_EQ(effects(), 1);
     run->wait(0.6);
     EXPECT_EQ(sceneName(), "Level_Screen");
+}
+
+TEST_F(TitleScene, PlayButtonIsHitWhereItsOvershootPutsIt) {
+    start();
+    HelloWorld& layer = screen();
+    // load_btn_2 starts the 1 s back-in-out rise in frame 30; after frame 74 it has run
+    // 45 steps (t = 0.75), near the top of the curve's overshoot: the button stands
+    // about 43 units higher than where it comes to rest.
+    run->frames(74);
+    const float t = 45 * 16667 / 1e6f;
+    const float y = -200 + (227 + 200) * engine::easeBackInOut(t);
+    ASSERT_GT(y, 265);
+    EXPECT_NEAR(layer.playButton->position().y, y, 0.01);
+    // Just inside its top edge now, which is above the top edge it has at rest.
+    const float top = y + layer.playButton->boundingBox().height / 2;
+    run->tapWorld({layer.playButton->position().x, top - 2});
+    EXPECT_EQ(effects(), 1);
 }
 
 TEST_F(TitleScene, MissedTapIsClaimedSilentAndLogsItsEnd) {
