@@ -1,14 +1,17 @@
 // Every file the game loads by name is under assets/, loads with the engine's own
 // loaders (the SDL backend decodes pictures, the font and sounds; particle files are
 // parsed), and fits where the game puts it: picture sizes within the layout's limits,
-// and each level's objects wholly inside the picture, clear of each other and above
-// the panel strip.
+// each level's objects wholly inside the picture, clear of each other and above the
+// panel strip, and the hint marker visible on every background.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,6 +152,107 @@ TEST_F(Assets, ParticleFilesParseAndTheirTexturesLoad) {
         auto texture = backend->loadPicture(kRoot + definition->textureFileName, error);
         EXPECT_NE(texture, nullptr) << file << ": " << definition->textureFileName << ": " << error;
     }
+}
+
+// A picture's pixels as RGBA bytes, row by row.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+};
+
+Pixels readPixels(const std::string& name) {
+    Pixels p;
+    SDL_Surface* loaded = IMG_Load((kRoot + name).c_str());
+    if (loaded == nullptr) return p;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (s == nullptr) return p;
+    p.width = s->w;
+    p.height = s->h;
+    p.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(&p.rgba[static_cast<std::size_t>(y) * s->w * 4], static_cast<unsigned char*>(s->pixels) + y * s->pitch,
+                    static_cast<std::size_t>(s->w) * 4);
+    SDL_FreeSurface(s);
+    return p;
+}
+
+// Relative luminance (WCAG) of sRGB channels in 0..1.
+double luminance(const double rgb[3]) {
+    double lin[3];
+    for (int c = 0; c < 3; ++c)
+        lin[c] = rgb[c] <= 0.04045 ? rgb[c] / 12.92 : std::pow((rgb[c] + 0.055) / 1.055, 2.4);
+    return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+}
+
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The hint marker must stand out over every object of every background, light or
+// dark: drawn as its texture tinted by its start colour at the middle of its size
+// range, its bright or its dark part contrasts 3:1 or more with what lies under it.
+// (tools/assets/check.py measures the same with smooth scaling.)
+TEST_F(Assets, TheHintMarkerStandsOutOnEveryBackground) {
+    std::ifstream in(kRoot + "right.plist");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    const auto marker = engine::parseParticleDefinition(text.str(), error);
+    ASSERT_TRUE(marker) << error;
+    const Pixels texture = readPixels(marker->textureFileName);
+    ASSERT_GT(texture.width, 0) << marker->textureFileName;
+    const int size = static_cast<int>(std::lround((marker->startSize + marker->finishSize) / 2));
+    ASSERT_GT(size, 0);
+
+    double worst = 1e9;
+    std::string where;
+    for (int n = 1; n <= kLevelCount; ++n) {
+        const LevelContent& level = levelContent(n);
+        const Pixels bg = readPixels(level.backgroundPicture);
+        ASSERT_EQ(bg.width, 1024) << level.backgroundPicture;
+        for (const HiddenObject& o : level.objects) {
+            const Pixels object = readPixels(o.objectPicture);
+            const int left = static_cast<int>(std::lround(o.designX - size / 2.0));
+            const int top = static_cast<int>(std::lround(768 - o.designY - size / 2.0));
+            const int objectLeft = static_cast<int>(std::lround(o.designX)) - object.width / 2;
+            const int objectTop = static_cast<int>(std::lround(768 - o.designY)) - object.height / 2;
+            // Sums of luminance drawn and under, for the bright [0] and dark [1] parts.
+            double drawnSum[2] = {}, underSum[2] = {};
+            int count[2] = {};
+            for (int j = 0; j < size; ++j) {
+                for (int i = 0; i < size; ++i) {
+                    const unsigned char* m = texture.at(i * texture.width / size, j * texture.height / size);
+                    const double alpha = m[3] / 255.0 * marker->startColor[3];
+                    if (alpha <= 0.5) continue;
+                    double tint[3], under[3], drawn[3];
+                    for (int c = 0; c < 3; ++c) tint[c] = m[c] / 255.0 * marker->startColor[c];
+                    const double tone = luminance(tint);
+                    if (tone >= 0.2 && tone < 0.5) continue;
+                    const int x = std::clamp(left + i, 0, 1023), y = std::clamp(top + j, 0, 767);
+                    for (int c = 0; c < 3; ++c) under[c] = bg.at(x, y)[c] / 255.0;
+                    const int ox = left + i - objectLeft, oy = top + j - objectTop;
+                    if (ox >= 0 && oy >= 0 && ox < object.width && oy < object.height) {
+                        const unsigned char* p = object.at(ox, oy);
+                        for (int c = 0; c < 3; ++c) under[c] += p[3] / 255.0 * (p[c] / 255.0 - under[c]);
+                    }
+                    for (int c = 0; c < 3; ++c) drawn[c] = alpha * tint[c] + (1 - alpha) * under[c];
+                    const int part = tone >= 0.5 ? 0 : 1;
+                    drawnSum[part] += luminance(drawn);
+                    underSum[part] += luminance(under);
+                    ++count[part];
+                }
+            }
+            double best = 1;
+            for (int part = 0; part < 2; ++part)
+                if (count[part] > 0)
+                    best = std::max(best, contrast(drawnSum[part] / count[part], underSum[part] / count[part]));
+            if (best < worst) {
+                worst = best;
+                where = o.objectPicture + " on " + level.backgroundPicture;
+            }
+        }
+    }
+    EXPECT_GE(worst, 3.0) << "the hint marker shows at only " << worst << ":1 over " << where;
 }
 
 TEST(AssetSounds, EverySoundDecodesWithSdlMixer) {
