@@ -1,5 +1,6 @@
 // The particle property-list reader on arbitrary bytes: it either fails with a reason
-// or yields a definition an effect can run: finite numbers, a bounded particle count.
+// or yields a definition an effect can run: finite numbers within the bounds its header
+// states, a bounded particle count.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,5 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (float n : numbers)
         if (!std::isfinite(n)) std::abort();
     if (def->maxParticles < 0 || def->maxParticles > engine::kMaxParticles) std::abort();
+    const float sizes[] = {def->startSize, def->startSizeVariance, def->finishSize, def->finishSizeVariance};
+    for (float n : sizes)
+        if (std::abs(n) > 1024) std::abort();
+    const float speeds[] = {def->speed, def->speedVariance, def->gravityX, def->gravityY};
+    for (float n : speeds)
+        if (std::abs(n) > 10000) std::abort();
+    if (std::abs(def->lifespan) > 3600 || std::abs(def->rotationEnd) > 36000) std::abort();
     return 0;
 }
