@@ -74,29 +74,34 @@ bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::
 
 void ScriptRecorder::line(const std::string& text) {
     if (finished_) return;
-    flushFrames();
-    sink_(text + "\n");
+    std::string done = framesLine();
+    pending_ = 0;
+    sink_(done.append(text).append("\n"), {});
 }
 
-void ScriptRecorder::flushFrames() {
-    if (pending_ == 0) return;
+std::string ScriptRecorder::framesLine() const {
     // Appended piece by piece: GCC 12 gives a false -Wrestrict alarm on "..." + string.
     std::string text;
+    if (pending_ == 0) return text;
     if (step_ == engine::kFrameStep60Hz) {
         text.append("frames ").append(std::to_string(pending_));
     } else {
         text.append("step ").append(std::to_string(step_));
         if (pending_ > 1) text.append(" ").append(std::to_string(pending_));
     }
-    pending_ = 0;
-    sink_(text.append("\n"));
+    return text.append("\n");
 }
 
 void ScriptRecorder::frame(engine::Micros dt) {
     if (finished_) return;
-    if (pending_ > 0 && dt != step_) flushFrames();
+    std::string done;
+    if (pending_ > 0 && dt != step_) {
+        done = framesLine();
+        pending_ = 0;
+    }
     step_ = dt;
     ++pending_;
+    sink_(done, framesLine());
 }
 
 void ScriptRecorder::touch(Touch phase, float x, float y, int id) {

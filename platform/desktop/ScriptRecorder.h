@@ -41,11 +41,17 @@ struct RecordingHeader {
 bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::string& error);
 
 // Writes script lines as a run happens. Every call maps to one command, except
-// frame(): equal steps in a row are gathered into one line, written when something
-// else comes or at finish(). Lines go to `sink` whole, each with its newline.
+// frame(): equal steps in a row are gathered into one line, which grows until something
+// else comes or finish().
+//
+// Each call hands `sink` two texts, both whole lines: `done`, to append to what was
+// done before, and `pending`, the frames gathered since, which the next call's texts
+// replace (they are never shorter). A file rewritten from where `pending` began, or a
+// string kept beside the done text, is always a complete recording up to the last
+// frame, so a run that crashes loses none of it.
 class ScriptRecorder {
 public:
-    using Sink = std::function<void(const std::string&)>;
+    using Sink = std::function<void(const std::string& done, const std::string& pending)>;
     explicit ScriptRecorder(Sink sink) : sink_(std::move(sink)) {}
     ~ScriptRecorder() = default;
     ScriptRecorder(const ScriptRecorder&) = delete;
@@ -68,9 +74,9 @@ public:
 
 private:
     void line(const std::string& text);
-    void flushFrames();
+    std::string framesLine() const;
     Sink sink_;
     engine::Micros step_ = 0;
-    long long pending_ = 0;  // frames of step_ not yet written
+    long long pending_ = 0;  // frames of step_ in the pending line
     bool finished_ = false;
 };

@@ -424,12 +424,17 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
                                                            std::to_string(static_cast<int>(frame.height))};
         if (options.level > 0) recorded.insert(recorded.end(), {"--level", std::to_string(options.level)});
         recorded.insert(recorded.end(), {"--shape", options.shape == engine::PictureShape::Keep ? "keep" : "stretch"});
-        // Each line is flushed, so a run that crashes leaves its input up to the crash.
-        recorder.emplace([recording](const std::string& lines) {
-            std::fputs(lines.c_str(), recording);
+        std::fputs(recordingHeader(HIDDEN_TEN_VERSION, recorded).c_str(), recording);
+        // The pending frames line is rewritten in place and everything flushed each time,
+        // so a run that crashes leaves its recording whole up to its last frame.
+        recorder.emplace([recording, pendingAt = std::ftell(recording)](const std::string& done,
+                                                                        const std::string& pending) mutable {
+            std::fseek(recording, pendingAt, SEEK_SET);
+            std::fputs(done.c_str(), recording);
+            pendingAt = std::ftell(recording);
+            std::fputs(pending.c_str(), recording);
             std::fflush(recording);
         });
-        std::fputs(recordingHeader(HIDDEN_TEN_VERSION, recorded).c_str(), recording);
         run.recorder = &*recorder;
         host.watch({[&](const engine::InputEvent& e) { recorder->input(e); },
                     [&](Micros dt) { recorder->frame(dt); }});

@@ -341,18 +341,28 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 // Runs on the real clock (offscreen: frames as fast as they draw, so every step
 // differs), recorded, then replayed headless from the recording alone: the same trace,
-// line for line. One run is the monkey; the other a script with state lines, touch
-// ids, a key, the background and a resize, at 19.5:9 with the picture kept.
+// line for line. The monkey; a script with state lines, touch ids, a key, the
+// background and a resize, at 19.5:9 with the picture kept; the monkey in a window.
 TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
     write("play.txt",
           "wait 1.5\ntap 459 507\nwait 1\nstate\ntap 570 400\nframes 20\nstate\ndown 700 400 2\nmove 720 410 2\n"
           "frames 3\nup 720 410 2\nkey back\nbackground\nframes 5\nforeground\nresize 1200 900\nwait 0.5\nstate\n");
-    const std::pair<const char*, const char*> runs[] = {
-        {"monkey", "--real-clock --monkey 1500 --seed 7"},
-        {"script", "--real-clock --size 1560x720 --shape keep --level 3 --script play.txt"},
+    struct Case {
+        const char* name;
+        const char* args;
+        std::string env;
     };
-    for (const auto& [name, args] : runs) {
-        Result r = run(std::string("--offscreen --store store.txt --trace real.jsonl --record rec.txt ") + args);
+    std::vector<Case> runs = {
+        {"monkey", "--offscreen --real-clock --monkey 1500 --seed 7", ""},
+        {"script", "--offscreen --real-clock --size 1560x720 --shape keep --level 3 --script play.txt", ""},
+    };
+    // A window on a virtual display, frames paced by its refresh (see the window test
+    // for the environment).
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") == 0)
+        runs.push_back({"window", "--size 800x600 --real-clock --monkey 300 --seed 3",
+                        "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a"});
+    for (const auto& [name, args, env] : runs) {
+        Result r = run(std::string("--store store.txt --trace real.jsonl --record rec.txt ") + args, env);
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
         const auto recording = linesOf(readAll(file("rec.txt")));
         ASSERT_GT(recording.size(), 2u) << name;
@@ -371,8 +381,29 @@ TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
         EXPECT_EQ(real.size(), replay.size()) << name;
         for (std::size_t i = 0; i < std::min(real.size(), replay.size()); ++i)
             ASSERT_EQ(real[i], replay[i]) << name << ": trace line " << i + 1;
+        if (std::string(name) == "script") {
+            EXPECT_NE(readAll(file("replay.jsonl")).find("\"event\":\"state\",\"scene\":\"LevelScreen_3\""),
+                      std::string::npos);
+        }
     }
-    EXPECT_NE(readAll(file("replay.jsonl")).find("\"event\":\"state\",\"scene\":\"LevelScreen_3\""), std::string::npos);
+}
+
+// Killed without a chance to finish (as a crash ends it), a run still leaves a
+// recording whole up to its last frame: it replays what the trace saw.
+TEST_F(Program, AKilledRunLeavesARecordingThatReplays) {
+    Result r = run("--offscreen --store store.txt --real-clock --monkey 100000000 --trace real.jsonl --record rec.txt",
+                   "timeout -s KILL 1");
+    EXPECT_NE(r.status, 0);
+    const auto recording = linesOf(readAll(file("rec.txt")));
+    ASSERT_FALSE(recording.empty());
+    EXPECT_NE(recording.back(), "quit");
+    r = run("--headless --store store.txt --trace replay.jsonl --script rec.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto real = linesOf(readAll(file("real.jsonl")));
+    const auto replay = linesOf(readAll(file("replay.jsonl")));
+    if (!real.empty()) real.pop_back();  // perhaps cut mid-line
+    ASSERT_LE(real.size(), replay.size());
+    for (std::size_t i = 0; i < real.size(); ++i) ASSERT_EQ(real[i], replay[i]) << "trace line " << i + 1;
 }
 
 TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {

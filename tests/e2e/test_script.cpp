@@ -294,10 +294,16 @@ TEST_F(ScriptFiles, OnlyRegularFilesUpToTheLimitAreRead) {
 // A recording of the calls a run made, read back and run: the same calls in the same
 // order, with equal steps gathered into one line.
 TEST(ScriptRecorderTest, ARecordingReplaysTheCallsItWroteDown) {
-    std::string text = recordingHeader("1.2.3", {"--size", "1366x768", "--level", "3"});
-    ScriptRecorder recorder([&](const std::string& lines) { text += lines; });
+    std::string text = recordingHeader("1.2.3", {"--size", "1366x768", "--level", "3"}), pending;
+    ScriptRecorder recorder([&](const std::string& done, const std::string& tail) {
+        // Never shorter than the pending line it replaces, so a file can be rewritten in place.
+        EXPECT_GE(done.size() + tail.size(), pending.size()) << done << tail;
+        text += done;
+        pending = tail;
+    });
     using T = ScriptRecorder::Touch;
     for (int i = 0; i < 90; ++i) recorder.frame(engine::kFrameStep60Hz);
+    EXPECT_EQ(pending, "frames 90\n");  // up to the last frame, even if the run ends here
     recorder.touch(T::Down, 512, 300, 0);
     recorder.frame(16702);
     recorder.touch(T::Move, 0.1f, 1366.3333f, 2);
@@ -315,6 +321,7 @@ TEST(ScriptRecorderTest, ARecordingReplaysTheCallsItWroteDown) {
     recorder.finish();
     recorder.frame(5);  // after finish: nothing
     recorder.key(1);
+    EXPECT_EQ(pending, "");
 
     EXPECT_EQ(text,
               "# hidden-ten recording, version 1.2.3: --size 1366x768 --level 3\n"
