@@ -204,8 +204,13 @@ bool readFile(const std::string& path, std::string& text) {
 
 // One line for the page and the console; the page shows it over the game.
 int fail(const std::string& message, int status) {
-    std::fprintf(stderr, "hidden-ten: %s\n", message.c_str());
-    EM_ASM({ if (globalThis.hiddenTenPage) globalThis.hiddenTenPage.fail(UTF8ToString($0)); }, message.c_str());
+    EM_ASM(
+        {
+            const text = UTF8ToString($0);
+            if (globalThis.hiddenTenPage) globalThis.hiddenTenPage.fail(text);
+            else console.error('hidden-ten: ' + text);
+        },
+        message.c_str());
     return status;
 }
 
@@ -215,7 +220,7 @@ extern "C" {
 
 // page.js: a group of asset files is in the file system.
 EMSCRIPTEN_KEEPALIVE void web_group_loaded(int group) {
-    if (!host) return;
+    if (!host || !host->game.running()) return;
     host->loaded |= group;
     host->backend->filesArrived(host->loaded == kAll);
     host->startPendingLevel();
@@ -259,7 +264,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_state() {
 
 // page.js: read the next frame drawn and hand it to hiddenTenPage.screenshotDone.
 EMSCRIPTEN_KEEPALIVE void web_request_screenshot() {
-    if (host) host->capture = true;
+    if (host && host->game.running()) host->capture = true;
 }
 
 }  // extern "C"

@@ -294,8 +294,13 @@
       started = true;
       try {
         const code = Module.callMain(args);
-        if (code && status.value !== 'error') fail('the game could not start (status ' + code + ')');
+        if (code) {
+          started = false;
+          if (status.value !== 'error') fail('the game could not start (status ' + code + ')');
+          return;
+        }
       } catch (e) {
+        started = false;
         if (e && e.name === 'ExitStatus') return;
         fail('the game stopped: ' + e);
         return;
