@@ -403,41 +403,70 @@ private:
     std::uint64_t drawnFrame_ = 0;  // frame count after the last drawn frame
 };
 
+// --record: the file and the recorder that writes every input and step into it.
+struct Recording {
+    std::FILE* file = nullptr;
+    std::optional<ScriptRecorder> recorder;
+
+    Recording() = default;
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+    ~Recording() {
+        if (file) std::fclose(file);
+    }
+
+    // Writes the header: what the replay must match (the frame as it is now, which a
+    // full-screen window makes the screen's size).
+    bool open(const Options& options, engine::Size frame, std::string& error) {
+        file = std::fopen(options.record.c_str(), "w");
+        if (!file) {
+            error = std::strerror(errno);
+            return false;
+        }
+        std::vector<std::string> recorded = {"--size", std::to_string(static_cast<int>(frame.width)) + "x" +
+                                                           std::to_string(static_cast<int>(frame.height))};
+        if (options.level > 0) recorded.insert(recorded.end(), {"--level", std::to_string(options.level)});
+        recorded.insert(recorded.end(), {"--shape", options.shape == engine::PictureShape::Keep ? "keep" : "stretch"});
+        std::fputs(recordingHeader(HIDDEN_TEN_VERSION, recorded).c_str(), file);
+        // The pending frames line is rewritten in place and everything flushed each time,
+        // so a run that crashes leaves its recording whole up to its last frame.
+        recorder.emplace([f = file, pendingAt = std::ftell(file)](const std::string& done,
+                                                                  const std::string& pending) mutable {
+            std::fseek(f, pendingAt, SEEK_SET);
+            std::fputs(done.c_str(), f);
+            pendingAt = std::ftell(f);
+            std::fputs(pending.c_str(), f);
+            std::fflush(f);
+        });
+        return true;
+    }
+
+    // Writes the end of the run; false when any of the file could not be written.
+    bool finish(std::string& error) {
+        recorder->finish();
+        const bool failed = std::ferror(file) != 0;
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        if (failed || !closed) error = std::strerror(errno);
+        return !failed && closed;
+    }
+};
+
 // Returns the exit status.
 int run(const Launch& launch, Platform& platform, GameHost& host) {
     const Options& options = launch.options;
     Run run{options, platform.backend(), platform.sdl.get(), host, {}};
 
-    // --record: the header names what the replay must match (the frame as it is now,
-    // which a full-screen window makes the screen's size), then every input and step.
-    std::FILE* recording = nullptr;
-    std::optional<ScriptRecorder> recorder;
+    Recording recording;
     if (!options.record.empty()) {
-        recording = std::fopen(options.record.c_str(), "w");
-        if (!recording) {
-            std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(),
-                         std::strerror(errno));
+        std::string error;
+        if (!recording.open(options, platform.backend().frameSize(), error)) {
+            std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(), error.c_str());
             return 1;
         }
-        const engine::Size frame = platform.backend().frameSize();
-        std::vector<std::string> recorded = {"--size", std::to_string(static_cast<int>(frame.width)) + "x" +
-                                                           std::to_string(static_cast<int>(frame.height))};
-        if (options.level > 0) recorded.insert(recorded.end(), {"--level", std::to_string(options.level)});
-        recorded.insert(recorded.end(), {"--shape", options.shape == engine::PictureShape::Keep ? "keep" : "stretch"});
-        std::fputs(recordingHeader(HIDDEN_TEN_VERSION, recorded).c_str(), recording);
-        // The pending frames line is rewritten in place and everything flushed each time,
-        // so a run that crashes leaves its recording whole up to its last frame.
-        recorder.emplace([recording, pendingAt = std::ftell(recording)](const std::string& done,
-                                                                        const std::string& pending) mutable {
-            std::fseek(recording, pendingAt, SEEK_SET);
-            std::fputs(done.c_str(), recording);
-            pendingAt = std::ftell(recording);
-            std::fputs(pending.c_str(), recording);
-            std::fflush(recording);
-        });
-        run.recorder = &*recorder;
-        host.watch({[&](const engine::InputEvent& e) { recorder->input(e); },
-                    [&](Micros dt) { recorder->frame(dt); }});
+        run.recorder = &*recording.recorder;
+        host.watch({[&](const engine::InputEvent& e) { recording.recorder->input(e); },
+                    [&](Micros dt) { recording.recorder->frame(dt); }});
     }
     run.lastClock = platform.backend().now();
     run.stats.start(options.stats);
@@ -455,13 +484,11 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
         run.runVirtual();
     }
     if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
-    if (recorder) {
-        recorder->finish();
+    if (recording.recorder) {
         host.watch({});
-        const bool failed = std::ferror(recording) != 0;
-        if (std::fclose(recording) != 0 || failed) {
-            std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(),
-                         std::strerror(errno));
+        std::string error;
+        if (!recording.finish(error)) {
+            std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(), error.c_str());
             return status == 0 ? 1 : status;
         }
     }

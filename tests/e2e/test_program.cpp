@@ -406,6 +406,18 @@ TEST_F(Program, AKilledRunLeavesARecordingThatReplays) {
     for (std::size_t i = 0; i < real.size(); ++i) ASSERT_EQ(real[i], replay[i]) << "trace line " << i + 1;
 }
 
+TEST_F(Program, ARecordingThatCannotBeWrittenFailsTheRun) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"no-such-folder/rec.txt", "hidden-ten: can't write recording no-such-folder/rec.txt: No such file or directory\n"},
+        {"/dev/full", "hidden-ten: can't write recording /dev/full: No space left on device\n"},
+    };
+    for (const auto& [path, message] : cases) {
+        Result r = run(std::string("--headless --store store.txt --frames 10 --record ") + path);
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.err.substr(r.err.find("hidden-ten: ")), message) << path;
+    }
+}
+
 TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {
     const std::string header = "# hidden-ten recording, version 1.0.0: --size 800x600\n";
     const std::pair<std::string, const char*> cases[] = {
