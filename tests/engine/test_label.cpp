@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/FreeTypeText.h"
 #include "engine/Label.h"
 #include "support/HeadlessRun.h"
 
@@ -36,3 +37,33 @@ TEST(Label, SizeFollowsItsText) {
 }
 
 }  // namespace
+
+// A drawing backend renders the line at exactly the size headless runs measure, with
+// the glyphs' ink inside it: label sizes (hit boxes) are the same on every backend.
+TEST(FreeTypeText, RendersALineAtTheSizeItMeasures) {
+    FreeTypeText text(diskFiles());
+    const std::string font = std::string(HIDDEN_TEN_ASSET_DIR) + "/Arial.ttf";
+    for (const char* line : {"1", "00:58", "Teapot", "+10", "Wg"}) {
+        SCOPED_TRACE(line);
+        FreeTypeText::Line measured, rendered;
+        std::string error;
+        ASSERT_TRUE(text.measure(font, 40, line, measured, error)) << error;
+        EXPECT_TRUE(measured.coverage.empty());
+        ASSERT_TRUE(text.render(font, 40, line, rendered, error)) << error;
+        EXPECT_EQ(rendered.width, measured.width);
+        EXPECT_EQ(rendered.height, measured.height);
+        ASSERT_EQ(rendered.coverage.size(), static_cast<std::size_t>(rendered.width * rendered.height));
+        // The glyphs leave ink in the line.
+        std::size_t ink = 0;
+        for (const auto c : rendered.coverage) ink += c > 128;
+        EXPECT_GT(ink, rendered.coverage.size() / 50);
+    }
+    FreeTypeText::Line none;
+    std::string error;
+    // An empty line has no width but the font's height, measured or rendered.
+    ASSERT_TRUE(text.render(font, 40, "", none, error)) << error;
+    EXPECT_EQ(none.width, 0);
+    EXPECT_GE(none.height, 40);
+    EXPECT_FALSE(text.render(std::string(HIDDEN_TEN_ASSET_DIR) + "/no-such-font.ttf", 40, "x", none, error));
+    EXPECT_NE(error.find("cannot open font"), std::string::npos);
+}
