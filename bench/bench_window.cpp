@@ -48,7 +48,7 @@ struct WindowRun {
             return;
         }
         director = std::make_unique<engine::Director>(*sdl);
-        director->pictures().setAssetRoot(HIDDEN_TEN_ASSET_DIR);
+        director->assets().setRoot(HIDDEN_TEN_ASSET_DIR);
         director->setView("bench");
         director->view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
     }

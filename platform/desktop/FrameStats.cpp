@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+// Set while the program initialises, before main().
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+}  // namespace
+
 void FrameStats::start(bool enabled) {
     enabled_ = enabled;
     start_ = last_ = Clock::now();
@@ -12,6 +17,7 @@ void FrameStats::start(bool enabled) {
 void FrameStats::frameDone() {
     if (!enabled_) return;
     auto now = Clock::now();
+    if (frameMs_.empty()) firstFrameMs_ = std::chrono::duration<double, std::milli>(now - processStart).count();
     frameMs_.push_back(std::chrono::duration<double, std::milli>(now - last_).count());
     last_ = now;
 }
@@ -27,8 +33,11 @@ double FrameStats::percentile(std::vector<double> ms, double p) {
 std::string FrameStats::report() const {
     double seconds = std::chrono::duration<double>(last_ - start_).count();
     double fps = seconds > 0 ? static_cast<double>(frameMs_.size()) / seconds : 0;
-    char line[200];
-    std::snprintf(line, sizeof line, "frames %zu, frame time p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, fps %.1f\n",
-                  frameMs_.size(), percentile(frameMs_, 50), percentile(frameMs_, 95), percentile(frameMs_, 99), fps);
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "frames %zu, frame time p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, fps %.1f\n"
+                  "first frame %.1f ms after start\n",
+                  frameMs_.size(), percentile(frameMs_, 50), percentile(frameMs_, 95), percentile(frameMs_, 99), fps,
+                  firstFrameMs_);
     return line;
 }

@@ -8,7 +8,9 @@ class FrameStats {
 public:
     void start(bool enabled);
     void frameDone();
-    // "frames N, frame time p50 X ms, p95 Y ms, p99 Z ms, fps F" and a newline.
+    // "frames N, frame time p50 X ms, p95 Y ms, p99 Z ms, fps F" and a newline, then
+    // "first frame T ms after start": from the program's static initialisation (just
+    // before main) to the end of the first frame, presented.
     std::string report() const;
     // The p-th percentile (0..100, nearest rank) of the frame times in milliseconds.
     static double percentile(std::vector<double> ms, double p);
@@ -19,4 +21,5 @@ private:
     Clock::time_point start_{};
     Clock::time_point last_{};
     std::vector<double> frameMs_;
+    double firstFrameMs_ = 0;
 };

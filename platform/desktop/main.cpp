@@ -172,7 +172,6 @@ int makeBackend(const Launch& launch, Platform& platform) {
     o.vsync = options.vsync && !launch.scripted();
     o.audio = launch.window();
     // Screenshots between frames need the frame kept after it is presented.
-    o.retainFrames = launch.window() && (launch.scripted() || !options.screenshots.empty());
     platform.sdl = std::make_unique<engine::SdlBackend>(o);
     std::string error;
     if (!platform.sdl->start(error)) {
@@ -297,6 +296,7 @@ struct Run {
             // Offscreen, only the frames that are saved are drawn.
             const std::string shot = player.takeScreenshot();
             if (sdl && !realTime) sdl->setDrawing(!shot.empty());
+            if (sdl && !shot.empty()) sdl->captureNextFrame();
             frame(dt);
             if (!shot.empty()) {
                 std::string error;
@@ -352,6 +352,7 @@ public:
         run_.pollEvents(true);
         const bool draw = shown || run_.options.mode == Options::Mode::Window;
         if (run_.sdl) run_.sdl->setDrawing(draw);
+        if (run_.sdl && shown) run_.sdl->captureNextFrame();
         run_.frame(run_.step(dt));
         if (draw) drawnFrame_ = run_.director().frameCount();
     }

@@ -392,14 +392,13 @@ protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-        open(false);
+        open();
     }
-    void open(bool retainFrames) {
+    void open() {
         backend.reset();
         SdlBackend::Options o;
         o.mode = SdlBackend::Mode::Window;
         o.audio = false;
-        o.retainFrames = retainFrames;
         backend = std::make_unique<SdlBackend>(o);
         std::string error;
         ASSERT_TRUE(backend->start(error)) << error;
@@ -541,21 +540,23 @@ TEST_F(WindowEvents, KeysWindowChangesAndQuitting) {
 }
 
 TEST_F(WindowEvents, ResizingReportsTheNewFrameOnce) {
-    // Drawing straight to the window, and into a kept frame texture (scripted runs).
-    for (bool retainFrames : {false, true}) {
-        open(retainFrames);
+    // The screenshot read back after the frame, and the frame read back before it is
+    // presented (scripted runs).
+    for (bool capture : {false, true}) {
+        open();
         SDL_Window* w = SDL_GetWindowFromID(1);
         ASSERT_NE(w, nullptr);
         SDL_SetWindowSize(w, 800, 600);
         InputEvent in;
         std::vector<InputEvent> got;
         while (backend->pollEvent(in)) got.push_back(in);
-        ASSERT_EQ(got.size(), 1u) << retainFrames;
+        ASSERT_EQ(got.size(), 1u) << capture;
         EXPECT_EQ(got[0].type, InputEvent::Type::Resize);
         EXPECT_EQ(got[0].x, 800);
         EXPECT_EQ(got[0].y, 600);
         EXPECT_EQ(backend->frameSize(), (engine::Size{800, 600}));
         // The screenshot has the new size too.
+        if (capture) backend->captureNextFrame();
         backend->beginFrame();
         backend->endFrame();
         std::string error, path = (workDir() / "resized.png").string();

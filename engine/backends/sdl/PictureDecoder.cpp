@@ -45,28 +45,45 @@ PictureDecoder::~PictureDecoder() {
 
 std::shared_ptr<PictureDecoder::Job> PictureDecoder::submit(const std::string& path, std::string bytes,
                                                             PngSize size) {
-    auto job = std::make_shared<Job>(path, std::move(bytes), size);
+    held_.push_back(std::make_shared<Job>(path, std::move(bytes), size));
+    return held_.back();
+}
+
+void PictureDecoder::release() {
+    if (held_.empty()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (workers_.empty()) {
             // Two workers decode a level's pictures well within half a fade, and leave
             // the other cores to the frame thread and the graphics driver's threads.
-            const unsigned cores = std::thread::hardware_concurrency();
-            const unsigned count = cores > 2 ? 2 : 1;
+            const unsigned count = std::thread::hardware_concurrency() > 2 ? 2 : 1;
             for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
         }
-        queue_.push_back(job);
+        for (std::shared_ptr<Job>& job : held_)
+            if (job.use_count() > 1) queue_.push_back(std::move(job));  // else released undrawn
     }
-    wake_.notify_one();
-    return job;
+    held_.clear();
+    wake_.notify_all();
 }
 
 SDL_Surface* PictureDecoder::take(Job& job, bool& opaque, std::string& error) {
     if (job.begin()) {
         job.run();
     } else {
+        // A worker has it: decode queued ones here meanwhile (the pictures drawn next
+        // are among them) rather than sit idle.
         std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return job.done(); });
+        while (!job.done()) {
+            if (queue_.empty()) {
+                finished_.wait(lock);
+                continue;
+            }
+            std::shared_ptr<Job> other = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            if (other->begin()) other->run();
+            lock.lock();
+        }
     }
     opaque = job.opaque_;
     error = job.error_;

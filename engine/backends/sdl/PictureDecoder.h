@@ -56,9 +56,14 @@ public:
     PictureDecoder(const PictureDecoder&) = delete;
     PictureDecoder& operator=(const PictureDecoder&) = delete;
 
-    // Queues a file's bytes, whose header gave `size` (`path` names it in errors).
-    // Workers start on first use.
+    // Holds a file's bytes, whose header gave `size` (`path` names it in errors),
+    // until release().
     std::shared_ptr<Job> submit(const std::string& path, std::string bytes, PngSize size);
+    // Hands the jobs submitted since the last call to the workers (started on first
+    // use), dropping those cancelled meanwhile. Called as a frame begins: a scene
+    // built and replaced before any frame (the title under a start at a level)
+    // has its pictures decoded never.
+    void release();
     // The job's pixels, waiting for them (decoding them on this thread when no
     // worker has begun): the caller owns the surface. Null with `error` set when the
     // file can't be decoded. `opaque`: the file has no alpha channel or colour key.
@@ -73,6 +78,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;      // a job was queued, or stopping
     std::condition_variable finished_;  // a job is done
+    std::vector<std::shared_ptr<Job>> held_;  // frame thread only
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> workers_;
     bool stopping_ = false;

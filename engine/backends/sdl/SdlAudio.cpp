@@ -40,7 +40,9 @@ bool SdlAudio::open() {
         return false;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // 512 frames (11.6 ms) a buffer: a tap's sound starts sooner, and closing the
+    // device, which waits for the mixing thread's current buffer, ends sooner.
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 512) != 0) {
         logDebug("audio", "no audio device (%s): running silent", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

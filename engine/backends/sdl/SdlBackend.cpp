@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,7 +89,9 @@ struct SdlBackend::Impl {
     SDL_Renderer* renderer = nullptr;
     // Window mode with retained frames; offscreen, the target once the frame has been
     // resized away from the surface's size.
-    SDL_Texture* frameTexture = nullptr;
+    SDL_Texture* frameTexture = nullptr;  // offscreen at a size other than the surface's
+    bool captureNext = false;             // window: read the next frame back before presenting it
+    SDL_Surface* captured = nullptr;      // window: the last frame presented, when it was read back
     bool resizePending = false;  // requestFrameSize: a Resize event for the next poll
     std::shared_ptr<int> alive;           // lifetime token of `renderer`
     Size frame{};
@@ -118,15 +121,20 @@ struct SdlBackend::Impl {
         if (frameTexture) SDL_SetRenderTarget(renderer, frameTexture);
     }
 
-    // Recreates the texture each frame is drawn into (window mode, retained frames).
-    bool makeFrameTexture() {
-        if (!options.retainFrames || !window) return true;
-        if (frameTexture) SDL_DestroyTexture(frameTexture);
-        frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                         static_cast<int>(frame.width), static_cast<int>(frame.height));
-        if (!frameTexture) return false;
-        SDL_SetRenderTarget(renderer, frameTexture);
-        return true;
+    // The frame being drawn, as 24-bit RGB; null with `error` set when it can't be read.
+    SDL_Surface* readFrame(std::string& error) {
+        int w = static_cast<int>(frame.width), h = static_cast<int>(frame.height);
+        SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+        if (!pixels) {
+            error = sdlError("SDL_CreateRGBSurfaceWithFormat");
+            return nullptr;
+        }
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, pixels->pixels, pixels->pitch) != 0) {
+            error = sdlError("SDL_RenderReadPixels");
+            SDL_FreeSurface(pixels);
+            return nullptr;
+        }
+        return pixels;
     }
 
     // Offscreen: draws into the surface at its own size, else into a target texture
@@ -266,9 +274,10 @@ struct SdlBackend::Impl {
         picture.finish(texture, opaque);
     }
 
-    // Makes the textures of the pictures decoded since the last frame, and forgets
-    // those released before they were drawn.
+    // Starts decoding the pictures loaded since the last frame, makes the textures of
+    // those decoded since, and forgets those released before they were drawn.
     void collectDecoded() {
+        if (decoder) decoder->release();
         auto end = std::remove_if(decoding.begin(), decoding.end(), [&](const std::weak_ptr<SdlTexture>& weak) {
             std::shared_ptr<SdlTexture> picture = weak.lock();
             if (!picture || !picture->pending()) return true;
@@ -289,15 +298,25 @@ SdlBackend::SdlBackend(Options options) : impl_(std::make_unique<Impl>(std::move
 
 SdlBackend::~SdlBackend() {
     Impl& s = *impl_;
+    // Closing the audio device waits for SDL's mixing thread to play out its last
+    // buffers (some 25 ms); it runs beside the rest of the teardown, which touches no
+    // audio, and ends before SDL quits.
+    std::thread audioClosing;
+    if (s.audio.available())
+        audioClosing = std::thread([&s] {
+            s.audio.close();
+            SDL_TLSCleanup();  // SDL's per-thread error text, on a thread SDL did not start
+        });
     s.decoder.reset();
     // Textures still held elsewhere see the token expire and leave their SDL texture
     // to the renderer, which frees it.
     s.alive.reset();
     if (s.frameTexture) SDL_DestroyTexture(s.frameTexture);
+    if (s.captured) SDL_FreeSurface(s.captured);
     if (s.renderer) SDL_DestroyRenderer(s.renderer);
     if (s.surface) SDL_FreeSurface(s.surface);
     if (s.window) SDL_DestroyWindow(s.window);
-    s.audio.close();
+    if (audioClosing.joinable()) audioClosing.join();
     if (s.sdlStarted) {
         IMG_Quit();
         SDL_Quit();
@@ -361,21 +380,16 @@ bool SdlBackend::openSurface(std::string& error, const SurfaceAttributes& a) {
             return false;
         }
         Uint32 vsync = s.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-        Uint32 target = s.options.retainFrames ? SDL_RENDERER_TARGETTEXTURE : 0;
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | vsync | target);
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | vsync);
         if (!s.renderer) {
             logDebug("sdl", "no accelerated renderer (%s): drawing in software", SDL_GetError());
-            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | target);
+            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!s.renderer) {
             error = sdlError("SDL_CreateRenderer");
             return false;
         }
         s.updateFrameSize();
-        if (!s.makeFrameTexture()) {
-            error = sdlError("SDL_CreateTexture");
-            return false;
-        }
     }
     SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info;
@@ -388,6 +402,7 @@ bool SdlBackend::openSurface(std::string& error, const SurfaceAttributes& a) {
 bool SdlBackend::audioAvailable() const { return impl_->audio.available(); }
 
 void SdlBackend::setDrawing(bool on) { impl_->drawing = on; }
+void SdlBackend::captureNextFrame() { impl_->captureNext = true; }
 bool SdlBackend::drawing() const { return impl_->drawing; }
 
 void SdlBackend::waitForEvent(int timeoutMs) {
@@ -407,7 +422,6 @@ bool SdlBackend::requestFrameSize(Size size) {
         // The size is taken at once, so what follows sees it; the window manager's own
         // event for it then finds nothing changed.
         s.updateFrameSize();
-        if (!s.makeFrameTexture()) logDebug("sdl", "can't resize the frame texture: %s", SDL_GetError());
     } else {
         s.frame = size;
         if (!s.makeOffscreenTarget()) {
@@ -516,21 +530,30 @@ void SdlBackend::drawTriangles(const Texture* texture, const Vertex* vertices, i
         return;
     }
     s.vertices.resize(static_cast<std::size_t>(vertexCount));
-    for (int i = 0; i < vertexCount; ++i) s.vertices[static_cast<std::size_t>(i)] = toSdl(vertices[i]);
+    bool fullOpacity = true;
+    for (int i = 0; i < vertexCount; ++i) {
+        s.vertices[static_cast<std::size_t>(i)] = toSdl(vertices[i]);
+        fullOpacity = fullOpacity && vertices[i].a == 255;
+    }
+    // As in software: an opaque picture at full opacity replaces what is under it, and
+    // unblended it costs the GPU (or Mesa's rasteriser) less.
+    if (sdlTexture && static_cast<const SdlTexture*>(texture)->opaque())
+        SDL_SetTextureBlendMode(sdlTexture, fullOpacity ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(s.renderer, sdlTexture, s.vertices.data(), vertexCount, indices, indexCount);
 }
 
 void SdlBackend::endFrame() {
     Impl& s = *impl_;
     if (!s.renderer || !s.drawing) return;
-    if (s.frameTexture && s.window) {
-        SDL_SetRenderTarget(s.renderer, nullptr);
-        SDL_RenderCopy(s.renderer, s.frameTexture, nullptr, nullptr);
-        SDL_RenderPresent(s.renderer);
-        SDL_SetRenderTarget(s.renderer, s.frameTexture);
-    } else {
-        SDL_RenderPresent(s.renderer);
+    if (s.window) {
+        // A window's pixels are gone once presented: read back only the frames a
+        // screenshot was asked for, and never keep an older one.
+        if (s.captured) SDL_FreeSurface(std::exchange(s.captured, nullptr));
+        std::string error;
+        if (std::exchange(s.captureNext, false) && !(s.captured = s.readFrame(error)))
+            logDebug("sdl", "can't keep the frame for a screenshot: %s", error.c_str());
     }
+    SDL_RenderPresent(s.renderer);
     if (s.paceFrames) {
         using namespace std::chrono;
         auto due = s.lastPresent + microseconds(kFrameStep60Hz);
@@ -546,17 +569,13 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
         error = "no drawing surface";
         return false;
     }
-    int w = static_cast<int>(s.frame.width), h = static_cast<int>(s.frame.height);
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
-    if (!shot) {
-        error = sdlError("SDL_CreateRGBSurfaceWithFormat");
-        return false;
-    }
-    bool ok = SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0;
-    if (!ok) error = sdlError("SDL_RenderReadPixels");
+    // A window's last frame, read back before it was presented; else the target's
+    // pixels (offscreen they stay after present).
+    SDL_Surface* shot = s.captured ? s.captured : s.readFrame(error);
+    if (!shot) return false;
     // Under a name of its own, then renamed: a run stopped half-way through never
     // leaves half a picture under the name asked for.
-    ok = ok && replaceFile(
+    const bool ok = replaceFile(
                    pngPath,
                    [shot](const std::string& temporary, std::string& why) {
                        if (IMG_SavePNG(shot, temporary.c_str()) == 0) return true;
@@ -564,7 +583,7 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
                        return false;
                    },
                    error);
-    SDL_FreeSurface(shot);
+    if (shot != s.captured) SDL_FreeSurface(shot);
     return ok;
 }
 
@@ -654,7 +673,6 @@ bool SdlBackend::Impl::translate(const SDL_Event& e, InputEvent& out) {
             Size before = frame;
             updateFrameSize();
             if (frame == before) return false;
-            if (!makeFrameTexture()) logDebug("sdl", "can't resize the frame texture: %s", SDL_GetError());
             out.type = T::Resize;
             out.x = frame.width;
             out.y = frame.height;

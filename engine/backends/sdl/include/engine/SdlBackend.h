@@ -24,9 +24,6 @@ public:
         bool fullscreen = false;
         bool vsync = true;
         bool audio = true;  // false: every audio call is a no-op
-        // Window mode: draw each frame into a texture kept after present, so a
-        // screenshot can be taken between frames (scripted runs).
-        bool retainFrames = false;
         std::string title = "Hidden Ten";
         Files* files = nullptr;  // where pictures, fonts and sounds are read; null: the file system
     };
@@ -46,6 +43,10 @@ public:
     // looks at (a script draws only the frames before its screenshots).
     void setDrawing(bool on);
     bool drawing() const;
+    // Window mode: the next frame is read back before it is presented, for a
+    // saveScreenshot after it (a window keeps no pixels once presented, and reading
+    // every frame back would cost each one its copy). Offscreen frames need nothing.
+    void captureNextFrame();
     // Window mode: waits up to `timeoutMs` for an event (used while the app is in
     // the background, so the loop doesn't spin).
     void waitForEvent(int timeoutMs);
