@@ -138,13 +138,13 @@ std::function<void(JsonWriter&)> g_globals;
 
 double now() { return Director::exists() ? toSeconds(Director::get().time()) : 0.0; }
 
-void writeLine(const JsonWriter& json) {
+void writeLine(const std::string& text) {
     if (g_file == nullptr) return;
-    std::fwrite(json.str().data(), 1, json.str().size(), g_file);
+    std::fwrite(text.data(), 1, text.size(), g_file);
     std::fputc('\n', g_file);
     // One flush a line, so a crash keeps everything up to it.
     if (std::fflush(g_file) == 0 && std::ferror(g_file) == 0) {
-        g_wholeLines += static_cast<long>(json.str().size()) + 1;
+        g_wholeLines += static_cast<long>(text.size()) + 1;
         return;
     }
     // A full disk: the trace ends at its last whole line (the part of this one that
@@ -209,36 +209,47 @@ void Trace::close() {
 
 bool Trace::enabled() { return g_file != nullptr; }
 
-void Trace::event(const char* event, const std::function<void(JsonWriter&)>& fields) {
-    if (g_file == nullptr) return;
+namespace {
+JsonWriter line(const char* event, const std::function<void(JsonWriter&)>& fields) {
     JsonWriter json;
     json.beginObject().key("t").value(now()).key("event").value(event);
     if (fields) fields(json);
     json.endObject();
-    writeLine(json);
+    return json;
+}
+}  // namespace
+
+void Trace::event(const char* event, const std::function<void(JsonWriter&)>& fields) {
+    if (g_file == nullptr) return;
+    writeLine(line(event, fields).str());
 }
 
 void Trace::setGlobalsWriter(std::function<void(JsonWriter&)> writer) { g_globals = std::move(writer); }
 
-void Trace::state() {
-    if (g_file == nullptr) return;
+std::string Trace::stateLine() {
     const bool haveDirector = Director::exists();
     const Scene* scene = haveDirector ? Director::get().runningScene() : nullptr;
     const Layer* layer = scene != nullptr ? scene->layer() : nullptr;
-    event("state", [&](JsonWriter& json) {
-        json.key("scene").value(scene != nullptr ? scene->className() : std::string());
-        json.key("directorPaused").value(haveDirector && Director::get().isPaused());
-        json.key("transition").value(haveDirector && Director::get().inTransition());
-        json.key("globals").beginObject();
-        if (g_globals) g_globals(json);
-        json.endObject();
-        json.key("layer").beginObject();
-        if (layer != nullptr) layer->traceState(json);
-        json.endObject();
-        json.key("nodes").beginArray();
-        if (scene != nullptr) writeNodes(json, *scene, Affine{}, layer);
-        json.endArray();
-    });
+    return line("state", [&](JsonWriter& json) {
+               json.key("scene").value(scene != nullptr ? scene->className() : std::string());
+               json.key("directorPaused").value(haveDirector && Director::get().isPaused());
+               json.key("transition").value(haveDirector && Director::get().inTransition());
+               json.key("globals").beginObject();
+               if (g_globals) g_globals(json);
+               json.endObject();
+               json.key("layer").beginObject();
+               if (layer != nullptr) layer->traceState(json);
+               json.endObject();
+               json.key("nodes").beginArray();
+               if (scene != nullptr) writeNodes(json, *scene, Affine{}, layer);
+               json.endArray();
+           })
+        .str();
+}
+
+void Trace::state() {
+    if (g_file == nullptr) return;
+    writeLine(stateLine());
 }
 
 }  // namespace engine

@@ -240,25 +240,11 @@ EMSCRIPTEN_KEEPALIVE void web_set_hidden(int hidden) {
     host->handle({hidden ? InputEvent::Type::Background : InputEvent::Type::Foreground});
 }
 
-// page.js: the state line of the running scene, as a script's `state` writes it.
-// The text stays valid until the next call.
+// page.js: the state line of the running scene, as a script's `state` writes it, but
+// written nowhere. The text stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* web_state() {
     static std::string line;
-    line.clear();
-    if (!host || !host->game.running()) return "";
-    const std::string path = "/run/state.jsonl";
-    const bool tracing = engine::Trace::enabled();
-    // Without a trace, one is opened for the line alone.
-    if (!tracing && !engine::Trace::open(path)) return "";
-    engine::Trace::state();
-    const std::string tracePath = tracing ? host->options.trace : path;
-    if (!tracing) engine::Trace::close();
-    std::string text;
-    if (!readFile(tracePath, text)) return "";
-    const std::size_t end = text.find_last_not_of('\n');
-    if (end == std::string::npos) return "";
-    const std::size_t start = text.find_last_of('\n', end);
-    line = text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    line = host && host->game.running() ? engine::Trace::stateLine() : std::string();
     return line.c_str();
 }
 

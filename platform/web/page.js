@@ -176,6 +176,12 @@
       history.pushState({ hiddenTen: true }, '');
       if (started) Module._web_back_key();
     });
+    // The browser may drop the WebGL context (a phone short of memory); the pictures
+    // are gone with it, so say so rather than show a black page.
+    $('canvas').addEventListener('webglcontextlost', (e) => {
+      e.preventDefault();
+      fail('the browser reset the game\'s graphics; reload the page to go on');
+    });
     document.addEventListener('visibilitychange', () => { if (document.hidden) saveStore(); });
     window.addEventListener('pagehide', saveStore);
   }
@@ -232,7 +238,7 @@
     // The names of the asset groups in: 'title', 'menu', 'levels'.
     loadedGroups: function () { return status.loadedGroups.slice(); },
     // The state line of the running scene, as a script's `state` writes it to the
-    // trace (JSON text; a ?trace run also gets it in its trace), or null before start.
+    // trace (JSON text; the trace itself gets nothing), or null before start.
     state: function () {
       if (!started) return null;
       const text = Module.UTF8ToString(Module._web_state());

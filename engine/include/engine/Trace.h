@@ -50,6 +50,8 @@ public:
     // globals, the running layer's traceState() keys and every node in drawing order
     // with its bounding box in the layer's space.
     static void state();
+    // The same line as text, written nowhere (for a host that shows it on request).
+    static std::string stateLine();
 };
 
 }  // namespace engine
