@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "Fixtures.h"
 #include "app/Globals.h"
@@ -44,7 +45,8 @@ bool ready(benchmark::State& state, bool ok, const std::string& error) {
 // Draws a recorded list of draw calls with plain SDL calls on its own software
 // renderer and surface: whole pictures on upright rectangles through SDL_RenderCopyF
 // with colour and alpha modulation (unblended for pictures without an alpha channel
-// at full opacity, as any SDL program would), everything else through
+// at full opacity, and a large one drawn at another size, the background, scaled
+// once to that size, as any SDL program would), everything else through
 // SDL_RenderGeometry. The textures are loaded from the same files, the same way.
 class PlainSdl {
 public:
@@ -58,6 +60,8 @@ public:
     }
     ~PlainSdl() {
         for (auto& [name, texture] : textures_)
+            if (texture) SDL_DestroyTexture(texture);
+        for (auto& [key, texture] : scaled_)
             if (texture) SDL_DestroyTexture(texture);
         for (auto& [key, font] : fonts_) TTF_CloseFont(font);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -77,6 +81,9 @@ public:
             op.copy = op.texture && asCopy(d, op);
             op.blend = op.copy && opaque_.count(op.texture) && op.colour.a == 255 ? SDL_BLENDMODE_NONE
                                                                                    : SDL_BLENDMODE_BLEND;
+            // A large opaque picture drawn at another size (the background) is scaled
+            // once, as a program that draws it every frame would.
+            if (op.blend == SDL_BLENDMODE_NONE && !(op.texture = scaledOnce(op.texture, op.dst))) return false;
             if (!op.copy) {
                 for (const engine::Vertex& v : d.vertices)
                     op.vertices.push_back({{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
@@ -133,6 +140,22 @@ private:
         return true;
     }
 
+    SDL_Texture* scaledOnce(SDL_Texture* texture, const SDL_FRect& dst) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        const int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+        if ((w == tw && h == th) || w * h < 256 * 256) return texture;
+        SDL_Texture*& scaled = scaled_[{texture, w, h}];
+        if (scaled) return scaled;
+        scaled = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!scaled) return nullptr;
+        SDL_SetRenderTarget(renderer_, scaled);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        return scaled;
+    }
+
     SDL_Texture* texture(const std::string& name) {
         auto it = textures_.find(name);
         if (it != textures_.end()) return it->second;
@@ -167,6 +190,7 @@ private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::map<std::string, SDL_Texture*> textures_;
+    std::map<std::tuple<SDL_Texture*, int, int>, SDL_Texture*> scaled_;
     std::map<std::string, TTF_Font*> fonts_;
     bool ttf_ = false;
     std::set<SDL_Texture*> opaque_;

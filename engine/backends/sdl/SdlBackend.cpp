@@ -45,7 +45,9 @@ public:
     }
     ~SdlTexture() override {
         if (job_) job_->cancel();
-        if (texture_ && !alive_.expired()) SDL_DestroyTexture(texture_);
+        if (alive_.expired()) return;
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (scaled_) SDL_DestroyTexture(scaled_);
     }
     SDL_Texture* get() const { return texture_; }
     // Every pixel fully covers what is under it (a picture without an alpha channel).
@@ -57,9 +59,36 @@ public:
         opaque_ = opaque;
         job_.reset();
     }
+    // Software renderer: the picture scaled once to `w` x `h` (made on first use, and
+    // again when the size changes), so a background stretched to the frame is copied
+    // pixel for pixel each frame instead of stretched. Null when it can't be made.
+    SDL_Texture* scaledTo(SDL_Renderer* renderer, int w, int h) {
+        if (scaled_ && scaledW_ == w && scaledH_ == h) return scaled_;
+        if (scaled_) SDL_DestroyTexture(std::exchange(scaled_, nullptr));
+        SDL_Texture* scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!scaled) return nullptr;
+        // The same stretch the frame would make, drawn once into the copy.
+        SDL_Texture* target = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, scaled);
+        SDL_SetTextureColorMod(texture_, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture_, 255);
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        const bool drawn = SDL_RenderCopy(renderer, texture_, nullptr, nullptr) == 0;
+        SDL_SetRenderTarget(renderer, target);
+        if (!drawn) {
+            SDL_DestroyTexture(scaled);
+            return nullptr;
+        }
+        scaled_ = scaled;
+        scaledW_ = w;
+        scaledH_ = h;
+        return scaled_;
+    }
 
 private:
     SDL_Texture* texture_;
+    SDL_Texture* scaled_ = nullptr;
+    int scaledW_ = 0, scaledH_ = 0;
     std::weak_ptr<void> alive_;
     bool opaque_;
     std::shared_ptr<PictureDecoder::Job> job_;
@@ -205,6 +234,10 @@ struct SdlBackend::Impl {
         splitLarge(ab, bc, ca, depth + 1);
     }
 
+    // Pictures at least this large (in frame pixels) drawn opaque at another size are
+    // scaled once: backgrounds, not the small pictures a pulse animates.
+    static constexpr int kScaledOnceArea = 256 * 256;
+
     // Software renderer only: a whole picture on an unmirrored rectangle in one
     // colour (what sprites and labels draw) goes through SDL's blitter, which is
     // faster there than triangle filling. False when the quad is not of that kind.
@@ -228,6 +261,13 @@ struct SdlBackend::Impl {
         if (std::abs(v[2].x - (v[1].x + fx)) > 0.01f || std::abs(v[2].y - (v[1].y + fy)) > 0.01f) return false;
         const SDL_FRect dst{(v[0].x + v[2].x - w) / 2, (v[0].y + v[2].y - h) / 2, w, h};
         double angle = std::atan2(ey, ex) * 180.0 / M_PI;
+        // An opaque picture upright at full opacity and at another size than its own
+        // (a background fitted to the frame): its copy at that size, made once.
+        const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+        if (picture.opaque() && v[0].a == 255 && std::abs(angle) < 1e-4 &&
+            (iw != picture.width || ih != picture.height) && iw * ih >= kScaledOnceArea) {
+            if (SDL_Texture* scaled = const_cast<SdlTexture&>(picture).scaledTo(renderer, iw, ih)) texture = scaled;
+        }
         SDL_SetTextureColorMod(texture, v[0].r, v[0].g, v[0].b);
         SDL_SetTextureAlphaMod(texture, v[0].a);
         // An opaque picture drawn at full opacity replaces what is under it: copied
