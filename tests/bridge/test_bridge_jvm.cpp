@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "engine/TestFiles.h"
+
 namespace {
 
 struct JavaRun {
@@ -161,8 +163,8 @@ TEST(BridgeJvm, TenThousandRoundsLeaveNoLocalReferenceBehind) {
 // The game library in a Java host: its load logs one "main" line; the scenes call the
 // host once per level select build and once per back-key release on the title.
 TEST(GameLibraryJvm, JavaHostPlaysThroughTheScenesAndCountsHostCalls) {
-    const std::string store = (std::filesystem::path(testing::TempDir()) / "hidden-ten-jvm-store-absent").string();
-    std::filesystem::remove(store);
+    TempFolder dir;
+    const std::string store = dir.file("store-absent");
     const JavaRun run = runJava("org.hiddenten.test.GameDriver", {GAME_LIBRARY, ASSET_DIR, store});
     expectClean(run);
     EXPECT_EQ(run.linesStarting("[main]").size(), 1u) << run.output;
@@ -183,7 +185,8 @@ TEST(GameLibraryJvm, JavaHostPlaysThroughTheScenesAndCountsHostCalls) {
 // taps still play (the title's play button opens the level select), and the game
 // starts exactly once.
 TEST(GameLibraryJvm, EntryPointsAreSafeFromManyThreads) {
-    const std::string store = (std::filesystem::path(testing::TempDir()) / "hidden-ten-jvm-threads-absent").string();
+    TempFolder dir;
+    const std::string store = dir.file("store-absent");
     struct Case {
         const char* scenario;
         int ignoredStarts;

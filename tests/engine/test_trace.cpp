@@ -205,7 +205,8 @@ TEST(TraceClosed, WritesNothingAndOpeningAnUnwritablePathFails) {
     engine::Trace::event("ignored", nullptr);
     engine::Trace::state();
     engine::setLogQuiet(true);
-    EXPECT_FALSE(engine::Trace::open((fs::temp_directory_path() / "no-such-folder" / "trace.jsonl").string()));
+    TempFolder dir;
+    EXPECT_FALSE(engine::Trace::open(dir.file("no-such-folder/trace.jsonl")));
     EXPECT_FALSE(engine::Trace::enabled());
 }
 

@@ -12,6 +12,7 @@
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/TestFiles.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ struct Launch {
     engine::Director director;
     GameApplication app;
 };
-
-std::string storeFile(const std::string& name, const std::string& text) {
-    const std::string path = testing::TempDir() + name;
-    std::ofstream(path) << text;
-    return path;
-}
 
 }  // namespace
 
@@ -86,11 +81,11 @@ TEST(GameApplication, HintsComeFromTheStoreAndAreZeroWhenNeverStored) {
         {"seven", "get_Hints=7\n", 7},
         {"other_key", "something_else=3\n", 0},
     };
+    TempFolder dir;
     for (const Case& c : cases) {
         Launch launch;
-        const std::string path = c.contents ? storeFile(std::string("store_") + c.name, c.contents)
-                                            : testing::TempDir() + "store_that_does_not_exist";
-        if (!c.contents) std::remove(path.c_str());
+        const std::string path = dir.file(std::string("store_") + c.name);
+        if (c.contents) dir.write(std::string("store_") + c.name, c.contents);
         launch.director.store().load(path);
         launch.app.launchFinished();
         EXPECT_EQ(HINTS, c.hints) << c.name;

@@ -9,6 +9,7 @@
 #include "AssetCopy.h"
 #include "engine/ParticleEffect.h"
 #include "engine/Scene.h"
+#include "engine/TestFiles.h"
 #include "support/HeadlessRun.h"
 
 namespace {
@@ -47,15 +48,16 @@ TEST(ParticleExtremes, ImpossibleSettingsAreRefusedOrBounded) {
          "<key>maxParticles</key><integer>50</integer>",
          true},
     };
+    TempFolder dir;
     HeadlessRun run;
     run.director().runWithScene(engine::Scene::create());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = "extreme-" + std::to_string(&c - cases) + ".plist";
-        std::ofstream(testing::TempDir() + name) << plist(c.settings);
+        dir.write(name, plist(c.settings));
         LogLines log;
         auto* effect = run.director().runningScene()->addChild(
-            engine::ParticleEffect::create(testing::TempDir() + name));
+            engine::ParticleEffect::create(dir.file(name)));
         EXPECT_EQ(effect->valid(), c.valid);
         EXPECT_EQ(log.mentioning(name).size(), c.valid ? 0u : 1u);
         run.frames(5);

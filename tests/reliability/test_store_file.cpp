@@ -8,6 +8,7 @@
 
 #include "app/GameApplication.h"
 #include "app/Globals.h"
+#include "engine/TestFiles.h"
 #include "platform/play/Monkey.h"
 #include "support/HeadlessRun.h"
 
@@ -32,10 +33,10 @@ TEST(StoreFile, HintsAreZeroOrTheStoredValueAndTheFileIsNeverRewritten) {
         {"valid among comments", "# hints\n\nget_Hints = 3\r\nother=1\n", 3},
         {"a broken line beside the value", "get_Hints=5\nno equals sign\n", 0},
     };
+    TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = fs::path(testing::TempDir()) / ("store-" + std::to_string(&c - cases));
-        fs::remove_all(path);
+        const fs::path path = dir.file("store-" + std::to_string(&c - cases));
         std::ofstream(path, std::ios::binary) << c.contents;
         const auto stamp = fs::last_write_time(path);
         {
@@ -57,7 +58,6 @@ TEST(StoreFile, HintsAreZeroOrTheStoredValueAndTheFileIsNeverRewritten) {
         EXPECT_TRUE(readAll(path) == c.contents) << "the file changed";
         EXPECT_EQ(fs::last_write_time(path), stamp);
         EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
-        fs::remove_all(path);
     }
     MUSIC = 1;
 }
