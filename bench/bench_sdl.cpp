@@ -24,6 +24,7 @@
 #include "engine/PictureCache.h"
 #include "engine/Scene.h"
 #include "scenes/level/LevelLayer.h"
+#include "scenes/level/content/LevelContent.h"
 #include "scenes/menu/HelloWorld.h"
 #include "scenes/menu/Level_Screen.h"
 
@@ -318,7 +319,7 @@ void BM_BuildLevelColdSdl(benchmark::State& state) {
         director.pictures().releaseUnused();
         const std::size_t loadsBefore = director.pictures().loadCount();
         state.ResumeTiming();
-        std::unique_ptr<engine::Scene> scene = createLevelScene(level % 10 + 1);
+        std::unique_ptr<engine::Scene> scene = createLevelScene(level % kLevelCount + 1);
         state.PauseTiming();
         state.counters["pictures_read"] = static_cast<double>(director.pictures().loadCount() - loadsBefore);
         scene.reset();
@@ -345,7 +346,7 @@ double heapMegabytes() {
 }
 
 // 200 scene changes through fades, as play makes them: title, level select, a level,
-// level select, the next level, title again (levels 1 to 10 in turn). Resident memory
+// level select, the next level, title again (every level in turn). Resident memory
 // (and the heap in use, which the allocator's caching doesn't blur) after the 10th
 // change and every 50th after it: each time the title has just come back.
 // Best run in a process of its own, so earlier benchmarks leave no heap behind.
@@ -366,7 +367,7 @@ void BM_SceneChangesMemory(benchmark::State& state) {
             case 1:
             case 3: next = Level_Screen::createScene(); break;
             case 2:
-            case 4: next = createLevelScene(level++ % 10 + 1); break;
+            case 4: next = createLevelScene(level++ % kLevelCount + 1); break;
             default: next = HelloWorld::createScene(); break;
             }
             director.replaceScene(std::move(next), 0.5);

@@ -83,10 +83,10 @@ void BM_LevelOpenWindow(benchmark::State& state) {
     }
     engine::Director& director = *run.director;
     MUSIC = 0;
-    double longest[10] = {};
+    double longest[kLevelCount] = {};
     double idle = 0;
     for (auto _ : state) {
-        for (int level = 1; level <= 10; ++level) {
+        for (int level = 1; level <= kLevelCount; ++level) {
             director.runWithScene(Level_Screen::createScene());
             run.pacedFrame();  // draws (so decodes) the level select
             // The control: as many frames of the level select as the fade has, so a
@@ -104,7 +104,7 @@ void BM_LevelOpenWindow(benchmark::State& state) {
         }
     }
     double all = 0;
-    for (int level = 1; level <= 10; ++level) {
+    for (int level = 1; level <= kLevelCount; ++level) {
         state.counters["longest_ms_L" + std::to_string(level)] = longest[level - 1];
         all = std::max(all, longest[level - 1]);
     }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <functional>
 
+#include "scenes/level/content/LevelContent.h"
+
 namespace {
 
 bool parseInt(const std::string& text, long long low, long long high, long long& out) {
@@ -27,7 +29,7 @@ bool parseSize(const std::string& text, int& width, int& height) {
 struct OptionRow {
     const char* name;
     const char* value;
-    const char* help;
+    std::string help;
     std::function<bool(Options&, const std::string&, std::string&)> apply;
 };
 
@@ -66,14 +68,14 @@ const std::vector<OptionRow>& optionTable() {
          [](O& o, S v, std::string& e) { o.record = v; return nonEmpty(v, e); }},
         {"--real-clock", nullptr, "offscreen or in a window, every frame takes the real time since the last one",
          [](O& o, S, std::string&) { o.realClock = true; return true; }},
-        {"--level", "N", "open level N (1..10) right after launch",
+        {"--level", "N", "open level N (1.." + std::to_string(kLevelCount) + ") right after launch",
          [](O& o, S v, std::string& e) {
              long long n = 0;
-             if (parseInt(v, 1, 10, n)) {
+             if (parseInt(v, 1, kLevelCount, n)) {
                  o.level = static_cast<int>(n);
                  return true;
              }
-             e = "wants a level from 1 to 10, got '" + v + "'";
+             e = "wants a level from 1 to " + std::to_string(kLevelCount) + ", got '" + v + "'";
              return false;
          }},
         {"--shape", "stretch|keep",

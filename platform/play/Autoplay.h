@@ -9,6 +9,7 @@
 #include "engine/Backend.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Geometry.h"
+#include "scenes/level/content/LevelContent.h"
 
 namespace engine {
 class Director;
@@ -23,7 +24,7 @@ class Autoplay {
 public:
     struct Options {
         std::uint32_t seed = 1;
-        int levels = 10;         // levels to play, 1..10 in turn
+        int levels = kLevelCount;  // levels to play, from level 1 in turn
         bool loop = false;       // start again from level 1 after the last
         std::string screenshotDir;  // when set, screenshots of each stage go here
         // Takes each touch as the platform would give it (so a host can record it);
