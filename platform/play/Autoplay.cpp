@@ -8,7 +8,7 @@
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "scenes/DesignSpace.h"
+#include "platform/play/WindowOfDesign.h"
 #include "scenes/Layout.h"
 #include "scenes/level/content/LevelContent.h"
 
@@ -19,16 +19,17 @@ using engine::Vec2;
 // A screen that stays up this long without the demo getting on has gone wrong.
 constexpr double kStuckSeconds = 90;
 
+// A miss lands inside this part of the picture (design units, above the bottom panel),
+// at least kMissClearance from every object's centre.
+constexpr float kMissLeft = 60, kMissRight = 964, kMissBottom = 160, kMissTop = 700;
+constexpr double kMissClearance = 70;
+
 }  // namespace
 
 Autoplay::Autoplay(Options options) : options_(std::move(options)), rng_(options_.seed) {}
 
 double Autoplay::pause(double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(rng_);
-}
-
-Vec2 Autoplay::windowOf(engine::Director& director, Vec2 design) const {
-    return director.worldToWindow(designToVisible(director.visibleSize(), design));
 }
 
 void Autoplay::planFor(const std::string& screen) {
@@ -71,9 +72,9 @@ void Autoplay::planLevel(int level) {
     // A miss lands on the picture well away from every object.
     auto missPoint = [&]() {
         for (;;) {
-            Vec2 p{static_cast<float>(pause(60, 964)), static_cast<float>(pause(160, 700))};
+            Vec2 p{static_cast<float>(pause(kMissLeft, kMissRight)), static_cast<float>(pause(kMissBottom, kMissTop))};
             bool clear = std::all_of(content.objects.begin(), content.objects.end(), [&](const HiddenObject& o) {
-                return std::hypot(o.designX - p.x, o.designY - p.y) > 70.0;
+                return std::hypot(o.designX - p.x, o.designY - p.y) > kMissClearance;
             });
             if (clear) return p;
         }
@@ -153,7 +154,7 @@ bool Autoplay::beforeFrame(engine::Director& director) {
         steps_.pop_front();
         switch (step.kind) {
             case Step::Kind::Tap:
-                touchAt_ = windowOf(director, step.design);
+                touchAt_ = windowOfDesign(director, step.design);
                 touch(director, engine::TouchPhase::Began);
                 touchDown_ = true;
                 return true;

@@ -51,7 +51,6 @@ private:
     };
     void planFor(const std::string& screen);
     void planLevel(int level);
-    engine::Vec2 windowOf(engine::Director& director, engine::Vec2 design) const;
     double pause(double lo, double hi);
     void touch(engine::Director& director, engine::TouchPhase phase);
 

@@ -8,7 +8,7 @@
 #include "engine/Menu.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
-#include "scenes/DesignSpace.h"
+#include "platform/play/WindowOfDesign.h"
 #include "scenes/Layout.h"
 #include "scenes/level/LevelLayer.h"
 #include "scenes/level/LevelScreens.h"
@@ -76,6 +76,13 @@ T draw(std::mt19937& rng, const Weighted<T> (&table)[N]) {
 // looks for objects (and so completes levels) or one who waits (and so runs out of time).
 constexpr Weighted<Monkey::Mood> kMoods[] = {{Monkey::Mood::Masher, 15}, {Monkey::Mood::Finder, 3}, {Monkey::Mood::Idler, 2}};
 
+// Where a targeted tap in a level lands, by a roll of 0..99: below kPopupButtonRoll a
+// button of the popup (while one is up); then, below the mood's object roll, an object
+// of the level; the rest a bottom-panel button. A finder hardly touches the panel.
+constexpr int kPopupButtonRoll = 70;
+constexpr int kObjectRoll = 75;
+constexpr int kFinderObjectRoll = 97;
+
 // Events sent before one frame: mostly one, now and then a burst.
 constexpr Weighted<int> kBursts[] = {{1, 17}, {3, 2}, {8, 1}};
 
@@ -135,9 +142,9 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
         design = pick(rng_, kSelectTargets.data(), kSelectTargets.size());
     } else if (LevelLayer* level = levelLayerOf(scene)) {
         const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
-        if (popupUp(*level) && roll < 70) {
+        if (popupUp(*level) && roll < kPopupButtonRoll) {
             design = pick(rng_, kPopupButtons.data(), kPopupButtons.size());
-        } else if (roll < (mood_ == Mood::Finder ? 97 : 75)) {
+        } else if (roll < (mood_ == Mood::Finder ? kFinderObjectRoll : kObjectRoll)) {
             // An object of the level, found or not, where it was placed.
             const auto& o = levelContent(level->levelNumber()).objects;
             const HiddenObject& object = pick(rng_, o.data(), o.size());
@@ -155,7 +162,7 @@ Vec2 Monkey::target(engine::Director& director, engine::Scene* scene) {
         design.x += wobble(rng_);
         design.y += wobble(rng_);
     }
-    return director.worldToWindow(designToVisible(director.visibleSize(), design));
+    return windowOfDesign(director, design);
 }
 
 void Monkey::send(engine::Director& director) {

@@ -7,6 +7,9 @@
 
 #include "LevelPlay.h"
 #include "MenuScene.h"
+#include "app/GameApplication.h"
+#include "platform/play/Autoplay.h"
+#include "platform/play/WindowOfDesign.h"
 #include "scenes/menu/HelloWorld.h"
 #include "scenes/menu/Level_Screen.h"
 
@@ -127,6 +130,47 @@ TEST_F(ResizeLevelSelect, ButtonsOnTheRightStillTakeTapsAfterAResize) {
         tapNode(screen().levelButtons[7]);  // slot 3, the rightmost: level 8
         run->wait(0.6);
         EXPECT_EQ(sceneName(), "LevelScreen_8");
+    }
+}
+
+// The demo and the monkey aim at design points of the running scene: after a resize
+// they still land on the scene's own pictures, not where a scene built now would be.
+TEST(Resize, PlayersAimAtTheSpaceTheRunningSceneWasBuiltIn) {
+    for (const Resize& r : kResizes) {
+        SCOPED_TRACE(named(r));
+        LevelPlay play(1, r.built);
+        play.run.wait(0.5);
+        play.run.resize(r.resized);
+        play.run.frames(1);
+        for (int k = 0; k < 5; ++k) {
+            const HiddenObject& o = levelContent(1).objects[static_cast<std::size_t>(k)];
+            const engine::Vec2 at = windowOfDesign(play.run.director(), {o.designX, o.designY});
+            play.run.tap(at.x, at.y);
+            EXPECT_EQ(play.layer().objectState[k], 101) << "object " << k;
+        }
+    }
+}
+
+TEST(Resize, TheDemoCompletesALevelResizedWhileItPlays) {
+    for (const Resize& r : kResizes) {
+        SCOPED_TRACE(named(r));
+        HeadlessRun run(r.built);
+        MUSIC = 0;
+        GameApplication app;
+        app.launchFinished();
+        Autoplay::Options options;
+        options.levels = 1;
+        Autoplay demo(options);
+        int levelFrames = 0;
+        while (demo.beforeFrame(run.director())) {
+            run.frames(1);
+            if (run.director().runningScene()->className() == "LevelScreen_1" && ++levelFrames == 150)
+                run.resize(r.resized);
+        }
+        EXPECT_GE(levelFrames, 150);
+        EXPECT_EQ(demo.failure(), "");
+        EXPECT_EQ(demo.levelsCompleted(), 1);
+        MUSIC = 1;
     }
 }
 

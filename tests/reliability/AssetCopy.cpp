@@ -139,11 +139,6 @@ std::vector<std::string> LogLines::mentioning(const std::string& text) const {
     return out;
 }
 
-engine::Vec2 windowOfDesign(engine::Director& director, engine::Vec2 design) {
-    const engine::Size visible = director.visibleSize();
-    return director.worldToWindow({visible.width / 1024.0f * design.x, visible.height / 768.0f * design.y});
-}
-
 namespace {
 void collect(const engine::Node* node, const std::string& picture, std::vector<const engine::Node*>& out) {
     if (auto* sprite = dynamic_cast<const engine::Sprite*>(node); sprite && sprite->picture() == picture)

@@ -44,8 +44,5 @@ private:
     std::vector<std::string> lines_;
 };
 
-// A window point of a design point (1024 x 768, y up) of the running scene.
-engine::Vec2 windowOfDesign(engine::Director& director, engine::Vec2 design);
-
 // Nodes of the running scene showing `picture`.
 std::vector<const engine::Node*> nodesShowing(engine::Director& director, const std::string& picture);

@@ -2,6 +2,7 @@
 
 #include "AssetCopy.h"
 #include "engine/Scene.h"
+#include "platform/play/WindowOfDesign.h"
 #include "scenes/Layout.h"
 #include "scenes/level/content/LevelContent.h"
 

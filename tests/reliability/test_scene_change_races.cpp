@@ -5,6 +5,7 @@
 #include "AssetCopy.h"
 #include "app/Globals.h"
 #include "engine/Scene.h"
+#include "platform/play/WindowOfDesign.h"
 #include "scenes/Layout.h"
 #include "scenes/level/LevelScreens.h"
 #include "scenes/level/content/LevelContent.h"
