@@ -207,6 +207,12 @@ void Director::updateNodes(Node* node, Micros dt) {
 }
 
 void Director::frame(Micros dt) {
+    const bool animating = animating_;
+    step(dt);
+    if (animating) draw();
+}
+
+void Director::step(Micros dt) {
     time_ += dt;
     ++frames_;
     if (!animating_) return;
@@ -252,8 +258,6 @@ void Director::frame(Micros dt) {
             transitionLength_ = transitionElapsed_ = 0;
         }
     }
-
-    draw();
 }
 
 void Director::draw() {

@@ -18,7 +18,8 @@
 //                        60 Hz of a scripted run (kFrameStep60Hz);
 //       advanceTo(now)   fixed 60 Hz steps for the time passed since the last call:
 //                        one per step due, at most kMaxCatchUpSteps after a slow frame
-//                        (the rest is dropped, so a stall is not replayed at speed);
+//                        (the rest is dropped, so a stall is not replayed at speed),
+//                        only the last of them drawn;
 //                        none in the background; the first call, and the first after
 //                        the background, runs one step at once. For a callback per
 //                        display refresh, such as the browser's animation frame; `now`
@@ -92,6 +93,8 @@ public:
     int advanceTo(engine::Micros now);
 
 private:
+    void step(engine::Micros dt, bool draw);
+
     std::unique_ptr<engine::Director> director_;
     Watch watch_;
     Failure failure_ = Failure::None;

@@ -16,6 +16,7 @@
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "platform/host/GameHost.h"
+#include "scenes/Layout.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ TEST_F(GameHostTest, AdvanceToStepsTheTimePassedAndCatchesUpAFewStepsAtMost) {
     };
     engine::Micros now = 123'456;
     std::uint64_t frames = 0;
+    std::size_t presented = backend.framesPresented();
     for (const Call& c : calls) {
         SCOPED_TRACE(c.what);
         if (c.before != InputEvent::Type::Quit) host.apply({c.before});
@@ -191,8 +193,61 @@ TEST_F(GameHostTest, AdvanceToStepsTheTimePassedAndCatchesUpAFewStepsAtMost) {
         EXPECT_EQ(host.advanceTo(now), c.steps);
         frames += static_cast<std::uint64_t>(c.steps);
         EXPECT_EQ(host.director().frameCount(), frames);
+        // Only the last step of a catch-up is drawn.
+        EXPECT_EQ(backend.framesPresented() - presented, c.steps > 0 ? 1u : 0u);
+        presented = backend.framesPresented();
     }
     EXPECT_EQ(host.director().time(), static_cast<engine::Micros>(frames) * step);
+}
+
+// Steps run without drawing leave the game where drawn frames would: the same trace
+// (scenes, touches, each call's state line) as a host that draws every step, through
+// a tap on the title's play button and the fade to the level select.
+TEST_F(GameHostTest, CatchUpStepsLeaveTheTraceAndStateOfDrawnFrames) {
+    const fs::path trace = tempFile("catch-up-trace.jsonl");
+    setup.tracePath = trace.string();
+    const engine::Micros step = kFrameStep60Hz;
+    // Time since the call before, and a touch phase given before the call (-1: none):
+    // two seconds of the title in slow frames, the tap, a second of slow frames and
+    // stalls.
+    std::vector<std::pair<engine::Micros, int>> calls = {{0, -1}};
+    for (int i = 0; i < 40; ++i) calls.push_back({i % 2 ? 3 * step : step + 1, -1});
+    calls.push_back({2 * step, 0});
+    calls.push_back({3 * step, 2});
+    for (int i = 0; i < 20; ++i) calls.push_back({i % 5 ? 4 * step : 30 * step, -1});
+    std::vector<int> steps;
+    std::string traces[2];
+    std::size_t presented[2] = {};
+    for (int drawEveryStep = 0; drawEveryStep < 2; ++drawEveryStep) {
+        {
+            GameHost host;
+            std::string error;
+            ASSERT_TRUE(host.bringUp(backend, setup, error)) << error;
+            const std::size_t before = backend.framesPresented();
+            const engine::Vec2 play = host.director().worldToWindow(layout::kTitlePlay);
+            engine::Micros now = 0;
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                if (calls[i].second >= 0) {
+                    const auto type = calls[i].second == 0 ? InputEvent::Type::TouchDown : InputEvent::Type::TouchUp;
+                    host.apply({type, play.x, play.y});
+                }
+                now += calls[i].first;
+                if (drawEveryStep == 0) {
+                    steps.push_back(host.advanceTo(now));
+                } else {
+                    for (int k = 0; k < steps[i]; ++k) host.frame(step);
+                }
+                engine::Trace::state();
+            }
+            presented[drawEveryStep] = backend.framesPresented() - before;
+            EXPECT_EQ(sceneName(host), "Level_Screen");
+        }
+        traces[drawEveryStep] = readAll(trace);
+    }
+    EXPECT_LT(presented[0], presented[1]);
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_NE(traces[0].find("\"event\":\"touch\""), std::string::npos) << traces[0];
+    fs::remove(trace);
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ public:
     void queueTouch(TouchPhase phase, Vec2 window, int id = 0);
     void queueKeyReleased(int code);
     void frame(Micros dt);
+    // A frame without its drawing: the same state and trace as frame(dt), nothing
+    // presented. A host catching up several steps after a slow frame draws only the last.
+    void step(Micros dt);
     Micros time() const { return time_; }  // total dt of frames run, paused or not
 
     // --- randomness -----------------------------------------------------------------
