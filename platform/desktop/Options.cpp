@@ -56,7 +56,7 @@ const std::vector<OptionRow>& optionTable() {
          [](O& o, S, std::string&) { o.fullscreen = true; return true; }},
         {"--no-vsync", nullptr, "don't wait for the display's refresh",
          [](O& o, S, std::string&) { o.vsync = false; return true; }},
-        {"--assets", "DIR", "asset folder (default: the source tree's or the installed assets)",
+        {"--assets", "DIR", "asset folder (default: the installed assets beside the program)",
          [](O& o, S v, std::string& e) { o.assets = v; return nonEmpty(v, e); }},
         {"--store", "FILE", "key-value store file (default: in the user's preferences folder)",
          [](O& o, S v, std::string& e) { o.store = v; return nonEmpty(v, e); }},
@@ -118,6 +118,8 @@ const std::vector<OptionRow>& optionTable() {
          }},
         {"--help", nullptr, "show this help",
          [](O& o, S, std::string&) { o.help = true; return true; }},
+        {"--version", nullptr, "show the program's version",
+         [](O& o, S, std::string&) { o.version = true; return true; }},
     };
     return rows;
 }

@@ -24,6 +24,7 @@ struct Options {
     bool stats = false;
     long long frames = -1;  // >= 0: run that many frames, then quit
     bool help = false;
+    bool version = false;
     bool autoplay = false;     // the demo plays the game by itself
     long long monkey = -1;     // >= 0: send that many random events, checking invariants
     unsigned seed = 1;         // seed of the autoplay demo and the monkey

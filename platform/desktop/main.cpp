@@ -30,8 +30,8 @@
 #include "platform/play/Autoplay.h"
 #include "platform/play/Monkey.h"
 
-#ifndef HIDDEN_TEN_ASSET_DIR
-#define HIDDEN_TEN_ASSET_DIR ""
+#ifndef HIDDEN_TEN_ASSETS_FROM_PROGRAM
+#define HIDDEN_TEN_ASSETS_FROM_PROGRAM "../share/hidden-ten/assets"
 #endif
 #ifndef HIDDEN_TEN_VERSION
 #define HIDDEN_TEN_VERSION "unknown"
@@ -45,31 +45,34 @@ using engine::Micros;
 
 constexpr Micros kMaxFrameStep = 100000;  // one real-time frame advances at most 100 ms
 
+// The asset folder when none is given: the installed one, found from the program's
+// own folder (the build tree links the source tree's assets at the same place).
 std::string defaultAssetDir() {
-    std::error_code ec;
-    if (fs::is_directory(HIDDEN_TEN_ASSET_DIR, ec)) return HIDDEN_TEN_ASSET_DIR;
-    std::string installed;
+    std::string dir;
     if (char* base = SDL_GetBasePath()) {
-        installed = (fs::path(base) / ".." / "share" / "hidden-ten" / "assets").lexically_normal().string();
+        dir = (fs::path(base) / HIDDEN_TEN_ASSETS_FROM_PROGRAM).lexically_normal().string();
         SDL_free(base);
     }
-    return installed;
+    return dir;
 }
 
-// The store file when none is given. A headless run must not create folders, so it
-// only names the file; window and offscreen runs use SDL's preferences folder.
+// The store file when none is given: store.txt in the user's preferences folder,
+// which window and offscreen runs get (and make) from SDL. A headless run must not
+// create folders, so it names the same file by SDL's rule and only reads it.
+constexpr const char* kPrefOrg = "HiddenTen";
+constexpr const char* kPrefApp = "HiddenTen";
 std::string defaultStorePath(Options::Mode mode) {
     if (mode != Options::Mode::Headless) {
-        if (char* pref = SDL_GetPrefPath("HiddenTen", "HiddenTen")) {
+        if (char* pref = SDL_GetPrefPath(kPrefOrg, kPrefApp)) {
             std::string path = std::string(pref) + "store.txt";
             SDL_free(pref);
             return path;
         }
     }
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return (fs::path(xdg) / "hidden-ten" / "store.txt").string();
+        return (fs::path(xdg) / kPrefOrg / kPrefApp / "store.txt").string();
     if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".local" / "share" / "hidden-ten" / "store.txt").string();
+        return (fs::path(home) / ".local" / "share" / kPrefOrg / kPrefApp / "store.txt").string();
     return "store.txt";
 }
 
@@ -103,9 +106,18 @@ int parse(int argc, char** argv, Launch& launch) {
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("hidden-ten %s\n", HIDDEN_TEN_VERSION);
+        return 0;
+    }
     if (std::error_code ec; !options.assets.empty() && !fs::is_directory(options.assets, ec)) {
         std::fprintf(stderr, "hidden-ten: --assets: no folder '%s' (see --help)\n", options.assets.c_str());
         return 2;
+    }
+    if (std::error_code ec; options.assets.empty() && !fs::is_directory(defaultAssetDir(), ec)) {
+        std::fprintf(stderr, "hidden-ten: no asset folder at '%s', where it is installed beside the program; "
+                     "name one with --assets DIR\n", defaultAssetDir().c_str());
+        return 1;
     }
     // Made now, so a folder that can't be made stops the run before it starts.
     if (std::error_code ec; !options.screenshots.empty() && !fs::create_directories(options.screenshots, ec) &&

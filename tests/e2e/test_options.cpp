@@ -45,6 +45,7 @@ TEST(Options, DefaultsAndEveryOption) {
     EXPECT_EQ(parsed({"--offscreen", "--frames", "0"}).frames, 0);
     EXPECT_EQ(parsed({"--offscreen"}).mode, Options::Mode::Offscreen);
     EXPECT_TRUE(parsed({"--help"}).help);
+    EXPECT_TRUE(parsed({"--version"}).version);
     EXPECT_EQ(parsed({"--autoplay", "--screenshots", "d"}).screenshots, "d");
 }
 

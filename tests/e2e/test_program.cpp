@@ -47,8 +47,9 @@ protected:
     void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
 
     // Runs the program in the test's folder; `env` goes before it (VAR=value ...).
-    Result run(const std::string& args, const std::string& env = "") const {
-        std::string cmd = "cd '" + dir_.string() + "' && " + env + " '" HIDDEN_TEN_EXE "' " + args +
+    Result run(const std::string& args, const std::string& env = "",
+               const std::string& program = HIDDEN_TEN_EXE) const {
+        std::string cmd = "cd '" + dir_.string() + "' && " + env + " '" + program + "' " + args +
                           " > out.txt 2> err.txt < /dev/null";
         int raw = std::system(cmd.c_str());
         Result r;
@@ -249,6 +250,39 @@ TEST_F(Program, FramesAndStats) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("frames 120, frame time p50 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" ms, fps "), std::string::npos) << r.out;
+}
+
+TEST_F(Program, VersionIsTheOneRecordingsName) {
+    Result r = run("--version");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hidden-ten " HIDDEN_TEN_VERSION "\n");
+    r = run("--headless --store store.txt --frames 1 --record rec.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAll(file("rec.txt")).rfind("# hidden-ten recording, version " HIDDEN_TEN_VERSION ": ", 0), 0u);
+}
+
+// A copy of the program in an install tree of its own finds the assets from its own
+// folder, with no option and no path of the build in it; without them it says where
+// it looked.
+TEST_F(Program, AnInstalledProgramFindsItsAssetsBesideItself) {
+    const fs::path games = file("prefix/games");
+    fs::create_directories(games);
+    fs::copy_file(HIDDEN_TEN_EXE, games / "hidden-ten");
+    const std::string program = (games / "hidden-ten").string();
+    const fs::path assets = (games / HIDDEN_TEN_ASSETS_FROM_PROGRAM).lexically_normal();
+
+    Result r = run("--headless --store store.txt --frames 1", "", program);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hidden-ten: no asset folder at '" + assets.string() +
+                         "', where it is installed beside the program; name one with --assets DIR\n");
+
+    fs::create_directories(assets.parent_path());
+    fs::create_directory_symlink(HIDDEN_TEN_ASSET_DIR, assets);
+    r = run("--headless --store store.txt --trace trace.jsonl --frames 2", "", program);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string trace = readAll(file("trace.jsonl"));
+    EXPECT_NE(trace.find("\"scene\":\"HelloWorld\""), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("cannot open"), std::string::npos) << trace;
 }
 
 TEST_F(Program, BadCommandLinesExitTwoWithOneLine) {

@@ -1,9 +1,10 @@
 """Generate every asset file of the game into one flat folder.
 
-Usage: /usr/bin/python3 tools/assets/generate.py [OUT_DIR] [--sheet PATH] [--jobs N]
+Usage: /usr/bin/python3 tools/assets/generate.py [OUT_DIR] [--sheet PATH] [--icons DIR] [--jobs N]
 
 OUT_DIR defaults to assets/ at the repository root; --sheet also writes the
-contact sheet (all levels with their objects outlined). Everything is seeded:
+contact sheet (all levels with their objects outlined); --icons also writes the
+desktop entry's icons at the hicolor sizes (platform/desktop/linux/icons). Everything is seeded:
 two runs on the same system give byte-identical files.
 """
 
@@ -104,6 +105,7 @@ def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("out", nargs="?", default=os.path.join(REPO, "assets"))
     p.add_argument("--sheet", help="also write the contact sheet to this PNG")
+    p.add_argument("--icons", help="also write the desktop icons (hidden-ten_N.png) into this folder")
     p.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     a = p.parse_args(argv)
     if shutil.which("lame") is None:
@@ -116,6 +118,8 @@ def main(argv=None):
     else:
         names = [_run(t) for t in work]
     names.append(icons.build(a.out))
+    if a.icons:
+        names.append(icons.build_desktop(a.icons))
     if a.sheet:
         contact_sheet(a.out, a.sheet)
     print(f"generate: {sum(len(n) for n in names)} outputs written to {a.out}")

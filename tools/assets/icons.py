@@ -1,9 +1,12 @@
-"""Home-screen icons of the browser build, composed from the title scene's own art:
-the detective at his desk in front of the title backdrop.
+"""The game's icon, composed from the title scene's own art: the detective at his
+desk in front of the title backdrop. Home-screen icons of the browser build go into
+the asset folder; the desktop entry's icons, at the usual hicolor sizes, go into
+their own folder (platform/desktop/linux/icons), since the game never loads them.
 
 The picture fills the whole square, so it also serves as a maskable icon, and keeps
 the detective inside the central circle (80 % of the side) that every launcher mask
-leaves visible.
+leaves visible. At 32 px and less the whole scene is a blur, so those sizes show
+the detective's hat, face and magnifying glass alone.
 """
 
 import os
@@ -14,6 +17,8 @@ import gfx
 import ui
 
 SIZES = (192, 512)
+DESKTOP_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+CLOSE_UP = (96, 40, 416, 360)  # the hat, face and glass in the 512 px icon
 
 
 def icon(side=512):
@@ -34,6 +39,21 @@ def build(out):
     for side in SIZES:
         name = f"icon_{side}.png"
         pic = big if side == 512 else big.resize((side, side), Image.Resampling.LANCZOS)
+        gfx.save_png(pic, os.path.join(out, name))
+        names.append(name)
+    return names
+
+
+def build_desktop(out):
+    """Write hidden-ten_N.png for every hicolor size into `out`; returns their names."""
+    os.makedirs(out, exist_ok=True)
+    big = icon(512)
+    close_up = big.crop(CLOSE_UP)
+    names = []
+    for side in DESKTOP_SIZES:
+        name = f"hidden-ten_{side}.png"
+        source = close_up if side <= 32 else big
+        pic = source if source.width == side else source.resize((side, side), Image.Resampling.LANCZOS)
         gfx.save_png(pic, os.path.join(out, name))
         names.append(name)
     return names
