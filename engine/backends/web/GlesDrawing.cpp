@@ -44,20 +44,15 @@ constexpr std::size_t kMaxBatchVertices = 65535;
 
 class GlesTexture : public Texture {
 public:
-    GlesTexture(GLuint id, int w, int h, std::shared_ptr<std::size_t> count) : id_(id), count_(std::move(count)) {
+    GlesTexture(GLuint id, int w, int h) : id_(id) {
         width = w;
         height = h;
-        ++*count_;
     }
-    ~GlesTexture() override {
-        glDeleteTextures(1, &id_);
-        --*count_;
-    }
+    ~GlesTexture() override { glDeleteTextures(1, &id_); }
     GLuint id() const { return id_; }
 
 private:
     GLuint id_;
-    std::shared_ptr<std::size_t> count_;
 };
 
 GLuint compile(GLenum kind, const char* source, std::string& error) {
@@ -83,7 +78,6 @@ struct GlesDrawing::State {
     GLint frameUniform = -1;
     GLuint vertexBuffer = 0, indexBuffer = 0;
     GLuint white = 0;  // 1x1 white texture for untextured triangles
-    std::shared_ptr<std::size_t> textures = std::make_shared<std::size_t>(0);
     std::vector<GpuVertex> vertices;
     std::vector<std::uint16_t> indices;
     GLuint batchTexture = 0;
@@ -183,10 +177,8 @@ std::shared_ptr<Texture> GlesDrawing::makeTexture(const std::uint8_t* rgba, int 
         error = "the context refused a texture";
         return nullptr;
     }
-    return std::make_shared<GlesTexture>(id, width, height, s_->textures);
+    return std::make_shared<GlesTexture>(id, width, height);
 }
-
-std::size_t GlesDrawing::textureCount() const { return *s_->textures; }
 
 void GlesDrawing::beginFrame(int width, int height) {
     State& s = *s_;

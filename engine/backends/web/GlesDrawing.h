@@ -25,7 +25,6 @@ public:
     // A texture of width x height RGBA pixels, rows top first; null when the context
     // can't make it.
     std::shared_ptr<Texture> makeTexture(const std::uint8_t* rgba, int width, int height, std::string& error);
-    std::size_t textureCount() const;
 
     void beginFrame(int width, int height);
     void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,

@@ -90,12 +90,6 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  web_audio_known__deps: ['$WebAudio'],
-  web_audio_known: function(path) {
-    path = UTF8ToString(path);
-    return WebAudio.buffers[path] || WebAudio.decoding[path] ? 1 : 0;
-  },
-
   web_audio_load__deps: ['$WebAudio'],
   web_audio_load: function(path, bytes, length) {
     path = UTF8ToString(path);

@@ -15,7 +15,6 @@
 
 // Web Audio, in WebAudio.js: sounds by path, decoded once and kept.
 extern "C" {
-int web_audio_known(const char* path);
 void web_audio_load(const char* path, const void* bytes, int length);
 void web_audio_play_music(const char* path, int loop);
 void web_audio_stop_music();
@@ -30,6 +29,14 @@ void web_audio_resume_all_effects();
 namespace engine {
 
 namespace {
+
+// The page position of the canvas's top-left corner, in CSS pixels.
+EM_JS(void, canvasOrigin, (const char* selector, double* left, double* top), {
+    const canvas = document.querySelector(UTF8ToString(selector));
+    const r = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
+    HEAPF64[left >> 3] = r.left;
+    HEAPF64[top >> 3] = r.top;
+});
 
 WebBackend& self(void* userData) { return *static_cast<WebBackend*>(userData); }
 
@@ -86,12 +93,9 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* userData) {
         if (!b.mouseDown) return EM_FALSE;
         out.type = T::TouchMove;
     }
-    double left = 0, top = 0;
     // The window's listeners see page coordinates: make them the canvas's.
-    left = EM_ASM_DOUBLE({ const c = document.querySelector(UTF8ToString($0)); return c ? c.getBoundingClientRect().left : 0; },
-                         b.options().canvas.c_str());
-    top = EM_ASM_DOUBLE({ const c = document.querySelector(UTF8ToString($0)); return c ? c.getBoundingClientRect().top : 0; },
-                        b.options().canvas.c_str());
+    double left = 0, top = 0;
+    canvasOrigin(b.options().canvas.c_str(), &left, &top);
     const Vec2 at = toPixels(b, e->clientX - static_cast<long>(left), e->clientY - static_cast<long>(top));
     out.x = at.x;
     out.y = at.y;
@@ -159,7 +163,6 @@ bool WebBackend::start(const SurfaceAttributes& a, std::string& error) {
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onKeyUp);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
-    started_ = true;
     refit();
     return true;
 }
@@ -221,8 +224,6 @@ int WebBackend::touchIdOf(long identifier, bool add) {
     touches_[identifier] = id;
     return id;
 }
-
-std::size_t WebBackend::textureCount() const { return drawing_->textureCount(); }
 
 void WebBackend::setTitle(const std::string& title) {
     EM_ASM({ document.title = UTF8ToString($0); }, title.c_str());

@@ -46,7 +46,6 @@ public:
     void filesArrived(bool complete);
     // Measures the canvas again (the page changed its layout).
     void refit();
-    std::size_t textureCount() const;
 
     Size frameSize() const override { return frame_; }
     // The canvas keeps this many pixels from now on (scaled by the page to its CSS
@@ -93,7 +92,6 @@ private:
     std::set<std::string> badSounds_;  // paths that could not be read (reported once)
     std::set<std::string> pendingSounds_;  // paths not in yet
     bool filesComplete_ = false;
-    bool started_ = false;
     bool fixedFrame_ = false;  // requestFrameSize was used
 };
 
