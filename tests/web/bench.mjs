@@ -1,0 +1,162 @@
+// The browser build's figures (a benchmark run, not a test): wasm size, what the title's
+// first frame needs, first frame at 10 Mbps, 50 Mbps, on localhost and offline, frame times
+// of the mid-play level scene on a phone, and memory after each of the ten levels.
+//   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { launch, openPage } from './lib/browser.mjs';
+import { gameUrl, tapNode, tapDesign, waitForScene, waitForState } from './lib/game.mjs';
+import { SITE, outDir } from './lib/paths.mjs';
+import { SiteServer } from './lib/server.mjs';
+
+const site = process.argv[2] || SITE;
+const rows = [];
+const add = (figure, value, unit, note = '') => {
+  rows.push({ figure, value, unit, note });
+  console.log(`${figure}: ${value} ${unit} ${note}`);
+};
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(p / 100 * s.length))]; };
+const MB = (n) => (n / 1e6).toFixed(2);
+
+// ---------------------------------------------------------------- sizes
+for (const f of readdirSync(site).filter((x) => x.endsWith('.wasm'))) {
+  const bytes = readFileSync(join(site, f));
+  add(`${f} size`, MB(bytes.length), 'MB');
+  add(`${f} gzipped (-9)`, MB(gzipSync(bytes, { level: 9 }).length), 'MB');
+}
+function siteBytes(dir) {
+  return readdirSync(dir, { withFileTypes: true })
+    .reduce((n, e) => n + (e.isDirectory() ? siteBytes(join(dir, e.name)) : statSync(join(dir, e.name)).size), 0);
+}
+add('whole site', MB(siteBytes(site)), 'MB');
+
+const server = await new SiteServer(site).start();
+const browser = await launch();
+
+// ---------------------------------------------------------------- first frame
+// Time from navigation to the title's first drawn frame, and the bytes received by then.
+async function firstFrame(page, conditions) {
+  let bytes = 0, counting = true;
+  page.cdp.on('Network.loadingFinished', (e) => { if (counting) bytes += e.encodedDataLength; });
+  page.cdp.on('Network.dataReceived', () => {});
+  await page.cdp.send('Network.enable');
+  if (conditions) await page.cdp.send('Network.emulateNetworkConditions', conditions);
+  await page.goto(server.url, { waitUntil: 'commit' });
+  const ms = await page.waitForFunction(() => {
+    const t = window.hiddenTen?.firstFrameTime?.();
+    return t > 0 ? t : false;
+  }, { polling: 'raf', timeout: 120_000 }).then((h) => h.jsonValue());
+  counting = false;
+  return { ms, bytes };
+}
+
+const links = [
+  ['10 Mbps', { offline: false, latency: 20, downloadThroughput: 10e6 / 8, uploadThroughput: 5e6 / 8 }],
+  ['50 Mbps', { offline: false, latency: 20, downloadThroughput: 50e6 / 8, uploadThroughput: 20e6 / 8 }],
+  ['localhost', null],
+];
+for (const [name, conditions] of links) {
+  const runs = [];
+  for (let i = 0; i < 3; ++i) {
+    const page = await openPage(browser, 'phone'); // a fresh context: cold cache, no service worker
+    runs.push(await firstFrame(page, conditions));
+    await page.browserContext().close();
+  }
+  add(`title's first frame, ${name}, cold cache`, median(runs.map((r) => r.ms)).toFixed(0), 'ms',
+    `(3 runs: ${runs.map((r) => r.ms.toFixed(0)).join(', ')}; latency ${conditions ? '20 ms' : 'none'})`);
+  if (name === 'localhost') add('transfer before the first frame', MB(median(runs.map((r) => r.bytes))), 'MB');
+}
+{
+  // One visit installs the service worker; then the server goes away and the page reloads.
+  const page = await openPage(browser, 'phone');
+  await page.goto(server.url);
+  await page.waitForFunction(() => navigator.serviceWorker?.controller, { timeout: 120_000 });
+  await server.stop();
+  const runs = [];
+  for (let i = 0; i < 3; ++i) {
+    await page.goto('about:blank');
+    runs.push(await firstFrame(page, null));
+  }
+  add("title's first frame, offline (service worker cache)", median(runs.map((r) => r.ms)).toFixed(0), 'ms',
+    `(3 runs: ${runs.map((r) => r.ms.toFixed(0)).join(', ')})`);
+  await page.browserContext().close();
+  await server.start();
+}
+
+// ---------------------------------------------------------------- frame time, mid-play
+{
+  const page = await openPage(browser, 'phone');
+  await page.goto(gameUrl(server, { level: 1 }));
+  let s = await waitForScene(page, 'LevelScreen_1');
+  await waitForState(page, (x) => x.t > s.t + 2); // thumbnails in
+  s = await waitForScene(page, 'LevelScreen_1');
+  // As the desktop benchmark's mid-play: fifteen misses, the first group found, the second
+  // group in, the hint's recharge running, star effects alive.
+  for (let i = 0; i < 15; ++i) await tapDesign(page, 150 + 45 * i, 700 - 20 * (i % 5));
+  for (let k = 0; k < 5; ++k) await tapNode(page, s, `objectSprites[${k}]`);
+  s = await waitForScene(page, 'LevelScreen_1', (x) => x.layer.groupFound === 1000);
+  await tapNode(page, s, 'hintEyeIdle');
+  await tapNode(page, s, 'objectSprites[5]');
+  const intervals = await page.evaluate(() => new Promise((resolve) => {
+    const out = [];
+    let last = 0;
+    const step = (t) => {
+      if (last) out.push(t - last);
+      last = t;
+      if (out.length < 600) requestAnimationFrame(step); else resolve(out);
+    };
+    requestAnimationFrame(step);
+  }));
+  for (const p of [50, 95, 99]) add(`frame time p${p}, mid-play level, phone 844x390 at scale 3`, pct(intervals, p).toFixed(2), 'ms', '(600 frames, headless Chromium, SwiftShader)');
+  await page.browserContext().close();
+}
+
+// ---------------------------------------------------------------- memory over ten levels
+{
+  const page = await openPage(browser, 'tablet');
+  await page.goto(gameUrl(server));
+  const memory = async () => {
+    await page.cdp.send('HeapProfiler.collectGarbage');
+    const heap = await page.cdp.send('Runtime.getHeapUsage');
+    const wasm = await page.evaluate(() => window.hiddenTen.wasmMemoryBytes());
+    return { heap: heap.usedSize, wasm };
+  };
+  // A settled scene: running, out of its transition, and a second on.
+  const rest = async (scene, check) => {
+    const s = await waitForScene(page, scene, check);
+    await waitForState(page, (x) => x.t > s.t + 1);
+    return waitForScene(page, scene, check);
+  };
+  await tapNode(page, await rest('HelloWorld'), 'playButton');
+  const seen = [];
+  for (let level = 1; level <= 10; ++level) {
+    let s = await rest('Level_Screen');
+    if (level > 5 && s.layer.currentPage === 1) {
+      await tapNode(page, s, 'pageNextButton');
+      s = await rest('Level_Screen', (x) => x.layer.currentPage === 2);
+    }
+    await tapNode(page, s, `levelButtons[${level - 1}]`);
+    s = await rest(`LevelScreen_${level}`);
+    for (let k = 0; k < 5; ++k) await tapNode(page, s, `objectSprites[${k}]`);
+    s = await rest(`LevelScreen_${level}`, (x) => x.layer.groupFound === 1000);
+    for (let k = 5; k < 10; ++k) await tapNode(page, s, `objectSprites[${k}]`);
+    s = await waitForScene(page, `LevelScreen_${level}`, (x) => x.nodes.some((n) => n.name === 'continueItem'));
+    await tapNode(page, s, 'continueItem');
+    await rest('Level_Screen');
+    const m = await memory();
+    seen.push(m);
+    console.log(`after level ${level}: JS heap ${MB(m.heap)} MB, wasm memory ${MB(m.wasm)} MB`);
+  }
+  add('JS heap after level 1 / 10', `${MB(seen[0].heap)} / ${MB(seen[9].heap)}`, 'MB');
+  add('wasm memory after level 1 / 10', `${MB(seen[0].wasm)} / ${MB(seen[9].wasm)}`, 'MB');
+  await page.browserContext().close();
+}
+
+await browser.close();
+await server.stop();
+const csv = ['figure,value,unit,note', ...rows.map((r) => [r.figure, r.value, r.unit, r.note].map((x) => `"${x}"`).join(','))];
+const file = join(outDir('bench'), 'browser.csv');
+writeFileSync(file, csv.join('\n') + '\n');
+console.log(`bench: figures written to ${file}`);

@@ -1,0 +1,67 @@
+// The same script gives the same trace in the browser as in the headless desktop program,
+// line by line, state lines included: the whole cycle of scenes, one whole level, and the
+// title's tour (a drag and the back key).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { launch, openPage } from './lib/browser.mjs';
+import { gameUrl, scriptEnd } from './lib/game.mjs';
+import { DESKTOP, SCRIPTS, SITE, outDir } from './lib/paths.mjs';
+import { SiteServer } from './lib/server.mjs';
+
+const CASES = [
+  { name: 'full_cycle', script: 'full_cycle.txt' },
+  { name: 'level1_complete', script: 'level1_complete.txt', level: 1 },
+  { name: 'title_tour', script: 'title_tour.txt' },
+];
+
+let browser, site;
+before(async () => {
+  const extra = {};
+  for (const c of CASES) extra[`/scripts/${c.script}`] = readFileSync(join(SCRIPTS, c.script));
+  site = await new SiteServer(SITE, { extra }).start();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await site?.stop();
+});
+
+function desktopTrace(c, dir) {
+  const file = join(dir, 'desktop.jsonl');
+  const args = ['--headless', '--size', '1024x768', '--trace', file, '--script', join(SCRIPTS, c.script)];
+  if (c.level) args.push('--level', String(c.level));
+  // screenshot lines write (headless: only log) relative to the current folder
+  execFileSync(DESKTOP, args, { cwd: dir, stdio: 'pipe' });
+  // The one line only a headless run writes: its `screenshot` has no pixels to save,
+  // where the browser saves the frame (and writes nothing).
+  return readFileSync(file, 'utf8').split('\n')
+    .filter((l) => l && !/"tag":"script","text":"screenshot .*: a headless run has no pixels"/.test(l));
+}
+
+async function browserTrace(c, dir) {
+  const page = await openPage(browser, 'desktop');
+  const params = { script: `/scripts/${c.script}`, trace: true };
+  if (c.level) params.level = c.level;
+  await page.goto(gameUrl(site, params));
+  const lines = await scriptEnd(page);
+  writeFileSync(join(dir, 'browser.jsonl'), lines.join('\n') + '\n');
+  await page.close();
+  return lines;
+}
+
+for (const c of CASES) {
+  test(`trace: ${c.script} gives the same lines in the browser as on the desktop`, async () => {
+    const dir = outDir('trace', c.name);
+    const desktop = desktopTrace(c, dir);
+    const web = await browserTrace(c, dir);
+    assert.ok(desktop.some((l) => l.includes('"event":"state"')), 'the desktop trace has state lines');
+    const n = Math.min(desktop.length, web.length);
+    for (let i = 0; i < n; ++i) {
+      assert.equal(web[i], desktop[i], `line ${i + 1} differs (traces in ${dir})`);
+    }
+    assert.equal(web.length, desktop.length, `line counts differ (traces in ${dir})`);
+  });
+}

@@ -1,0 +1,89 @@
+// A second engine: WebKit (WebKitGTK's MiniBrowser through WebKitWebDriver, on a virtual
+// display), driven by plain W3C WebDriver calls. The title comes up, and a touch on the
+// play button reaches the level select scene.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { after, before, test } from 'node:test';
+import { SiteServer } from './lib/server.mjs';
+import { SITE } from './lib/paths.mjs';
+
+const BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+async function freePort() {
+  const s = createServer().listen(0, '127.0.0.1');
+  await new Promise((r) => s.once('listening', r));
+  const { port } = s.address();
+  await new Promise((r) => s.close(r));
+  return port;
+}
+
+let driver, base, session, site;
+
+async function call(method, path, body) {
+  const res = await fetch(base + path, {
+    method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+const run = (script, ...args) => call('POST', `/session/${session}/execute/sync`, { script, args });
+
+async function until(what, fn, timeout = 60_000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > deadline) throw new Error(`WebKit: timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const skip = !existsSync('/usr/bin/WebKitWebDriver') || !existsSync(BROWSER) ? 'WebKitWebDriver or MiniBrowser missing' : false;
+
+before(async () => {
+  if (skip) return;
+  site = await new SiteServer(SITE).start();
+  const port = await freePort();
+  // xvfb-run gives the driver (and the browser it starts) a display of their own.
+  driver = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', 'WebKitWebDriver', `--port=${port}`],
+    { stdio: 'ignore', detached: true });
+  base = `http://127.0.0.1:${port}`;
+  await until('WebKitWebDriver to start', () => fetch(`${base}/status`).then((r) => r.ok, () => false), 30_000);
+  const s = await call('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BROWSER, args: ['--automation'] } } },
+  });
+  session = s.sessionId;
+});
+
+after(async () => {
+  if (session) await call('DELETE', `/session/${session}`).catch(() => {});
+  if (driver) process.kill(-driver.pid, 'SIGTERM');
+  await site?.stop();
+});
+
+test('WebKit: the title comes up and a touch on play reaches the level select', { skip }, async () => {
+  await call('POST', `/session/${session}/window/rect`, { width: 1024, height: 768 });
+  await call('POST', `/session/${session}/url`, { url: site.url });
+  const title = await until('the title scene', () => run(
+    'const s = window.hiddenTen && window.hiddenTen.state && JSON.parse(window.hiddenTen.state());' +
+    'return s && s.scene === "HelloWorld" && !s.transition ? s : null;'));
+  const play = title.nodes.find((n) => n.name === 'playButton').box;
+  // design units to CSS pixels under the fixed-height policy (canvas height / 768)
+  const [x, y] = await run('const r = document.querySelector("canvas").getBoundingClientRect(), k = r.height / 768;' +
+    'return [r.left + arguments[0] * k, r.top + r.height - arguments[1] * k];', play[0] + play[2] / 2, play[1] + play[3] / 2);
+  await call('POST', `/session/${session}/actions`, {
+    actions: [{
+      type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' },
+      actions: [
+        { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }, { type: 'pause', duration: 50 }, { type: 'pointerUp', button: 0 },
+      ],
+    }],
+  });
+  const select = await until('the level select scene', () => run(
+    'const s = JSON.parse(window.hiddenTen.state()); return s.scene === "Level_Screen" ? s.scene : null;'));
+  assert.equal(select, 'Level_Screen');
+});
