@@ -1,7 +1,8 @@
-// Makes a built site installable and playable offline: copies the web app manifest and
-// the home-screen icons into it, then writes its service worker with the list of every
-// file of the site and a version that is a hash of their contents, so a new build gets
-// a new cache and an unchanged build keeps the old one.
+// Makes a built site installable and playable offline: copies the web app manifest, the
+// home-screen icons and the worker's registration (offline.js) into it, then writes its
+// service worker with the list of every file of the site and a version that is a hash
+// of their contents, so a new build gets a new cache and an unchanged build keeps the
+// old one.
 //   node platform/web/finish-site.mjs SITE_DIR
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -16,7 +17,7 @@ if (!site || !statSync(site, { throwIfNoEntry: false })?.isDirectory()) {
   process.exit(2);
 }
 
-copyFileSync(join(here, 'manifest.webmanifest'), join(site, 'manifest.webmanifest'));
+for (const f of ['manifest.webmanifest', 'offline.js']) copyFileSync(join(here, f), join(site, f));
 mkdirSync(join(site, 'icons'), { recursive: true });
 for (const side of [192, 512]) {
   copyFileSync(join(repo, 'assets', `icon_${side}.png`), join(site, 'icons', `icon_${side}.png`));

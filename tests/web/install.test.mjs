@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
-import { gameScreenshot, gameUrl, waitForScene } from './lib/game.mjs';
+import { gameScreenshot, gameUrl, settled, waitForScene } from './lib/game.mjs';
 import { REPO, SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
@@ -23,7 +23,7 @@ const cacheNames = (page) => page.evaluate(() => caches.keys());
 test('the manifest names the game, asks for landscape and full screen, and its icons load', async () => {
   const site = await new SiteServer(SITE).start();
   try {
-    const page = await openPage(browser, 'phone');
+    const page = await openPage(browser, 'phone', { persistent: true });
     await page.goto(gameUrl(site));
     const href = await page.$eval('link[rel=manifest]', (l) => l.href);
     const manifest = await page.evaluate(async (u) => (await fetch(u)).json(), href);
@@ -40,7 +40,7 @@ test('the manifest names the game, asks for landscape and full screen, and its i
     await controlled(page);
     const { installabilityErrors } = await page.cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, [], 'Chromium reports no installability errors');
-    await page.browserContext().close();
+    await page.close();
   } finally {
     await site.stop();
   }
@@ -57,7 +57,7 @@ test('after one visit the game starts offline, and a level loads its pictures fr
     await page.reload();
     await waitForScene(page, 'HelloWorld');
     await page.goto(gameUrl(site, { level: 6 }));
-    await waitForScene(page, 'LevelScreen_6');
+    await settled(page, 'LevelScreen_6', 'thumbSprites[4]');
     await gameScreenshot(page, join(outDir('install'), 'offline_level6.png'));
   } finally {
     await page.browserContext().close();

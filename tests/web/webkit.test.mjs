@@ -67,9 +67,17 @@ after(async () => {
 test('WebKit: the title comes up and a touch on play reaches the level select', { skip }, async () => {
   await call('POST', `/session/${session}/window/rect`, { width: 1024, height: 768 });
   await call('POST', `/session/${session}/url`, { url: site.url });
-  const title = await until('the title scene', () => run(
-    'const s = window.hiddenTen && window.hiddenTen.state && JSON.parse(window.hiddenTen.state());' +
-    'return s && s.scene === "HelloWorld" && !s.transition ? s : null;'));
+  // the title at rest: its play button on the screen and still for a third of a second
+  let since = { t: -1, box: '' };
+  const title = await until('the title scene at rest', async () => {
+    const s = await run('return window.hiddenTen && window.hiddenTen.state && window.hiddenTen.state();');
+    if (!s) return null;
+    const state = JSON.parse(s);
+    const b = state.scene === 'HelloWorld' && state.nodes.find((n) => n.name === 'playButton')?.box;
+    if (!b || b[1] < 0) return null;
+    if (JSON.stringify(b) !== since.box) since = { t: state.t, box: JSON.stringify(b) };
+    return state.t - since.t >= 0.33 ? state : null;
+  });
   const play = title.nodes.find((n) => n.name === 'playButton').box;
   // design units to CSS pixels under the fixed-height policy (canvas height / 768)
   const [x, y] = await run('const r = document.querySelector("canvas").getBoundingClientRect(), k = r.height / 768;' +

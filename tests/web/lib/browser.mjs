@@ -22,9 +22,11 @@ export async function launch({ sound = false } = {}) {
 }
 
 // A page emulating `device`, with its console and page errors collected in page.messages.
-export async function openPage(browser, device) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
+// Each page has a context of its own (empty caches, no service worker), except with
+// `persistent`: the browser's default profile, where installing is possible (Chromium
+// does not install from a private context).
+export async function openPage(browser, device, { persistent = false } = {}) {
+  const page = persistent ? await browser.newPage() : await (await browser.createBrowserContext()).newPage();
   page.messages = [];
   page.on('console', (m) => page.messages.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => page.messages.push(`pageerror: ${e.message}`));

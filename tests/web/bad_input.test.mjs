@@ -1,0 +1,108 @@
+// Bad input: a missing or damaged file in the site, a damaged store in localStorage, a
+// script that does not exist, a script address that is not an address, a script that
+// is not a script. Each gives one clear message (on the page or in the console) and the
+// game goes on, or stops with the message on the page: never a blank page.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launch, openPage } from './lib/browser.mjs';
+import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
+import { SITE } from './lib/paths.mjs';
+import { SiteServer } from './lib/server.mjs';
+
+const STORE_KEY = 'hidden-ten.store';
+let browser, site;
+before(async () => {
+  site = await new SiteServer(SITE, { extra: { '/scripts/bad.txt': 'wait 1\njump 3 4\n' } }).start();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await site?.stop();
+});
+
+const matching = (page, re) => page.messages.filter((m) => re.test(m));
+
+// The message the page shows over the game (#message), or '' when there is none.
+const shown = (page) => page.evaluate(() => {
+  const m = document.getElementById('message');
+  return m && getComputedStyle(m).display !== 'none' ? m.textContent : '';
+});
+
+test('a missing picture: one message naming it, and the game plays on past the scene that lacks it', async () => {
+  site.override('/assets/levelscreen_bg.png', null);
+  const page = await openPage(browser, 'tablet');
+  try {
+    await page.goto(gameUrl(site));
+    const s = await settled(page, 'HelloWorld', 'playButton');
+    assert.match(await shown(page), /levelscreen_bg\.png/);
+    await tapNode(page, s, 'playButton');
+    await settled(page, 'Level_Screen', 'levelButtons[0]');
+    assert.equal(matching(page, /\[assets\] levelscreen_bg\.png: HTTP 404/).length, 1, page.messages.join('\n'));
+  } finally {
+    site.clearOverrides();
+    await page.browserContext().close();
+  }
+});
+
+test('a damaged picture: the game logs the file it cannot decode and goes on', async () => {
+  site.override('/assets/mainscreen_bg.png', Buffer.from('\x89PNG\r\n\x1a\nthis is not a picture'));
+  const page = await openPage(browser, 'tablet');
+  try {
+    await page.goto(gameUrl(site));
+    const s = await settled(page, 'HelloWorld', 'playButton');
+    const lines = matching(page, /mainscreen_bg\.png/);
+    assert.equal(lines.length, 1, `one line names the damaged file:\n${page.messages.join('\n')}`);
+    await tapNode(page, s, 'playButton');
+    await waitForScene(page, 'Level_Screen');
+  } finally {
+    site.clearOverrides();
+    await page.browserContext().close();
+  }
+});
+
+test('a damaged store in localStorage reads as empty with one log line and is never rewritten', async () => {
+  const page = await openPage(browser, 'tablet');
+  const damaged = 'get_Hints=lots\n';
+  try {
+    await page.evaluateOnNewDocument((key, value) => {
+      if (!sessionStorage.getItem('seeded')) {
+        localStorage.setItem(key, value);
+        sessionStorage.setItem('seeded', '1');
+      }
+    }, STORE_KEY, damaged);
+    await page.goto(gameUrl(site));
+    const s = await settled(page, 'HelloWorld', 'playButton');
+    assert.equal(s.globals.HINTS, 0);
+    assert.equal(matching(page, /\[store\] ignoring .*not an integer; starting empty/).length, 1, page.messages.join('\n'));
+    // hide and show (the page saves the store when hidden), then reload
+    await tapNode(page, s, 'playButton');
+    await waitForScene(page, 'Level_Screen');
+    await page.reload();
+    await settled(page, 'HelloWorld', 'playButton');
+    assert.equal(await page.evaluate((k) => localStorage.getItem(k), STORE_KEY), damaged);
+  } finally {
+    await page.browserContext().close();
+  }
+});
+
+for (const [what, script, message] of [
+  ['a script that does not exist', '/scripts/missing.txt', /the script \/scripts\/missing\.txt could not be fetched \(HTTP 404\)/],
+  ['a script address that is not one', 'http://[not-an-address/', /the script http:\/\/\[not-an-address\/ could not be fetched/],
+  ['a script with a malformed line', '/scripts/bad.txt', /line 2/],
+]) {
+  test(`${what}: the page says so and the game does not start`, async () => {
+    const page = await openPage(browser, 'tablet');
+    try {
+      await page.goto(gameUrl(site, { script }));
+      await page.waitForFunction(() => window.hiddenTen?.status === 'error', { polling: 50, timeout: 30_000 });
+      assert.match(await shown(page), message);
+      // one error in the console (the program's standard error may echo it as a warning)
+      assert.equal(page.messages.filter((m) => m.startsWith('error:') && message.test(m)).length, 1,
+        page.messages.join('\n'));
+      const loading = await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display);
+      assert.equal(loading, 'none', 'the loading screen gives way to the message');
+    } finally {
+      await page.browserContext().close();
+    }
+  });
+}
