@@ -1,12 +1,12 @@
 // The browser build's figures (a benchmark run, not a test): wasm size, what the title's
 // first frame needs, first frame at 10 Mbps, 50 Mbps, on localhost and offline, frame times
-// of the mid-play level scene on a phone, and memory after each of the ten levels.
+// of the mid-play level scene on a phone, and memory after each of the ten levels (twice).
 //   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
 import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launch, openPage } from './lib/browser.mjs';
-import { gameUrl, tapNode, tapDesign, waitForScene, waitForState } from './lib/game.mjs';
+import { gameUrl, settled, tapDesign, tapNode } from './lib/game.mjs';
 import { SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
@@ -36,20 +36,31 @@ const server = await new SiteServer(site).start();
 const browser = await launch();
 
 // ---------------------------------------------------------------- first frame
-// Time from navigation to the title's first drawn frame, and the bytes received by then.
+// Time from navigation to the title's first drawn frame (the first animation frame after
+// main() has started), and the bytes that had come in by then (resource timing).
 async function firstFrame(page, conditions) {
-  let bytes = 0, counting = true;
-  page.cdp.on('Network.loadingFinished', (e) => { if (counting) bytes += e.encodedDataLength; });
-  page.cdp.on('Network.dataReceived', () => {});
-  await page.cdp.send('Network.enable');
-  if (conditions) await page.cdp.send('Network.emulateNetworkConditions', conditions);
-  await page.goto(server.url, { waitUntil: 'commit' });
-  const ms = await page.waitForFunction(() => {
-    const t = window.hiddenTen?.firstFrameTime?.();
-    return t > 0 ? t : false;
-  }, { polling: 'raf', timeout: 120_000 }).then((h) => h.jsonValue());
-  counting = false;
-  return { ms, bytes };
+  if (conditions) {
+    await page.cdp.send('Network.enable');
+    await page.cdp.send('Network.emulateNetworkConditions', conditions);
+  }
+  // Watches from the document's first script on, every animation frame.
+  await page.evaluateOnNewDocument(() => {
+    window.firstFrame = new Promise((resolve) => {
+      const check = () => {
+        if (window.hiddenTen?.status !== 'running') return requestAnimationFrame(check);
+        requestAnimationFrame(() => {
+          const ms = performance.now();
+          const nav = performance.getEntriesByType('navigation')[0];
+          let bytes = nav ? nav.transferSize : 0;
+          for (const r of performance.getEntriesByType('resource')) if (r.responseEnd <= ms) bytes += r.transferSize;
+          resolve({ ms, bytes });
+        });
+      };
+      requestAnimationFrame(check);
+    });
+  });
+  await page.goto(server.url, { waitUntil: 'domcontentloaded', timeout: 120_000 });
+  return page.evaluate(() => window.firstFrame);
 }
 
 const links = [
@@ -89,16 +100,17 @@ for (const [name, conditions] of links) {
 {
   const page = await openPage(browser, 'phone');
   await page.goto(gameUrl(server, { level: 1 }));
-  let s = await waitForScene(page, 'LevelScreen_1');
-  await waitForState(page, (x) => x.t > s.t + 2); // thumbnails in
-  s = await waitForScene(page, 'LevelScreen_1');
+  let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   // As the desktop benchmark's mid-play: fifteen misses, the first group found, the second
   // group in, the hint's recharge running, star effects alive.
   for (let i = 0; i < 15; ++i) await tapDesign(page, 150 + 45 * i, 700 - 20 * (i % 5));
   for (let k = 0; k < 5; ++k) await tapNode(page, s, `objectSprites[${k}]`);
-  s = await waitForScene(page, 'LevelScreen_1', (x) => x.layer.groupFound === 1000);
+  s = await settled(page, 'LevelScreen_1', 'thumbSprites[9]', (x) => x.layer.groupFound === 1000);
   await tapNode(page, s, 'hintEyeIdle');
   await tapNode(page, s, 'objectSprites[5]');
+  await page.cdp.send('Performance.enable');
+  const busy = async () => (await page.cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const busy0 = await busy();
   const intervals = await page.evaluate(() => new Promise((resolve) => {
     const out = [];
     let last = 0;
@@ -109,7 +121,9 @@ for (const [name, conditions] of links) {
     };
     requestAnimationFrame(step);
   }));
+  const busyMs = (await busy() - busy0) * 1000 / intervals.length;
   for (const p of [50, 95, 99]) add(`frame time p${p}, mid-play level, phone 844x390 at scale 3`, pct(intervals, p).toFixed(2), 'ms', '(600 frames, headless Chromium, SwiftShader)');
+  add('main-thread time per frame, same run (mean)', busyMs.toFixed(2), 'ms');
   await page.browserContext().close();
 }
 
@@ -123,34 +137,33 @@ for (const [name, conditions] of links) {
     const wasm = await page.evaluate(() => window.hiddenTen.wasmMemoryBytes());
     return { heap: heap.usedSize, wasm };
   };
-  // A settled scene: running, out of its transition, and a second on.
-  const rest = async (scene, check) => {
-    const s = await waitForScene(page, scene, check);
-    await waitForState(page, (x) => x.t > s.t + 1);
-    return waitForScene(page, scene, check);
-  };
-  await tapNode(page, await rest('HelloWorld'), 'playButton');
+  await tapNode(page, await settled(page, 'HelloWorld', 'playButton'), 'playButton');
   const seen = [];
-  for (let level = 1; level <= 10; ++level) {
-    let s = await rest('Level_Screen');
-    if (level > 5 && s.layer.currentPage === 1) {
+  // All ten levels, twice: growth from one round to the next would be a leak.
+  for (let run = 0; run < 20; ++run) {
+    const level = run % 10 + 1;
+    let s = await settled(page, 'Level_Screen', 'levelButtons[0]', (x) => x.layer.currentPage === 1);
+    if (level > 5) {
       await tapNode(page, s, 'pageNextButton');
-      s = await rest('Level_Screen', (x) => x.layer.currentPage === 2);
+      s = await settled(page, 'Level_Screen', 'levelButtons[5]', (x) => x.layer.currentPage === 2);
     }
     await tapNode(page, s, `levelButtons[${level - 1}]`);
-    s = await rest(`LevelScreen_${level}`);
+    s = await settled(page, `LevelScreen_${level}`, 'thumbSprites[4]');
     for (let k = 0; k < 5; ++k) await tapNode(page, s, `objectSprites[${k}]`);
-    s = await rest(`LevelScreen_${level}`, (x) => x.layer.groupFound === 1000);
+    s = await settled(page, `LevelScreen_${level}`, 'thumbSprites[9]', (x) => x.layer.groupFound === 1000);
     for (let k = 5; k < 10; ++k) await tapNode(page, s, `objectSprites[${k}]`);
-    s = await waitForScene(page, `LevelScreen_${level}`, (x) => x.nodes.some((n) => n.name === 'continueItem'));
+    s = await settled(page, `LevelScreen_${level}`, 'continueItem');
     await tapNode(page, s, 'continueItem');
-    await rest('Level_Screen');
+    // the level select's first page again: back from page 2 when that is where it opens
+    s = await settled(page, 'Level_Screen', 'pageBackButton');
+    if (s.layer.currentPage === 2) await tapNode(page, s, 'pageBackButton');
     const m = await memory();
     seen.push(m);
-    console.log(`after level ${level}: JS heap ${MB(m.heap)} MB, wasm memory ${MB(m.wasm)} MB`);
+    console.log(`after level ${level} (round ${Math.floor(run / 10) + 1}): JS heap ${MB(m.heap)} MB, wasm memory ${MB(m.wasm)} MB`);
   }
-  add('JS heap after level 1 / 10', `${MB(seen[0].heap)} / ${MB(seen[9].heap)}`, 'MB');
-  add('wasm memory after level 1 / 10', `${MB(seen[0].wasm)} / ${MB(seen[9].wasm)}`, 'MB');
+  const at = (i, key) => MB(seen[i][key]);
+  add('JS heap after level 1 / 10 / 10 again', `${at(0, 'heap')} / ${at(9, 'heap')} / ${at(19, 'heap')}`, 'MB', '(after a forced collection)');
+  add('wasm memory after level 1 / 10 / 10 again', `${at(0, 'wasm')} / ${at(9, 'wasm')} / ${at(19, 'wasm')}`, 'MB');
   await page.browserContext().close();
 }
 

@@ -41,7 +41,13 @@ async function until(what, fn, timeout = 60_000) {
   }
 }
 
-const skip = !existsSync('/usr/bin/WebKitWebDriver') || !existsSync(BROWSER) ? 'WebKitWebDriver or MiniBrowser missing' : false;
+// Skipped where WebKit is not installed, except in CI (HIDDEN_TEN_BROWSER_TESTS set),
+// where its absence is a failure.
+const missing = !existsSync('/usr/bin/WebKitWebDriver') || !existsSync(BROWSER);
+if (missing && process.env.HIDDEN_TEN_BROWSER_TESTS) {
+  throw new Error('WebKitWebDriver or MiniBrowser is missing (tools/setup --browser installs webkit2gtk-driver)');
+}
+const skip = missing ? 'WebKitWebDriver or MiniBrowser missing' : false;
 
 before(async () => {
   if (skip) return;
