@@ -1,4 +1,4 @@
-// The same script gives the same trace in the browser as in the headless desktop program,
+// The same script gives the same trace in the browser as in the desktop program run headless,
 // line by line, state lines included: the whole cycle of scenes, one whole level, and the
 // title's tour (a drag and the back key).
 import assert from 'node:assert/strict';
@@ -14,7 +14,9 @@ import { SiteServer } from './lib/server.mjs';
 const CASES = [
   { name: 'full_cycle', script: 'full_cycle.txt' },
   { name: 'level1_complete', script: 'level1_complete.txt', level: 1 },
-  { name: 'title_tour', script: 'title_tour.txt' },
+  // it saves a screenshot: the browser saves the frame as an offscreen run does, where a
+  // headless run logs that it has no pixels
+  { name: 'title_tour', script: 'title_tour.txt', mode: '--offscreen' },
 ];
 
 let browser, site;
@@ -31,14 +33,11 @@ after(async () => {
 
 function desktopTrace(c, dir) {
   const file = join(dir, 'desktop.jsonl');
-  const args = ['--headless', '--size', '1024x768', '--trace', file, '--script', join(SCRIPTS, c.script)];
+  const args = [c.mode || '--headless', '--size', '1024x768', '--trace', file, '--script', join(SCRIPTS, c.script)];
   if (c.level) args.push('--level', String(c.level));
   // screenshot lines write (headless: only log) relative to the current folder
   execFileSync(DESKTOP, args, { cwd: dir, stdio: 'pipe' });
-  // The one line only a headless run writes: its `screenshot` has no pixels to save,
-  // where the browser saves the frame (and writes nothing).
-  return readFileSync(file, 'utf8').split('\n')
-    .filter((l) => l && !/"tag":"script","text":"screenshot .*: a headless run has no pixels"/.test(l));
+  return readFileSync(file, 'utf8').split('\n').filter(Boolean);
 }
 
 async function browserTrace(c, dir) {
