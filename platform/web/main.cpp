@@ -8,6 +8,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -58,14 +59,43 @@ struct WebHost {
     Director& director() { return game.director(); }
 
     // A scene is built by a touch on the scene before it, inside the touch's handler:
-    // the touch waits until the files of every scene it can lead to are in, so no
-    // scene is built before its pictures (whose sizes are its hit boxes) are loaded.
-    bool touchesMayPass() {
+    // a touch that could build one waits until that scene's files are in, so no scene
+    // is built before its pictures (whose sizes are its hit boxes) are loaded. On the
+    // title every touch waits for the level select's files; on the level select a
+    // touch on a level's button waits for the levels' files, the others pass.
+    bool mayPass(const InputEvent& e) {
+        if (e.type != InputEvent::Type::TouchDown) return true;
         engine::Scene* scene = director().runningScene();
         const std::string name = scene ? scene->className() : std::string();
         if (name == "HelloWorld") return loaded & kMenu;
-        if (name == "Level_Screen") return loaded & kLevels;
+        if (name == "Level_Screen") {
+            const int level = levelButtonAt(*scene, director().windowToWorld({e.x, e.y}));
+            return level == 0 || levelReady(level);
+        }
         return true;
+    }
+
+    // Whether level N's files are in; while they are not, the page fetches them first.
+    bool levelReady(int level) {
+        if (loaded & kLevels) return true;
+        if (EM_ASM_INT({ return globalThis.hiddenTenPage.levelReady($0) ? 1 : 0; }, level)) return true;
+        tellPage("wantLevel", level);
+        return false;
+    }
+
+    // The level (1..10) whose button on the level select is under `world`, or 0.
+    static int levelButtonAt(const engine::Node& node, engine::Vec2 world) {
+        static const std::string prefix = "levelButtons[";
+        for (const engine::Node* child : node.childrenInDrawOrder()) {
+            if (child->name().rfind(prefix, 0) == 0) {
+                const engine::Vec2 p = child->worldToNode(world);
+                const engine::Size size = child->contentSize();
+                if (p.x >= 0 && p.y >= 0 && p.x <= size.width && p.y <= size.height)
+                    return std::atoi(child->name().c_str() + prefix.size()) + 1;
+            }
+            if (const int level = levelButtonAt(*child, world)) return level;
+        }
+        return 0;
     }
 
     // Background while the page is hidden or the device is held upright: the game
@@ -89,7 +119,7 @@ struct WebHost {
         case T::TouchMove:
         case T::TouchUp:
         case T::TouchCancel:
-            if (!held.empty() || !touchesMayPass()) {
+            if (!held.empty() || !mayPass(e)) {
                 held.push_back(e);
                 tellPage("waiting", 1);
             } else {
@@ -108,14 +138,14 @@ struct WebHost {
 
     // One held touch a frame, in order, once the gate is open.
     void releaseHeld() {
-        if (held.empty() || !touchesMayPass()) return;
+        if (held.empty() || !mayPass(held.front())) return;
         game.apply(held.front());
         held.pop_front();
         if (held.empty()) tellPage("waiting", 0);
     }
 
     void startPendingLevel() {
-        if (!levelPending || (loaded & (kMenu | kLevels)) != (kMenu | kLevels)) return;
+        if (!levelPending || !(loaded & kMenu) || !levelReady(options.level)) return;
         levelPending = false;
         director().replaceScene(createLevelScene(options.level));
     }
@@ -132,6 +162,7 @@ struct WebHost {
 
     void animationFrame(double nowMs) {
         if (!held.empty()) releaseHeld();
+        startPendingLevel();
         const int steps = game.advanceTo(static_cast<Micros>(nowMs * 1000.0));
         if (capture && steps > 0) {
             capture = false;

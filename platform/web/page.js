@@ -77,16 +77,34 @@
     return data;
   }
 
-  // A group's files, a few at a time in the order listed: [[name, bytes or null]].
-  async function downloadGroup(group) {
+  // Files of the last group (the levels') come in any order: a level the player asked
+  // for goes first, and each file is usable as soon as it is in.
+  const arrived = new Set();
+  let wantedLevel = 0;
+  const levelFile = /^L(\d+)_/;
+  function neededByLevel(name, level) {
+    const m = levelFile.exec(name);
+    return !m || Number(m[1]) === level;
+  }
+
+  // A group's files, a few at a time in the order listed (the wanted level's first):
+  // [[name, bytes or null]]. With `install`, each file goes into /assets as it comes.
+  async function downloadGroup(group, install) {
     const queue = group.files.slice();
     const got = [];
     const workers = [];
+    const next = () => {
+      const i = wantedLevel ? queue.findIndex(([name]) => neededByLevel(name, wantedLevel)) : -1;
+      return queue.splice(Math.max(i, 0), 1)[0];
+    };
     for (let i = 0; i < 6; ++i) {
       workers.push((async () => {
         while (queue.length) {
-          const [name, size] = queue.shift();
-          got.push([name, await fetchAsset(name, size)]);
+          const [name, size] = next();
+          const data = await fetchAsset(name, size);
+          if (install && data) Module.FS.writeFile('/assets/' + name, data);
+          arrived.add(name);
+          got.push([name, data]);
         }
       })());
     }
@@ -102,7 +120,18 @@
   }
 
   async function fetchGroup(group) {
-    installGroup(group, await downloadGroup(group));
+    const files = await downloadGroup(group, true);
+    status.loadedGroups.push(group.name);
+    if (started) Module._web_group_loaded(GROUP_BITS[group.name] || 0);
+    return files;
+  }
+
+  // Whether every file level N needs is in (the game asks before building it); a
+  // file that failed counts as in, as the game goes on without it.
+  function levelReady(level) {
+    if (!manifest) return false;
+    const last = manifest.groups[manifest.groups.length - 1];
+    return last.files.every(([name]) => !neededByLevel(name, level) || arrived.has(name));
   }
 
   async function fetchManifest() {
@@ -113,7 +142,7 @@
   }
 
   // The list and the title's files download at once, beside the program itself.
-  const firstGroup = fetchManifest().then(() => downloadGroup(manifest.groups[0]));
+  const firstGroup = fetchManifest().then(() => downloadGroup(manifest.groups[0], false));
   firstGroup.catch(() => {});
 
   async function fetchScript() {
@@ -188,8 +217,10 @@
 
   // --- notifications from the game (main.cpp) -------------------------------------------
   window.hiddenTenPage = {
+    levelReady: levelReady,
     notify: function (what, value) {
-      if (what === 'waiting') $('waiting').style.display = value ? 'block' : 'none';
+      if (what === 'wantLevel') wantedLevel = value;
+      else if (what === 'waiting') $('waiting').style.display = value ? 'block' : 'none';
       else if (what === 'started') {
         status.value = 'running';
         $('loading').style.display = 'none';
