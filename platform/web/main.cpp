@@ -343,6 +343,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A page opened behind another tab starts in the background.
+    h.hidden = EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
     h.portrait = h.backend->frameSize().height > h.backend->frameSize().width;
     h.updateBackground();
     if (options.level > 0) {
