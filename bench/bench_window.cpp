@@ -7,6 +7,11 @@
 // 1 to 10, with frames paced to 60 Hz as vsync would; it reports the longest frame
 // of each level and of all ten, and the longest of as many frames of the level
 // select just before (longest_ms_idle), which is what the machine gives anyway.
+//
+// BM_DrawLevelFrameWindow: level 1 in mid-play (the scene of figure 2) drawn with the
+// director paused, frames back to back with vsync off; frame_ms is the median frame
+// (draw and present). With BENCH_DRAWS=FILE it first writes that frame's draw calls
+// there, for the peer programs tools/bench runs beside it (bench/peers/).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -16,6 +21,12 @@
 #include <string>
 #include <thread>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "Fixtures.h"
 #include "app/Globals.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -32,7 +43,9 @@ using Clock = std::chrono::steady_clock;
 // One window and director for the process (only one director may exist).
 struct WindowRun {
     std::unique_ptr<engine::SdlBackend> sdl;
-    std::unique_ptr<engine::Director> director;
+    std::unique_ptr<bench::DrawRecorder> recorder;
+    std::unique_ptr<engine::Director> directorPtr;
+    engine::Director& director() { return *directorPtr; }
     std::string error;
 
     WindowRun() {
@@ -47,14 +60,28 @@ struct WindowRun {
             sdl.reset();
             return;
         }
-        director = std::make_unique<engine::Director>(*sdl);
-        director->assets().setRoot(HIDDEN_TEN_ASSET_DIR);
-        director->setView("bench");
-        director->view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
+        recorder = std::make_unique<bench::DrawRecorder>(*sdl);
+        directorPtr = std::make_unique<engine::Director>(*recorder);
+        directorPtr->assets().setRoot(HIDDEN_TEN_ASSET_DIR);
+        directorPtr->setView("bench");
+        directorPtr->view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
     }
     ~WindowRun() {
-        director.reset();
+        directorPtr.reset();
+        recorder.reset();
         sdl.reset();
+    }
+
+    // What bench::reachMidPlay drives: frames at 60 Hz, unpaced, and taps.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) directorPtr->frame(engine::kFrameStep60Hz);
+    }
+    void tapWorld(engine::Vec2 world) {
+        const engine::Vec2 w = directorPtr->worldToWindow(world);
+        directorPtr->queueTouch(engine::TouchPhase::Began, w);
+        frames(1);
+        directorPtr->queueTouch(engine::TouchPhase::Ended, w);
+        frames(1);
     }
 
     // One frame, then the rest of its 1/60 s; the frame's own time in milliseconds.
@@ -63,7 +90,7 @@ struct WindowRun {
         engine::InputEvent event;
         while (sdl->pollEvent(event)) {
         }
-        director->frame(engine::kFrameStep60Hz);
+        directorPtr->frame(engine::kFrameStep60Hz);
         const Clock::time_point end = Clock::now();
         std::this_thread::sleep_until(start + std::chrono::microseconds(engine::kFrameStep60Hz));
         return std::chrono::duration<double, std::milli>(end - start).count();
@@ -77,11 +104,11 @@ WindowRun& windowRun() {
 
 void BM_LevelOpenWindow(benchmark::State& state) {
     WindowRun& run = windowRun();
-    if (!run.director) {
+    if (!run.directorPtr) {
         state.SkipWithError(("no window: " + run.error).c_str());
         return;
     }
-    engine::Director& director = *run.director;
+    engine::Director& director = *run.directorPtr;
     MUSIC = 0;
     double longest[kLevelCount] = {};
     double idle = 0;
@@ -112,6 +139,74 @@ void BM_LevelOpenWindow(benchmark::State& state) {
     state.counters["longest_ms_idle"] = idle;
 }
 BENCHMARK(BM_LevelOpenWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// True for a PNG whose colour type has no alpha (grey or RGB, no palette).
+bool opaquePng(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[26] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return in.gcount() == sizeof head && (head[25] == 0 || head[25] == 2);
+}
+
+// One line a draw call: its texture ("picture PATH", "text FONT SIZE TEXT" with
+// newlines as \n, or "solid"), whether it is an opaque picture, then its vertices
+// (x y r g b a u v) and its indices.
+void writeDraws(const std::vector<bench::DrawRecorder::Draw>& draws, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    for (const auto& d : draws) {
+        std::vector<std::string> parts;
+        std::string rest = d.texture;
+        for (std::size_t nl; parts.size() < 3 && (nl = rest.find('\n')) != std::string::npos;) {
+            parts.push_back(rest.substr(0, nl));
+            rest = rest.substr(nl + 1);
+        }
+        parts.push_back(rest);
+        std::string text;
+        for (char c : parts.back()) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+        if (d.texture.empty()) std::fprintf(f, "solid\n");
+        else if (parts[0] == "picture") std::fprintf(f, "picture\t%s\t%d\n", parts[1].c_str(), opaquePng(parts[1]));
+        else std::fprintf(f, "text\t%s\t%s\t%s\n", parts[1].c_str(), parts[2].c_str(), text.c_str());
+        std::fprintf(f, "%zu", d.vertices.size());
+        for (const engine::Vertex& v : d.vertices)
+            std::fprintf(f, " %.3f %.3f %d %d %d %d %.5f %.5f", v.x, v.y, v.r, v.g, v.b, v.a, v.u, v.v);
+        std::fprintf(f, "\n%zu", d.indices.size());
+        for (int i : d.indices) std::fprintf(f, " %d", i);
+        std::fprintf(f, "\n");
+    }
+    std::fclose(f);
+}
+
+void BM_DrawLevelFrameWindow(benchmark::State& state) {
+    WindowRun& run = windowRun();
+    if (!run.directorPtr) {
+        state.SkipWithError(("no window: " + run.error).c_str());
+        return;
+    }
+    engine::Director& director = *run.directorPtr;
+    MUSIC = 1;
+    director.resume();
+    bench::reachMidPlay(run, 1);
+    director.pause();
+    run.frames(30);  // every texture made and drawn once
+    run.recorder->record(true);
+    run.frames(1);
+    run.recorder->record(false);
+    std::size_t triangles = 0;
+    for (const auto& d : run.recorder->draws()) triangles += d.indices.size() / 3;
+    if (const char* path = std::getenv("BENCH_DRAWS")) writeDraws(run.recorder->draws(), path);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        run.frames(1);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["frame_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["draw_calls"] = static_cast<double>(run.recorder->draws().size());
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_DrawLevelFrameWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
