@@ -141,6 +141,27 @@
     for (const group of manifest.groups) for (const [, size] of group.files) bytesWanted += size;
   }
 
+  // The program: hidden-ten.wasm.gz, unpacked here, is 0.4 MB of the 0.9 MB a server
+  // that does not compress would send. Where the browser can't unpack it (or the
+  // server already did), the plain file.
+  async function fetchProgram() {
+    if (typeof DecompressionStream === 'function') {
+      try {
+        const response = await fetch('hidden-ten.wasm.gz');
+        if (!response.ok) throw new Error('HTTP ' + response.status);
+        const unpacked = response.body.pipeThrough(new DecompressionStream('gzip'));
+        return await new Response(unpacked).arrayBuffer();
+      } catch (e) {
+        console.warn('[load] hidden-ten.wasm.gz: ' + e.message + '; loading hidden-ten.wasm');
+      }
+    }
+    const response = await fetch('hidden-ten.wasm');
+    if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
+    return response.arrayBuffer();
+  }
+  const program = fetchProgram();
+  program.catch(() => {});
+
   // The list and the title's files download at once, beside the program itself.
   const firstGroup = fetchManifest().then(() => downloadGroup(manifest.groups[0], false));
   firstGroup.catch(() => {});
@@ -302,6 +323,13 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onAbort: (what) => fail('the game stopped: ' + what),
+    instantiateWasm: function (imports, done) {
+      program
+        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((result) => done(result.instance, result.module))
+        .catch((e) => fail('the game could not be loaded (' + e.message + ')'));
+      return {};
+    },
     preRun: [function () {
       Module.FS.mkdirTree('/assets');
       Module.FS.mkdirTree('/store');
