@@ -239,7 +239,10 @@ void ParticleEffect::update(Micros step) {
         const double active = forever ? dt : std::min<double>(dt, def_.duration - elapsed_);
         // More than the effect can hold in one step is never emitted, however high the
         // rate: the carry stays bounded and the loop below short.
-        emitCarry_ = std::min(emitCarry_ + rate * active, static_cast<double>(def_.maxParticles) + 1.0);
+        // The first particle comes in the effect's first step, not one emission interval
+        // later: a slow emitter (the hint marker's rings) shows at once.
+        const double first = (elapsed_ == 0 && rate > 0) ? 1.0 : 0.0;
+        emitCarry_ = std::min(emitCarry_ + first + rate * active, static_cast<double>(def_.maxParticles) + 1.0);
         while (emitCarry_ >= 1.0) {
             emitCarry_ -= 1.0;
             if (particles_.size() < static_cast<std::size_t>(def_.maxParticles)) emit();

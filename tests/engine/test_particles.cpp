@@ -76,10 +76,10 @@ TEST_F(DrawTest, ParticlesEmitForTheirDurationAndDrawInOneCall) {
     effect->setPosition(500, 400);
     ASSERT_TRUE(effect->valid());
     EXPECT_EQ(effect->liveParticles(), 0u);
-    director.frame(kFrameStep60Hz);  // 2/3 of a particle so far
-    EXPECT_EQ(effect->liveParticles(), 0u);
-    EXPECT_EQ(callsInOneFrame(), 1);
+    director.frame(kFrameStep60Hz);  // the first particle at once, 2/3 of the next
     EXPECT_EQ(effect->liveParticles(), 1u);
+    EXPECT_EQ(callsInOneFrame(), 1);
+    EXPECT_EQ(effect->liveParticles(), 2u);
     for (int i = 0; i < 28; ++i) director.frame(kFrameStep60Hz);
     // 0.5 s at 40 a second, within the cap of 30.
     EXPECT_NEAR(static_cast<double>(effect->liveParticles()), 20, 1);
