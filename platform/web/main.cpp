@@ -7,9 +7,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -37,7 +35,7 @@ constexpr const char* kAssetRoot = "/assets";
 constexpr const char* kStorePath = "/store/store.txt";
 
 // What the page has loaded (page.js calls web_group_loaded as each group comes in).
-enum Group { kTitle = 1, kMenu = 2, kLevels = 4, kMusic = 8, kAll = 15 };
+enum Group { kTitle = 1, kMenu = 2, kLevels = 4, kMusic = 8, kAll = kTitle | kMenu | kLevels | kMusic };
 
 // Tells the page something (page.js: hiddenTenPage.notify(what, value)).
 void tellPage(const char* what, int value) {
