@@ -2,6 +2,7 @@
 // first frame needs, first frame at 10 Mbps, 50 Mbps, on localhost and offline, frame times
 // of the mid-play level scene on a phone, and memory after each of the ten levels (twice).
 //   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
+// BENCH_ONLY=load,frames,memory runs only those parts.
 import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -11,6 +12,7 @@ import { SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 const site = process.argv[2] || SITE;
+const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',') : ['load', 'frames', 'memory'];
 const rows = [];
 const add = (figure, value, unit, note = '') => {
   rows.push({ figure, value, unit, note });
@@ -63,7 +65,7 @@ async function firstFrame(page, conditions) {
   return page.evaluate(() => window.firstFrame);
 }
 
-const links = [
+const links = !only.includes('load') ? [] : [
   ['10 Mbps', { offline: false, latency: 20, downloadThroughput: 10e6 / 8, uploadThroughput: 5e6 / 8 }],
   ['50 Mbps', { offline: false, latency: 20, downloadThroughput: 50e6 / 8, uploadThroughput: 20e6 / 8 }],
   ['localhost', null],
@@ -79,7 +81,7 @@ for (const [name, conditions] of links) {
     `(3 runs: ${runs.map((r) => r.ms.toFixed(0)).join(', ')}; latency ${conditions ? '20 ms' : 'none'})`);
   if (name === 'localhost') add('transfer before the first frame', MB(median(runs.map((r) => r.bytes))), 'MB');
 }
-{
+if (only.includes('load')) {
   // One visit installs the service worker; then the server goes away and the page reloads.
   const page = await openPage(browser, 'phone');
   await page.goto(server.url);
@@ -97,7 +99,7 @@ for (const [name, conditions] of links) {
 }
 
 // ---------------------------------------------------------------- frame time, mid-play
-{
+if (only.includes('frames')) {
   const page = await openPage(browser, 'phone');
   await page.goto(gameUrl(server, { level: 1 }));
   let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
@@ -128,10 +130,12 @@ for (const [name, conditions] of links) {
 }
 
 // ---------------------------------------------------------------- memory over ten levels
-{
+if (only.includes('memory')) {
   const page = await openPage(browser, 'tablet');
   await page.goto(gameUrl(server));
   const memory = async () => {
+    // the inspector keeps the console's messages (and what they hold) for DevTools
+    await page.cdp.send('Runtime.discardConsoleEntries');
     await page.cdp.send('HeapProfiler.collectGarbage');
     const heap = await page.cdp.send('Runtime.getHeapUsage');
     const wasm = await page.evaluate(() => window.hiddenTen.wasmMemoryBytes());
@@ -161,6 +165,8 @@ for (const [name, conditions] of links) {
     seen.push(m);
     console.log(`after level ${level} (round ${Math.floor(run / 10) + 1}): JS heap ${MB(m.heap)} MB, wasm memory ${MB(m.wasm)} MB`);
   }
+  add('JS heap after each level, round 1', seen.slice(0, 10).map((m) => MB(m.heap)).join(' '), 'MB');
+  add('JS heap after each level, round 2', seen.slice(10).map((m) => MB(m.heap)).join(' '), 'MB');
   const at = (i, key) => MB(seen[i][key]);
   add('JS heap after level 1 / 10 / 10 again', `${at(0, 'heap')} / ${at(9, 'heap')} / ${at(19, 'heap')}`, 'MB', '(after a forced collection)');
   add('wasm memory after level 1 / 10 / 10 again', `${at(0, 'wasm')} / ${at(9, 'wasm')} / ${at(19, 'wasm')}`, 'MB');

@@ -172,6 +172,32 @@ for (const device of ['phone', 'tablet']) {
   });
 }
 
+test('?shape=keep on the 19.5:9 phone: the design undistorted between bars, and touches still find the objects', async () => {
+  const page = await openPage(browser, 'phone');
+  await page.goto(gameUrl(site, { level: 1, shape: 'keep' }));
+  let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
+  assert.deepEqual(node(s, 'backgroundSprite').box, [0, 0, 1024, 768], 'the background is not stretched');
+  for (let k = 0; k < 5; ++k) await tapNode(page, s, `objectSprites[${k}]`);
+  s = await settled(page, 'LevelScreen_1', 'thumbSprites[9]', (x) => x.layer.groupFound === 1000);
+  for (let k = 5; k < 10; ++k) await tapNode(page, s, `objectSprites[${k}]`);
+  s = await waitForScene(page, 'LevelScreen_1', (x) => visible(x, 'Levle-Completed_po.png'));
+  assert.equal(s.layer.score, 100, 'ten finds, no miss');
+  const file = join(outDir('play', 'phone'), '12_shape_keep.png');
+  await gameScreenshot(page, file);
+  // the bars: the frame's left and right edges stay black, the middle is the level
+  const pixels = await page.evaluate(async () => {
+    const img = await createImageBitmap(await (await fetch(await hiddenTen.screenshot())).blob());
+    const c = new OffscreenCanvas(img.width, img.height).getContext('2d');
+    c.drawImage(img, 0, 0);
+    const at = (x) => Array.from(c.getImageData(x, img.height / 2, 1, 1).data.slice(0, 3));
+    return [at(5), at(img.width / 2), at(img.width - 5)];
+  });
+  assert.deepEqual(pixels[0], [0, 0, 0]);
+  assert.deepEqual(pixels[2], [0, 0, 0]);
+  assert.notDeepEqual(pixels[1], [0, 0, 0]);
+  await page.close();
+});
+
 test('a game over on the phone: the countdown runs out and the popup opens (a script on virtual time)', async () => {
   const page = await openPage(browser, 'phone');
   const d = DEVICES.phone;

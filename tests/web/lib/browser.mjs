@@ -28,7 +28,11 @@ export async function launch({ sound = false } = {}) {
 export async function openPage(browser, device, { persistent = false } = {}) {
   const page = persistent ? await browser.newPage() : await (await browser.createBrowserContext()).newPage();
   page.messages = [];
-  page.on('console', (m) => page.messages.push(`${m.type()}: ${m.text()}`));
+  page.on('console', (m) => {
+    page.messages.push(`${m.type()}: ${m.text()}`);
+    // the message's arguments stay alive in the page until their handles are released
+    for (const a of m.args()) a.dispose().catch(() => {});
+  });
   page.on('pageerror', (e) => page.messages.push(`pageerror: ${e.message}`));
   await page.setViewport(DEVICES[device]);
   page.cdp = await page.createCDPSession();
