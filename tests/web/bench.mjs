@@ -6,7 +6,7 @@
 import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launch, openPage } from './lib/browser.mjs';
+import { DEVICES, launch, openPage } from './lib/browser.mjs';
 import { gameUrl, settled, tapDesign, tapNode } from './lib/game.mjs';
 import { SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
@@ -99,8 +99,10 @@ if (only.includes('load')) {
 }
 
 // ---------------------------------------------------------------- frame time, mid-play
-if (only.includes('frames')) {
+// At device scale 3 and, for comparison, at scale 1 (a ninth of the pixels to fill).
+for (const scale of only.includes('frames') ? [3, 1] : []) {
   const page = await openPage(browser, 'phone');
+  await page.setViewport({ ...DEVICES.phone, deviceScaleFactor: scale });
   await page.goto(gameUrl(server, { level: 1 }));
   let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   // As the desktop benchmark's mid-play: fifteen misses, the first group found, the second
@@ -124,8 +126,9 @@ if (only.includes('frames')) {
     requestAnimationFrame(step);
   }));
   const busyMs = (await busy() - busy0) * 1000 / intervals.length;
-  for (const p of [50, 95, 99]) add(`frame time p${p}, mid-play level, phone 844x390 at scale 3`, pct(intervals, p).toFixed(2), 'ms', '(600 frames, headless Chromium, SwiftShader)');
-  add('main-thread time per frame, same run (mean)', busyMs.toFixed(2), 'ms');
+  const where = `mid-play level, phone 844x390 at scale ${scale}`;
+  for (const p of [50, 95, 99]) add(`frame time p${p}, ${where}`, pct(intervals, p).toFixed(2), 'ms', '(600 frames, headless Chromium, SwiftShader)');
+  add(`main-thread time per frame, ${where} (mean)`, busyMs.toFixed(2), 'ms');
   await page.browserContext().close();
 }
 
