@@ -4,9 +4,7 @@
 #include "engine/Director.h"
 #include "scenes/menu/HelloWorld.h"
 
-void GameApplication::initSurfaceAttributes() {
-    engine::Director::get().setNextSurfaceAttributes({8, 8, 8, 8, 24, 8});
-}
+void GameApplication::initSurfaceAttributes() { engine::Director::get().setNextSurfaceAttributes({8, 8, 8, 8, 24, 8}); }
 
 bool GameApplication::launchFinished() {
     engine::Director& director = engine::Director::get();

@@ -36,8 +36,8 @@ void BM_LevelFrame(benchmark::State& state) {
         state.ResumeTiming();
         measuredFrames(run, kFrames);
     }
-    state.counters["frame_s"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+    state.counters["frame_s"] =
+        benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["live_effects"] = static_cast<double>(effects) / static_cast<double>(state.iterations());
     LevelLayer* layer = bench::runningLevel(run.director());
     state.counters["layer_children"] = layer ? static_cast<double>(layer->childCount()) : 0;

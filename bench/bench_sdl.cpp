@@ -54,8 +54,8 @@ public:
     explicit PlainSdl(engine::Size frame) {
         // The SDL backend lays text out itself; this peer uses SDL_ttf, as any SDL program would.
         ttf_ = TTF_Init() == 0;
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                                  32, SDL_PIXELFORMAT_ARGB8888);
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(frame.width), static_cast<int>(frame.height), 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
         if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
         if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
@@ -80,8 +80,8 @@ public:
             Op op;
             if (!d.texture.empty() && !(op.texture = texture(d.texture))) return false;
             op.copy = op.texture && asCopy(d, op);
-            op.blend = op.copy && opaque_.count(op.texture) && op.colour.a == 255 ? SDL_BLENDMODE_NONE
-                                                                                   : SDL_BLENDMODE_BLEND;
+            op.blend =
+                op.copy && opaque_.count(op.texture) && op.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
             // A large opaque picture drawn at another size (the background) is scaled
             // once, as a program that draws it every frame would.
             if (op.blend == SDL_BLENDMODE_NONE && !(op.texture = scaledOnce(op.texture, op.dst))) return false;

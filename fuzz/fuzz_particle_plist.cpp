@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) std::abort();
         return 0;
     }
-    const float numbers[] = {def->duration, def->emissionRate, def->lifespan, def->angle, def->speed,
-                             def->gravityX, def->gravityY, def->startSize, def->finishSize,
-                             def->rotationStart, def->rotationEnd, def->startColor[0], def->finishColor[3]};
+    const float numbers[] = {def->duration,      def->emissionRate,  def->lifespan,    def->angle,
+                             def->speed,         def->gravityX,      def->gravityY,    def->startSize,
+                             def->finishSize,    def->rotationStart, def->rotationEnd, def->startColor[0],
+                             def->finishColor[3]};
     for (float n : numbers)
         if (!std::isfinite(n)) std::abort();
     if (def->maxParticles < 0 || def->maxParticles > engine::kMaxParticles) std::abort();

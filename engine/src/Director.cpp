@@ -49,8 +49,7 @@ void drawTree(Node* node, Renderer& renderer, const Affine& parentWorld, int par
     if (world.determinant() == 0.0f) return;
     const auto& children = node->childrenInDrawOrder();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->zOrder() < 0; ++i)
-        drawTree(children[i], renderer, world, opacity);
+    for (; i < children.size() && children[i]->zOrder() < 0; ++i) drawTree(children[i], renderer, world, opacity);
     node->draw(renderer, world, opacity);
     for (; i < children.size(); ++i) drawTree(children[i], renderer, world, opacity);
 }
@@ -194,9 +193,7 @@ void Director::startAnimation() { animating_ = true; }
 
 // --- frames ------------------------------------------------------------------
 
-void Director::queueTouch(TouchPhase phase, Vec2 window, int id) {
-    input_.push_back({false, phase, window, id, 0});
-}
+void Director::queueTouch(TouchPhase phase, Vec2 window, int id) { input_.push_back({false, phase, window, id, 0}); }
 
 void Director::queueKeyReleased(int code) { input_.push_back({true, TouchPhase::Began, {}, 0, code}); }
 

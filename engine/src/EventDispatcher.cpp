@@ -73,9 +73,8 @@ void EventDispatcher::dispatchTouch(Node* root, TouchPhase phase, const Touch& t
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < touch_.size(); ++i)
         if (!touch_[i].removed && rank.count(touch_[i].owner)) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
-        return rank[touch_[l].owner] > rank[touch_[r].owner];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t l, std::size_t r) { return rank[touch_[l].owner] > rank[touch_[r].owner]; });
 
     ++dispatching_;
     for (std::size_t i : order) {

@@ -12,7 +12,7 @@ struct FreeTypeText::Library {
     struct Face {
         std::string bytes;  // the font file; FreeType reads it while the face lives
         FT_Face face = nullptr;
-        std::string why;    // what is wrong with a file that failed
+        std::string why;  // what is wrong with a file that failed
     };
     std::map<std::string, Face> faces;  // by path; a null face for a file that failed
     ~Library() {
@@ -131,7 +131,8 @@ bool FreeTypeText::layout(const std::string& fontPath, int size, const std::stri
         if (pass == 0) {
             line.width = static_cast<int>((pen + 63) >> 6);
             line.height = static_cast<int>((m.ascender - m.descender + 63) >> 6);
-            if (draw) line.coverage.assign(static_cast<std::size_t>(line.width) * static_cast<std::size_t>(line.height), 0);
+            if (draw)
+                line.coverage.assign(static_cast<std::size_t>(line.width) * static_cast<std::size_t>(line.height), 0);
         }
     }
     return true;

@@ -91,21 +91,17 @@ void KeyValueStore::load(const std::string& path) {
     std::string text;
     std::string why;
     switch (files_.read(path, text, why, kMaxFileBytes + 1)) {
-        case Files::Status::Ok: break;
-        case Files::Status::Missing: return;  // a store that was never written is simply empty
-        case Files::Status::Failed:
-            logDebug("store", "cannot read %s: %s; starting empty", path.c_str(), why.c_str());
-            return;
+    case Files::Status::Ok: break;
+    case Files::Status::Missing: return;  // a store that was never written is simply empty
+    case Files::Status::Failed:
+        logDebug("store", "cannot read %s: %s; starting empty", path.c_str(), why.c_str());
+        return;
     }
     const std::size_t got = text.size();
-    if (got > kMaxFileBytes)
-        why = "larger than 1 MB";
-    else if (got == 0)
-        why = "empty file";
-    else if (text.find('\0') != std::string::npos)
-        why = "not text";
-    else
-        parse(text, values_, why);
+    if (got > kMaxFileBytes) why = "larger than 1 MB";
+    else if (got == 0) why = "empty file";
+    else if (text.find('\0') != std::string::npos) why = "not text";
+    else parse(text, values_, why);
     if (!why.empty()) {
         values_.clear();
         logDebug("store", "ignoring %s: %s; starting empty", path.c_str(), why.c_str());
@@ -118,9 +114,7 @@ std::optional<int> KeyValueStore::getInteger(const std::string& key) const {
     return it->second;
 }
 
-int KeyValueStore::getInteger(const std::string& key, int fallback) const {
-    return getInteger(key).value_or(fallback);
-}
+int KeyValueStore::getInteger(const std::string& key, int fallback) const { return getInteger(key).value_or(fallback); }
 
 void KeyValueStore::setInteger(const std::string& key, int value) {
     // A key with '=', a line break or surrounding blanks would not read back, and the

@@ -129,9 +129,7 @@ void Node::scheduleOnce(const std::string& key, double delay, std::function<void
 
 void Node::unschedule(const std::string& key) { Director::get().scheduler().unschedule(this, key); }
 
-bool Node::isScheduled(const std::string& key) const {
-    return Director::get().scheduler().isScheduled(this, key);
-}
+bool Node::isScheduled(const std::string& key) const { return Director::get().scheduler().isScheduled(this, key); }
 
 void Node::addTouchListener(std::unique_ptr<TouchListener> listener) {
     Director::get().dispatcher().addTouchListener(this, std::move(listener));

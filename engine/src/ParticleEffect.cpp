@@ -26,12 +26,12 @@ constexpr std::size_t kMaxParticleFileBytes = 1024 * 1024;
 // How far a setting may go, either way. Beyond these an effect is no effect the game
 // could show (a particle larger than the screen, one that leaves it in a frame), and
 // the arithmetic of the emitter and of drawing overflows towards infinity.
-constexpr float kMaxParticleSize = 1024;        // design units
-constexpr float kMaxSpeed = 10000;              // units a second (and a second squared)
-constexpr float kMaxSourceVariance = 10000;     // units
-constexpr float kMaxLifespan = 3600;            // seconds
-constexpr float kMaxAngle = 36000;              // degrees: a hundred turns
-constexpr float kNoLimit = 3.4e38f;             // the float range: finite is enough
+constexpr float kMaxParticleSize = 1024;     // design units
+constexpr float kMaxSpeed = 10000;           // units a second (and a second squared)
+constexpr float kMaxSourceVariance = 10000;  // units
+constexpr float kMaxLifespan = 3600;         // seconds
+constexpr float kMaxAngle = 36000;           // degrees: a hundred turns
+constexpr float kNoLimit = 3.4e38f;          // the float range: finite is enough
 // The area all of an effect's particles can cover at once, in square design units:
 // sixteen 1024 x 768 screens. Each particle is filled whole every frame, so this
 // bounds the cost of drawing one effect (2,000 particles the size of the screen took
@@ -142,8 +142,8 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
             def.maxParticles = static_cast<int>(std::clamp(number, 0.0, static_cast<double>(kMaxParticles)));
         } else if (auto it = numeric.find(name); it != numeric.end()) {
             if (std::abs(number) > it->second.limit) {
-                error = "key \"" + name + "\" is " + format(number) + ", beyond the limit of " +
-                        format(it->second.limit);
+                error =
+                    "key \"" + name + "\" is " + format(number) + ", beyond the limit of " + format(it->second.limit);
                 return std::nullopt;
             }
             def.*(it->second.field) = static_cast<float>(number);
@@ -152,11 +152,11 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
         }
     }
     // The largest a particle can be, at its start or its end.
-    const double largest = std::max({0.0f, def.startSize + std::abs(def.startSizeVariance),
-                                     def.finishSize + std::abs(def.finishSizeVariance)});
+    const double largest = std::max(
+        {0.0f, def.startSize + std::abs(def.startSizeVariance), def.finishSize + std::abs(def.finishSizeVariance)});
     if (const double cover = def.maxParticles * largest * largest; cover > kMaxParticleCover) {
-        error = std::to_string(def.maxParticles) + " particles of size " + format(largest) + " cover " +
-                format(cover) + " square units, beyond the limit of " + format(kMaxParticleCover);
+        error = std::to_string(def.maxParticles) + " particles of size " + format(largest) + " cover " + format(cover) +
+                " square units, beyond the limit of " + format(kMaxParticleCover);
         return std::nullopt;
     }
     return def;
@@ -175,8 +175,8 @@ ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(defini
         return;
     }
     if (text.size() > kMaxParticleFileBytes) {
-        logDebugOnce("particles " + path, "engine", "particles \"%s\": %s is larger than 1 MB",
-                     definitionFile.c_str(), path.c_str());
+        logDebugOnce("particles " + path, "engine", "particles \"%s\": %s is larger than 1 MB", definitionFile.c_str(),
+                     path.c_str());
         return;
     }
     auto def = parseParticleDefinition(text, error);

@@ -18,12 +18,10 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     picture->texture = backend_.loadPicture(paths_.pathOf(name), error);
     ++loads_;
     if (picture->texture) {
-        picture->size = {static_cast<float>(picture->texture->width),
-                         static_cast<float>(picture->texture->height)};
+        picture->size = {static_cast<float>(picture->texture->width), static_cast<float>(picture->texture->height)};
     } else {
         // Kept in the cache as an empty picture so the failure is logged only once.
-        logDebug("engine", "picture \"%s\": %s", name.c_str(),
-                 error.empty() ? "cannot be loaded" : error.c_str());
+        logDebug("engine", "picture \"%s\": %s", name.c_str(), error.empty() ? "cannot be loaded" : error.c_str());
     }
     cache_.emplace(name, picture);
     return picture;

@@ -52,8 +52,8 @@ Vertex between(const Vertex& p, const Vertex& q, double t) {
     const auto mixByte = [t](std::uint8_t a, std::uint8_t b) {
         return static_cast<std::uint8_t>(std::clamp(std::lround(a * (1 - t) + b * t), 0L, 255L));
     };
-    return {mix(p.x, q.x), mix(p.y, q.y), mixByte(p.r, q.r), mixByte(p.g, q.g), mixByte(p.b, q.b),
-            mixByte(p.a, q.a), mix(p.u, q.u), mix(p.v, q.v)};
+    return {mix(p.x, q.x),     mix(p.y, q.y),     mixByte(p.r, q.r), mixByte(p.g, q.g),
+            mixByte(p.b, q.b), mixByte(p.a, q.a), mix(p.u, q.u),     mix(p.v, q.v)};
 }
 
 // The part of triangle (a, b, c) inside `band`, as a convex polygon: each of the four
@@ -106,8 +106,8 @@ void Renderer::drawQuad(const Texture* texture, Size size, const Affine& world, 
     if (m.determinant() == 0.0f) return;
     const std::uint8_t a = alphaOf(opacity);
     // Local y goes up, texture v goes down: the local bottom edge is v = 1.
-    const Vec2 p0 = m.apply({0, 0}), p1 = m.apply({size.width, 0}),
-               p2 = m.apply({size.width, size.height}), p3 = m.apply({0, size.height});
+    const Vec2 p0 = m.apply({0, 0}), p1 = m.apply({size.width, 0}), p2 = m.apply({size.width, size.height}),
+               p3 = m.apply({0, size.height});
     const Vertex v[4] = {{p0.x, p0.y, tint.r, tint.g, tint.b, a, 0, 1},
                          {p1.x, p1.y, tint.r, tint.g, tint.b, a, 1, 1},
                          {p2.x, p2.y, tint.r, tint.g, tint.b, a, 1, 0},

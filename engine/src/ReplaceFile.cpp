@@ -50,7 +50,7 @@ bool replaceFile(const std::string& path, const std::function<bool(const std::st
         error = failure("cannot create", temporary);
         return false;
     }
-    if (struct stat old {}; ::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (struct stat old{}; ::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     ::close(fd);
 
     bool ok = write(temporary, error);

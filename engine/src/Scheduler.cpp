@@ -45,9 +45,8 @@ void Scheduler::unscheduleAll(Node* target) {
 }
 
 bool Scheduler::isScheduled(const Node* target, const std::string& key) const {
-    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
-        return !t.cancelled && t.target == target && t.key == key;
-    });
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return !t.cancelled && t.target == target && t.key == key; });
 }
 
 void Scheduler::countFromNextFrame(const Node* root) {

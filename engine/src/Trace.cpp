@@ -61,22 +61,22 @@ JsonWriter& JsonWriter::value(const std::string& s) {
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\r': out_ += "\\r"; break;
-            case '\t': out_ += "\\t"; break;
-            case '\b': out_ += "\\b"; break;
-            case '\f': out_ += "\\f"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    static const char hex[] = "0123456789abcdef";
-                    out_ += "\\u00";
-                    out_ += hex[c >> 4];
-                    out_ += hex[c & 0xf];
-                } else {
-                    out_ += ch;  // UTF-8 passes through unchanged
-                }
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                static const char hex[] = "0123456789abcdef";
+                out_ += "\\u00";
+                out_ += hex[c >> 4];
+                out_ += hex[c & 0xf];
+            } else {
+                out_ += ch;  // UTF-8 passes through unchanged
+            }
         }
     }
     out_ += '"';
@@ -132,8 +132,8 @@ JsonWriter& JsonWriter::value(bool b) {
 namespace {
 std::FILE* g_file = nullptr;
 std::string g_path;
-std::string g_failure;    // why the trace stopped; empty while it is fine
-long g_wholeLines = 0;    // bytes of the lines written whole
+std::string g_failure;  // why the trace stopped; empty while it is fine
+long g_wholeLines = 0;  // bytes of the lines written whole
 std::function<void(JsonWriter&)> g_globals;
 
 double now() { return Director::exists() ? toSeconds(Director::get().time()) : 0.0; }
@@ -230,20 +230,21 @@ std::string Trace::stateLine() {
     const bool haveDirector = Director::exists();
     const Scene* scene = haveDirector ? Director::get().runningScene() : nullptr;
     const Layer* layer = scene != nullptr ? scene->layer() : nullptr;
-    return line("state", [&](JsonWriter& json) {
-               json.key("scene").value(scene != nullptr ? scene->className() : std::string());
-               json.key("directorPaused").value(haveDirector && Director::get().isPaused());
-               json.key("transition").value(haveDirector && Director::get().inTransition());
-               json.key("globals").beginObject();
-               if (g_globals) g_globals(json);
-               json.endObject();
-               json.key("layer").beginObject();
-               if (layer != nullptr) layer->traceState(json);
-               json.endObject();
-               json.key("nodes").beginArray();
-               if (scene != nullptr) writeNodes(json, *scene, Affine{}, layer);
-               json.endArray();
-           })
+    return line("state",
+                [&](JsonWriter& json) {
+                    json.key("scene").value(scene != nullptr ? scene->className() : std::string());
+                    json.key("directorPaused").value(haveDirector && Director::get().isPaused());
+                    json.key("transition").value(haveDirector && Director::get().inTransition());
+                    json.key("globals").beginObject();
+                    if (g_globals) g_globals(json);
+                    json.endObject();
+                    json.key("layer").beginObject();
+                    if (layer != nullptr) layer->traceState(json);
+                    json.endObject();
+                    json.key("nodes").beginArray();
+                    if (scene != nullptr) writeNodes(json, *scene, Affine{}, layer);
+                    json.endArray();
+                })
         .str();
 }
 

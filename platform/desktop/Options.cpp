@@ -43,9 +43,15 @@ const std::vector<OptionRow>& optionTable() {
     using S = const std::string&;
     static const std::vector<OptionRow> rows = {
         {"--headless", nullptr, "no window, no audio device, virtual time",
-         [](O& o, S, std::string&) { o.mode = O::Mode::Headless; return true; }},
+         [](O& o, S, std::string&) {
+             o.mode = O::Mode::Headless;
+             return true;
+         }},
         {"--offscreen", nullptr, "draw without a window (for screenshots), no audio",
-         [](O& o, S, std::string&) { o.mode = O::Mode::Offscreen; return true; }},
+         [](O& o, S, std::string&) {
+             o.mode = O::Mode::Offscreen;
+             return true;
+         }},
         {"--size", "WxH", "window size, or frame size when headless or offscreen (default 1024x768)",
          [](O& o, S v, std::string& e) {
              if (parseSize(v, o.width, o.height)) return true;
@@ -53,21 +59,45 @@ const std::vector<OptionRow>& optionTable() {
              return false;
          }},
         {"--fullscreen", nullptr, "start in full screen",
-         [](O& o, S, std::string&) { o.fullscreen = true; return true; }},
+         [](O& o, S, std::string&) {
+             o.fullscreen = true;
+             return true;
+         }},
         {"--no-vsync", nullptr, "don't wait for the display's refresh",
-         [](O& o, S, std::string&) { o.vsync = false; return true; }},
+         [](O& o, S, std::string&) {
+             o.vsync = false;
+             return true;
+         }},
         {"--assets", "DIR", "asset folder (default: the installed assets beside the program)",
-         [](O& o, S v, std::string& e) { o.assets = v; return nonEmpty(v, e); }},
+         [](O& o, S v, std::string& e) {
+             o.assets = v;
+             return nonEmpty(v, e);
+         }},
         {"--store", "FILE", "key-value store file (default: in the user's preferences folder)",
-         [](O& o, S v, std::string& e) { o.store = v; return nonEmpty(v, e); }},
+         [](O& o, S v, std::string& e) {
+             o.store = v;
+             return nonEmpty(v, e);
+         }},
         {"--script", "FILE", "drive input from a script, on virtual time, as fast as it can",
-         [](O& o, S v, std::string& e) { o.script = v; return nonEmpty(v, e); }},
+         [](O& o, S v, std::string& e) {
+             o.script = v;
+             return nonEmpty(v, e);
+         }},
         {"--trace", "FILE", "write what happens as JSON lines",
-         [](O& o, S v, std::string& e) { o.trace = v; return nonEmpty(v, e); }},
+         [](O& o, S v, std::string& e) {
+             o.trace = v;
+             return nonEmpty(v, e);
+         }},
         {"--record", "FILE", "write the run (every input and frame step) as a script that replays it exactly",
-         [](O& o, S v, std::string& e) { o.record = v; return nonEmpty(v, e); }},
+         [](O& o, S v, std::string& e) {
+             o.record = v;
+             return nonEmpty(v, e);
+         }},
         {"--real-clock", nullptr, "offscreen or in a window, every frame takes the real time since the last one",
-         [](O& o, S, std::string&) { o.realClock = true; return true; }},
+         [](O& o, S, std::string&) {
+             o.realClock = true;
+             return true;
+         }},
         {"--level", "N", "open level N (1.." + std::to_string(kLevelCount) + ") right after launch",
          [](O& o, S v, std::string& e) {
              long long n = 0;
@@ -95,11 +125,20 @@ const std::vector<OptionRow>& optionTable() {
              return false;
          }},
         {"--stats", nullptr, "print frame time p50, p95, p99 and frames per second on quit",
-         [](O& o, S, std::string&) { o.stats = true; return true; }},
+         [](O& o, S, std::string&) {
+             o.stats = true;
+             return true;
+         }},
         {"--autoplay", nullptr, "play the game by itself: every level in turn, then back to the title",
-         [](O& o, S, std::string&) { o.autoplay = true; return true; }},
+         [](O& o, S, std::string&) {
+             o.autoplay = true;
+             return true;
+         }},
         {"--screenshots", "DIR", "with --autoplay: save a screenshot of each stage in DIR",
-         [](O& o, S v, std::string& e) { o.screenshots = v; return nonEmpty(v, e); }},
+         [](O& o, S v, std::string& e) {
+             o.screenshots = v;
+             return nonEmpty(v, e);
+         }},
         {"--monkey", "EVENTS", "send EVENTS random touches, keys and app switches, checking the game after every frame",
          [](O& o, S v, std::string& e) {
              if (parseInt(v, 0, 1LL << 40, o.monkey)) return true;
@@ -117,9 +156,15 @@ const std::vector<OptionRow>& optionTable() {
              return false;
          }},
         {"--help", nullptr, "show this help",
-         [](O& o, S, std::string&) { o.help = true; return true; }},
+         [](O& o, S, std::string&) {
+             o.help = true;
+             return true;
+         }},
         {"--version", nullptr, "show the program's version",
-         [](O& o, S, std::string&) { o.version = true; return true; }},
+         [](O& o, S, std::string&) {
+             o.version = true;
+             return true;
+         }},
     };
     return rows;
 }

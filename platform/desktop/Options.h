@@ -13,22 +13,22 @@ struct Options {
     int height = 768;
     bool fullscreen = false;
     bool vsync = true;
-    std::string assets;   // empty: the default asset folder
-    std::string store;    // empty: the default store file
+    std::string assets;  // empty: the default asset folder
+    std::string store;   // empty: the default store file
     std::string script;
     std::string trace;
-    std::string record;   // write the run as a script that replays it
+    std::string record;      // write the run as a script that replays it
     bool realClock = false;  // frames take the real time since the last (uneven steps)
-    int level = 0;        // 1..10: open that level after launch
+    int level = 0;           // 1..10: open that level after launch
     engine::PictureShape shape = engine::PictureShape::Stretch;
     bool stats = false;
     long long frames = -1;  // >= 0: run that many frames, then quit
     bool help = false;
     bool version = false;
-    bool autoplay = false;     // the demo plays the game by itself
-    long long monkey = -1;     // >= 0: send that many random events, checking invariants
-    unsigned seed = 1;         // seed of the autoplay demo and the monkey
-    std::string screenshots;   // autoplay: folder for its screenshots
+    bool autoplay = false;    // the demo plays the game by itself
+    long long monkey = -1;    // >= 0: send that many random events, checking invariants
+    unsigned seed = 1;        // seed of the autoplay demo and the monkey
+    std::string screenshots;  // autoplay: folder for its screenshots
 };
 
 // Parses argv[1..]; false with a one-line `error` for a bad option or value.

@@ -200,8 +200,7 @@ std::vector<bool> screenshotFollows(const std::vector<ScriptCommand>& commands) 
     for (std::size_t j = commands.size(); j-- > 0;) {
         follows[j] = next;
         const ScriptCommand& c = commands[j];
-        if (c.kind == K::Screenshot)
-            next = true;
+        if (c.kind == K::Screenshot) next = true;
         else if (c.kind == K::Quit || c.kind == K::Tap ||
                  (c.frames > 0 && (c.kind == K::Wait || c.kind == K::Frames || c.kind == K::Step)))
             next = false;
@@ -240,31 +239,16 @@ void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
             host.touch(c.kind == K::Down ? T::Down : c.kind == K::Move ? T::Move : T::Up, c.x, c.y, c.touchId);
             break;
         case K::Cancel:
-            if (c.lastTouch)
-                host.touch(T::Cancel, lastX, lastY, lastId);
-            else
-                host.touch(T::Cancel, c.x, c.y, c.touchId);
+            if (c.lastTouch) host.touch(T::Cancel, lastX, lastY, lastId);
+            else host.touch(T::Cancel, c.x, c.y, c.touchId);
             break;
-        case K::Key:
-            host.key(c.key);
-            break;
-        case K::Background:
-            host.background();
-            break;
-        case K::Foreground:
-            host.foreground();
-            break;
-        case K::Resize:
-            host.resize(c.width, c.height);
-            break;
-        case K::Screenshot:
-            host.screenshot(c.file);
-            break;
-        case K::State:
-            host.state();
-            break;
-        case K::Quit:
-            return;
+        case K::Key: host.key(c.key); break;
+        case K::Background: host.background(); break;
+        case K::Foreground: host.foreground(); break;
+        case K::Resize: host.resize(c.width, c.height); break;
+        case K::Screenshot: host.screenshot(c.file); break;
+        case K::State: host.state(); break;
+        case K::Quit: return;
         }
         if (c.kind == K::Tap || c.kind == K::Down || c.kind == K::Move || c.kind == K::Up) {
             lastX = c.x;
@@ -284,14 +268,10 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& err
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
-    if (!ok)
-        error = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-        error = "it is a folder";
-    else if (!S_ISREG(st.st_mode))
-        error = "not a regular file";
-    else if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes)
-        error = "larger than 16 MB";
+    if (!ok) error = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) error = "it is a folder";
+    else if (!S_ISREG(st.st_mode)) error = "not a regular file";
+    else if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes) error = "larger than 16 MB";
     ok = error.empty();
     // Read in chunks up to one byte past the limit, in case the file grew since fstat.
     char chunk[1 << 16];

@@ -11,16 +11,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "FrameStats.h"
 #include "Options.h"
 #include "Script.h"
-#include "StopSignals.h"
 #include "ScriptRecorder.h"
+#include "StopSignals.h"
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
@@ -115,8 +115,10 @@ int parse(int argc, char** argv, Launch& launch) {
         return 2;
     }
     if (std::error_code ec; options.assets.empty() && !fs::is_directory(defaultAssetDir(), ec)) {
-        std::fprintf(stderr, "hidden-ten: no asset folder at '%s', where it is installed beside the program; "
-                     "name one with --assets DIR\n", defaultAssetDir().c_str());
+        std::fprintf(stderr,
+                     "hidden-ten: no asset folder at '%s', where it is installed beside the program; "
+                     "name one with --assets DIR\n",
+                     defaultAssetDir().c_str());
         return 1;
     }
     // Made now, so a folder that can't be made stops the run before it starts.
@@ -211,13 +213,11 @@ int bringUp(const Launch& launch, Platform& platform, GameHost& host) {
     std::string error;
     if (host.bringUp(platform.backend(), setup, error)) return kGoOn;
     switch (host.failure()) {
-        case GameHost::Failure::Surface:
-            if (launch.window()) return noDisplay(error);
-            std::fprintf(stderr, "hidden-ten: can't make the offscreen surface: %s\n", error.c_str());
-            return 1;
-        default:
-            std::fprintf(stderr, "hidden-ten: %s\n", error.c_str());
-            return 1;
+    case GameHost::Failure::Surface:
+        if (launch.window()) return noDisplay(error);
+        std::fprintf(stderr, "hidden-ten: can't make the offscreen surface: %s\n", error.c_str());
+        return 1;
+    default: std::fprintf(stderr, "hidden-ten: %s\n", error.c_str()); return 1;
     }
 }
 
@@ -230,7 +230,7 @@ struct Run {
     FrameStats stats;
     bool quit = false;
     ScriptRecorder* recorder = nullptr;  // --record
-    Micros lastClock = 0;                 // --real-clock: when the last frame began
+    Micros lastClock = 0;                // --real-clock: when the last frame began
 
     Director& director() { return host.director(); }
 
@@ -443,14 +443,14 @@ struct Recording {
         std::fputs(recordingHeader(HIDDEN_TEN_VERSION, recorded).c_str(), file);
         // The pending frames line is rewritten in place and everything flushed each time,
         // so a run that crashes leaves its recording whole up to its last frame.
-        recorder.emplace([f = file, pendingAt = std::ftell(file)](const std::string& done,
-                                                                  const std::string& pending) mutable {
-            std::fseek(f, pendingAt, SEEK_SET);
-            std::fputs(done.c_str(), f);
-            pendingAt = std::ftell(f);
-            std::fputs(pending.c_str(), f);
-            std::fflush(f);
-        });
+        recorder.emplace(
+            [f = file, pendingAt = std::ftell(file)](const std::string& done, const std::string& pending) mutable {
+                std::fseek(f, pendingAt, SEEK_SET);
+                std::fputs(done.c_str(), f);
+                pendingAt = std::ftell(f);
+                std::fputs(pending.c_str(), f);
+                std::fflush(f);
+            });
         return true;
     }
 

@@ -30,7 +30,8 @@ std::string describe(JNIEnv* env, jthrowable thrown) {
             }
             env->DeleteLocalRef(text);
         }
-        jthrowable cause = getCause != nullptr ? static_cast<jthrowable>(env->CallObjectMethod(current, getCause)) : nullptr;
+        jthrowable cause =
+            getCause != nullptr ? static_cast<jthrowable>(env->CallObjectMethod(current, getCause)) : nullptr;
         if (env->ExceptionCheck()) {
             env->ExceptionClear();
             cause = nullptr;
@@ -64,10 +65,8 @@ std::string takePending(JNIEnv* env) {
 bool clearHostException(JNIEnv* env, const std::string& methodName) {
     if (!env->ExceptionCheck()) return false;
     const std::string description = takePending(env);
-    if (description.empty())
-        engine::logDebug("host", "host method %s threw", methodName.c_str());
-    else
-        engine::logDebug("host", "host method %s threw %s", methodName.c_str(), description.c_str());
+    if (description.empty()) engine::logDebug("host", "host method %s threw", methodName.c_str());
+    else engine::logDebug("host", "host method %s threw %s", methodName.c_str(), description.c_str());
     return true;
 }
 
@@ -104,8 +103,7 @@ JNIEnv* currentEnv(JavaVM* vm) {
     JNIEnv* env = nullptr;
     const jint got = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
     if (got == JNI_OK) return env;
-    if (got == JNI_EDETACHED && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK)
-        return env;
+    if (got == JNI_EDETACHED && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK) return env;
     engine::logDebug("host", "no Java environment for this thread");
     return nullptr;
 }
@@ -123,8 +121,7 @@ std::unique_ptr<engine::HostMethod> JniHostCalls::find(const char* className, co
         const std::string why = takePending(env);
         if (why.empty() || why.find("ClassNotFoundException") != std::string::npos)
             engine::logDebug("host", "host class %s not found", className);
-        else
-            engine::logDebug("host", "host class %s can't be loaded: %s", className, why.c_str());
+        else engine::logDebug("host", "host class %s can't be loaded: %s", className, why.c_str());
         return nullptr;
     }
     jmethodID method = env->GetStaticMethodID(cls, methodName, signature);

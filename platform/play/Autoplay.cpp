@@ -28,9 +28,7 @@ constexpr double kMissClearance = 70;
 
 Autoplay::Autoplay(Options options) : options_(std::move(options)), rng_(options_.seed) {}
 
-double Autoplay::pause(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(rng_);
-}
+double Autoplay::pause(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
 
 void Autoplay::planFor(const std::string& screen) {
     steps_.clear();
@@ -58,7 +56,8 @@ void Autoplay::planFor(const std::string& screen) {
             steps_.push_back({t, Step::Kind::Tap, layout::kSelectNext, ""});
             t += 0.5 + pause(0, 0.5);
         }
-        steps_.push_back({t - 0.1, Step::Kind::Screenshot, {}, level > 5 ? "level_select_2.png" : "level_select_1.png"});
+        steps_.push_back(
+            {t - 0.1, Step::Kind::Screenshot, {}, level > 5 ? "level_select_2.png" : "level_select_1.png"});
         steps_.push_back({t, Step::Kind::Tap, layout::kSelectSlots[(level - 1) % 5], ""});
     } else if (screen.rfind("LevelScreen_", 0) == 0) {
         planLevel(std::atoi(screen.c_str() + 12));
@@ -120,7 +119,8 @@ void Autoplay::planLevel(int level) {
 
 void Autoplay::touch(engine::Director& director, engine::TouchPhase phase) {
     using T = engine::InputEvent::Type;
-    if (options_.input) options_.input({phase == engine::TouchPhase::Began ? T::TouchDown : T::TouchUp, touchAt_.x, touchAt_.y});
+    if (options_.input)
+        options_.input({phase == engine::TouchPhase::Began ? T::TouchDown : T::TouchUp, touchAt_.x, touchAt_.y});
     else director.queueTouch(phase, touchAt_);
 }
 
@@ -153,19 +153,18 @@ bool Autoplay::beforeFrame(engine::Director& director) {
         Step step = std::move(steps_.front());
         steps_.pop_front();
         switch (step.kind) {
-            case Step::Kind::Tap:
-                touchAt_ = windowOfDesign(director, step.design);
-                touch(director, engine::TouchPhase::Began);
-                touchDown_ = true;
+        case Step::Kind::Tap:
+            touchAt_ = windowOfDesign(director, step.design);
+            touch(director, engine::TouchPhase::Began);
+            touchDown_ = true;
+            return true;
+        case Step::Kind::Screenshot:
+            if (!options_.screenshotDir.empty()) {
+                screenshotDue_ = step.name;
                 return true;
-            case Step::Kind::Screenshot:
-                if (!options_.screenshotDir.empty()) {
-                    screenshotDue_ = step.name;
-                    return true;
-                }
-                break;
-            case Step::Kind::Finish:
-                return false;
+            }
+            break;
+        case Step::Kind::Finish: return false;
         }
     }
     return true;

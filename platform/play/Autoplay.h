@@ -24,8 +24,8 @@ class Autoplay {
 public:
     struct Options {
         std::uint32_t seed = 1;
-        int levels = kLevelCount;  // levels to play, from level 1 in turn
-        bool loop = false;       // start again from level 1 after the last
+        int levels = kLevelCount;   // levels to play, from level 1 in turn
+        bool loop = false;          // start again from level 1 after the last
         std::string screenshotDir;  // when set, screenshots of each stage go here
         // Takes each touch as the platform would give it (so a host can record it);
         // unset, touches are queued on the director.

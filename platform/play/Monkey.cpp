@@ -53,16 +53,17 @@ struct Weighted {
 // The odds of each event, as parts of 100. Changing one weight changes only its own
 // share against the rest of its table.
 constexpr Weighted<Act> kFreeFinger[] = {
-    {Act::TargetedTap, 50}, {Act::RandomTap, 18}, {Act::PressOnTarget, 6}, {Act::PressAnywhere, 6},
-    {Act::Cancel, 4},       {Act::BackKey, 7},    {Act::OtherKey, 1},      {Act::Nothing, 5},
-    {Act::Background, 3},
+    {Act::TargetedTap, 50}, {Act::RandomTap, 18}, {Act::PressOnTarget, 6}, {Act::PressAnywhere, 6}, {Act::Cancel, 4},
+    {Act::BackKey, 7},      {Act::OtherKey, 1},   {Act::Nothing, 5},       {Act::Background, 3},
 };
 constexpr Weighted<Act> kHeldFinger[] = {
-    {Act::MoveFar, 15}, {Act::MoveNear, 40}, {Act::Nothing, 10}, {Act::Release, 23}, {Act::Cancel, 9}, {Act::Background, 3},
+    {Act::MoveFar, 15}, {Act::MoveNear, 40}, {Act::Nothing, 10},
+    {Act::Release, 23}, {Act::Cancel, 9},    {Act::Background, 3},
 };
 // A player who waits touches nothing on the picture, so the countdown runs out; a
 // popup's button takes the normal odds.
-constexpr Weighted<Act> kIdlerFree[] = {{Act::Nothing, 95}, {Act::BackKey, 1}, {Act::OtherKey, 1}, {Act::Background, 3}};
+constexpr Weighted<Act> kIdlerFree[] = {
+    {Act::Nothing, 95}, {Act::BackKey, 1}, {Act::OtherKey, 1}, {Act::Background, 3}};
 constexpr Weighted<Act> kIdlerHeld[] = {{Act::Nothing, 90}, {Act::Cancel, 7}, {Act::Background, 3}};
 
 template <class T, std::size_t N>
@@ -74,7 +75,8 @@ T draw(std::mt19937& rng, const Weighted<T> (&table)[N]) {
 
 // How a player goes at a new level scene: mostly mashing; now and then one who only
 // looks for objects (and so completes levels) or one who waits (and so runs out of time).
-constexpr Weighted<Monkey::Mood> kMoods[] = {{Monkey::Mood::Masher, 15}, {Monkey::Mood::Finder, 3}, {Monkey::Mood::Idler, 2}};
+constexpr Weighted<Monkey::Mood> kMoods[] = {
+    {Monkey::Mood::Masher, 15}, {Monkey::Mood::Finder, 3}, {Monkey::Mood::Idler, 2}};
 
 // Where a targeted tap in a level lands, by a roll of 0..99: below kPopupButtonRoll a
 // button of the popup (while one is up); then, below the mood's object roll, an object
@@ -181,58 +183,58 @@ void Monkey::send(engine::Director& director) {
     const Act act = dragging_ ? (idling ? draw(rng_, kIdlerHeld) : draw(rng_, kHeldFinger))
                               : (idling ? draw(rng_, kIdlerFree) : draw(rng_, kFreeFinger));
     switch (act) {
-        case Act::Background:  // the app goes to the background, a finger down or not
-            if (hooks_.background) hooks_.background();
-            inBackground_ = true;
-            backgroundFrames_ = std::uniform_int_distribution<int>(1, 120)(rng_);
-            ++counts_.backgrounds;
-            ++sent_;
-            break;
-        case Act::TargetedTap:  // down and up before one frame
-        case Act::RandomTap: {
-            const Vec2 at = act == Act::TargetedTap ? target(director, scene) : anywhere(director);
-            touch(director, TouchPhase::Began, at);
-            touch(director, TouchPhase::Ended, at);
-            ++(act == Act::TargetedTap ? counts_.targetedTaps : counts_.randomTaps);
-            break;
-        }
-        case Act::PressOnTarget:  // a touch that stays down: a drag, a release or a cancel follows
-        case Act::PressAnywhere:
-            dragAt_ = act == Act::PressOnTarget ? target(director, scene) : anywhere(director);
-            touch(director, TouchPhase::Began, dragAt_);
-            dragging_ = true;
-            ++counts_.drags;
-            break;
-        case Act::MoveFar:
-            dragAt_ = anywhere(director);
-            touch(director, TouchPhase::Moved, dragAt_);
-            break;
-        case Act::MoveNear: {
-            std::uniform_real_distribution<float> step(-30, 30);
-            dragAt_ = {dragAt_.x + step(rng_), dragAt_.y + step(rng_)};
-            touch(director, TouchPhase::Moved, dragAt_);
-            break;
-        }
-        case Act::Release:
-            touch(director, TouchPhase::Ended, dragAt_);
-            dragging_ = false;
-            break;
-        case Act::Cancel:  // the held touch, or one out of the blue
-            touch(director, TouchPhase::Cancelled, dragging_ ? dragAt_ : anywhere(director));
-            dragging_ = false;
-            ++counts_.cancels;
-            break;
-        case Act::BackKey:
-            key(director, engine::kKeyBack);
-            ++counts_.backKeys;
-            break;
-        case Act::OtherKey:
-            key(director, std::uniform_int_distribution<int>(0, 200)(rng_));
-            ++counts_.otherKeys;
-            break;
-        case Act::Nothing:  // a frame with nothing new (a finger held still): time passes
-            ++sent_;
-            break;
+    case Act::Background:  // the app goes to the background, a finger down or not
+        if (hooks_.background) hooks_.background();
+        inBackground_ = true;
+        backgroundFrames_ = std::uniform_int_distribution<int>(1, 120)(rng_);
+        ++counts_.backgrounds;
+        ++sent_;
+        break;
+    case Act::TargetedTap:  // down and up before one frame
+    case Act::RandomTap: {
+        const Vec2 at = act == Act::TargetedTap ? target(director, scene) : anywhere(director);
+        touch(director, TouchPhase::Began, at);
+        touch(director, TouchPhase::Ended, at);
+        ++(act == Act::TargetedTap ? counts_.targetedTaps : counts_.randomTaps);
+        break;
+    }
+    case Act::PressOnTarget:  // a touch that stays down: a drag, a release or a cancel follows
+    case Act::PressAnywhere:
+        dragAt_ = act == Act::PressOnTarget ? target(director, scene) : anywhere(director);
+        touch(director, TouchPhase::Began, dragAt_);
+        dragging_ = true;
+        ++counts_.drags;
+        break;
+    case Act::MoveFar:
+        dragAt_ = anywhere(director);
+        touch(director, TouchPhase::Moved, dragAt_);
+        break;
+    case Act::MoveNear: {
+        std::uniform_real_distribution<float> step(-30, 30);
+        dragAt_ = {dragAt_.x + step(rng_), dragAt_.y + step(rng_)};
+        touch(director, TouchPhase::Moved, dragAt_);
+        break;
+    }
+    case Act::Release:
+        touch(director, TouchPhase::Ended, dragAt_);
+        dragging_ = false;
+        break;
+    case Act::Cancel:  // the held touch, or one out of the blue
+        touch(director, TouchPhase::Cancelled, dragging_ ? dragAt_ : anywhere(director));
+        dragging_ = false;
+        ++counts_.cancels;
+        break;
+    case Act::BackKey:
+        key(director, engine::kKeyBack);
+        ++counts_.backKeys;
+        break;
+    case Act::OtherKey:
+        key(director, std::uniform_int_distribution<int>(0, 200)(rng_));
+        ++counts_.otherKeys;
+        break;
+    case Act::Nothing:  // a frame with nothing new (a finger held still): time passes
+        ++sent_;
+        break;
     }
 }
 
@@ -288,7 +290,8 @@ bool Monkey::check(engine::Director& director) {
     int finds = 0;
     for (int k = 0; k < 10; ++k) {
         const int state = level->objectState[k];
-        if (state != layout::kObjectNotFound && state != layout::kObjectFound) return fail("objectState[" + std::to_string(k) + "] is " + std::to_string(state));
+        if (state != layout::kObjectNotFound && state != layout::kObjectFound)
+            return fail("objectState[" + std::to_string(k) + "] is " + std::to_string(state));
         const bool away = level->objectSprites[k]->position() == layout::kFoundObjectAt;
         if ((state == layout::kObjectFound) != away)
             return fail("objectState[" + std::to_string(k) + "] is " + std::to_string(state) +
@@ -299,7 +302,8 @@ bool Monkey::check(engine::Director& director) {
     // label itself may read "-5" too).
     int misses = 0;
     for (engine::Node* child : level->childrenInDrawOrder())
-        if (auto* label = dynamic_cast<engine::Label*>(child); label && label != level->scoreLabel && label->text() == "-5")
+        if (auto* label = dynamic_cast<engine::Label*>(child);
+            label && label != level->scoreLabel && label->text() == "-5")
             ++misses;
     if (level->score != 10 * finds - 5 * misses)
         return fail("score is " + std::to_string(level->score) + " after " + std::to_string(finds) + " finds and " +

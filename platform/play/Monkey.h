@@ -38,11 +38,11 @@ public:
         long cancels = 0;       // touch cancels, inside a drag or out of the blue
         long backKeys = 0;
         long otherKeys = 0;
-        long backgrounds = 0;   // each followed by a foreground some frames later
-        long bursts = 0;        // frames that got several events at once
+        long backgrounds = 0;  // each followed by a foreground some frames later
+        long bursts = 0;       // frames that got several events at once
         // How deep play went, seen from the scene changes.
-        long completions = 0;   // a level left for the level select (its continue button)
-        long restarts = 0;      // a level replaced by a new scene of itself (game over, restart)
+        long completions = 0;  // a level left for the level select (its continue button)
+        long restarts = 0;     // a level replaced by a new scene of itself (game over, restart)
     };
     enum class Mood { Masher, Finder, Idler };
     Monkey(std::uint32_t seed, long events, Hooks hooks);

@@ -33,22 +33,17 @@ constexpr float kWaitingY = -200;
 // Design height of the bottom strip (panel, eye, buttons) where taps never search.
 constexpr float kPanelStrip = 110;
 
-std::string indexed(const char* member, int i) {
-    return std::string(member) + "[" + std::to_string(i) + "]";
-}
+std::string indexed(const char* member, int i) { return std::string(member) + "[" + std::to_string(i) + "]"; }
 
 }  // namespace
 
 LevelLayer::LevelLayer(int level) : level_(level) {}
 
-engine::Vec2 LevelLayer::design(engine::Vec2 at) const {
-    return designToVisible(builtVisibleSize(), at);
-}
+engine::Vec2 LevelLayer::design(engine::Vec2 at) const { return designToVisible(builtVisibleSize(), at); }
 
 engine::Vec2 LevelLayer::design(float x, float y) const { return design({x, y}); }
 
-engine::Sprite* LevelLayer::addSprite(const std::string& picture, engine::Vec2 at, int z,
-                                      const std::string& name) {
+engine::Sprite* LevelLayer::addSprite(const std::string& picture, engine::Vec2 at, int z, const std::string& name) {
     auto sprite = engine::Sprite::create(picture);
     sprite->setPosition(at);
     sprite->setScale(designScaleX, designScaleY);
@@ -85,24 +80,23 @@ bool LevelLayer::init() {
     designScaleY = vs.height / 768.0f;
 
     content_ = &levelContent(level_);
-    backgroundSprite = addSprite(content_->backgroundPicture, {vs.width / 2, vs.height / 2}, 0,
-                                 "backgroundSprite");
+    backgroundSprite = addSprite(content_->backgroundPicture, {vs.width / 2, vs.height / 2}, 0, "backgroundSprite");
     for (int i = 0; i < 10; ++i) {
         const HiddenObject& object = content_->objects[i];
-        objectSprites[i] = addSprite(object.objectPicture, design(object.designX, object.designY), 0,
-                                     indexed("objectSprites", i));
+        objectSprites[i] =
+            addSprite(object.objectPicture, design(object.designX, object.designY), 0, indexed("objectSprites", i));
     }
     for (int i = 0; i < 10; ++i) {
-        thumbSprites[i] = addSprite(content_->objects[i].thumbPicture, design(kSlotX[i % 5], kWaitingY),
-                                    3, indexed("thumbSprites", i));
+        thumbSprites[i] = addSprite(content_->objects[i].thumbPicture, design(kSlotX[i % 5], kWaitingY), 3,
+                                    indexed("thumbSprites", i));
     }
     bounceIn(0);
 
     panelFrame = addSprite("pnl_frame.png", design(512, 57.537342f), 0, "panelFrame");
     homeButton = addSprite("home_btn.png", design(layout::kLevelHome), 2, "homeButton");
     pauseButton = addSprite("pause_btn.png", design(layout::kLevelPause), 2, "pauseButton");
-    soundButton = addSprite(MUSIC == 1 ? "sound_on_btn.png" : "sound_off_btn.png", design(layout::kLevelSound), 2,
-                            "soundButton");
+    soundButton =
+        addSprite(MUSIC == 1 ? "sound_on_btn.png" : "sound_off_btn.png", design(layout::kLevelSound), 2, "soundButton");
     if (MUSIC == 1) {
         director.audio().resumeAllEffects();
         director.audio().resumeMusic();
@@ -190,8 +184,7 @@ bool LevelLayer::onTouchBegan(const engine::Touch& touch) {
     }
 
     const engine::Size vs = builtVisibleSize();
-    if (at.x <= 0 || at.x >= vs.width || at.y <= vs.height / 768.0f * kPanelStrip || at.y >= vs.height)
-        return true;
+    if (at.x <= 0 || at.x >= vs.width || at.y <= vs.height / 768.0f * kPanelStrip || at.y >= vs.height) return true;
 
     // Objects 6-10 can be found only once the second group is active.
     const int searchable = groupFound == layout::kSecondGroupActive ? 10 : 5;
@@ -205,18 +198,14 @@ bool LevelLayer::onTouchBegan(const engine::Touch& touch) {
     return true;
 }
 
-void LevelLayer::onTouchMoved(const engine::Touch& touch) {
-    touchLocation = worldToNode(touch.location);
-}
+void LevelLayer::onTouchMoved(const engine::Touch& touch) { touchLocation = worldToNode(touch.location); }
 
 void LevelLayer::onTouchEnded(const engine::Touch& touch) {
     touchLocation = worldToNode(touch.location);
     engine::logDebug(kTag, "x==>%f,y==>%f", touch.location.x, touch.location.y);
 }
 
-void LevelLayer::onTouchCancelled(const engine::Touch&) {
-    engine::logDebug(kTag, "touch cancelled");
-}
+void LevelLayer::onTouchCancelled(const engine::Touch&) { engine::logDebug(kTag, "touch cancelled"); }
 
 // --- finding objects ------------------------------------------------------------------------
 
@@ -257,9 +246,7 @@ void LevelLayer::ShowNextFour(float) {
     playEffect("fire.mp3");
 }
 
-void LevelLayer::StarSound() {
-    playEffect("magical_stars.mp3");
-}
+void LevelLayer::StarSound() { playEffect("magical_stars.mp3"); }
 
 // --- score and countdown ---------------------------------------------------------------------
 
@@ -272,8 +259,8 @@ engine::Label* LevelLayer::addFloatingLabel(const char* text, engine::Color colo
     engine::Label* raw = addChild(std::move(label), 2);
     // The rise is h / 768 + 50 (a sum): 51 units under the fixed height of 768.
     const float h = builtVisibleSize().height;
-    raw->runAction(engine::sequence(
-        engine::moveTo(0.5, {touchLocation.x, touchLocation.y + h / 768.0f + 50.0f}), engine::fadeOut(0)));
+    raw->runAction(engine::sequence(engine::moveTo(0.5, {touchLocation.x, touchLocation.y + h / 768.0f + 50.0f}),
+                                    engine::fadeOut(0)));
     return raw;
 }
 
@@ -314,10 +301,8 @@ std::pair<engine::Sprite*, engine::ImageButton*> LevelLayer::openPopup(
     engine::Sprite* title = addSprite(popup.title, centre, popup.titleZ, popup.titleName);
 
     // The button keeps its picture's size; only its position follows the design mapping.
-    auto button = engine::ImageButton::create(popup.button, popup.button,
-                                              [this, onClick](engine::ImageButton* sender) {
-                                                  (this->*onClick)(sender);
-                                              });
+    auto button = engine::ImageButton::create(
+        popup.button, popup.button, [this, onClick](engine::ImageButton* sender) { (this->*onClick)(sender); });
     button->setPosition(design(popup.buttonAt));
     button->setName(popup.buttonName);
     auto menu = engine::Menu::create();
@@ -328,37 +313,33 @@ std::pair<engine::Sprite*, engine::ImageButton*> LevelLayer::openPopup(
     return {title, item};
 }
 
-void LevelLayer::clickedSound() {
-    playEffect("Button Tap.wav");
-}
+void LevelLayer::clickedSound() { playEffect("Button Tap.wav"); }
 
 void LevelLayer::LevelCompleted(float) {
     if (foundTotal != 5) return;
     playEffect("Level_Finish.mp3");
-    std::tie(popupTitle, continueItem) =
-        openPopup({.title = "Levle-Completed_po.png",
-                   .titleName = "popupTitle",
-                   .titleZ = 51,
-                   .button = "continue.png",
-                   .buttonName = "continueItem",
-                   .buttonAt = layout::kPopupContinue,
-                   .menuZ = 51},
-                  &LevelLayer::goNext);
+    std::tie(popupTitle, continueItem) = openPopup({.title = "Levle-Completed_po.png",
+                                                    .titleName = "popupTitle",
+                                                    .titleZ = 51,
+                                                    .button = "continue.png",
+                                                    .buttonName = "continueItem",
+                                                    .buttonAt = layout::kPopupContinue,
+                                                    .menuZ = 51},
+                                                   &LevelLayer::goNext);
     unschedule("Timer");
     engine::Director::get().pause();
     pauseListeners();
 }
 
 void LevelLayer::GameOver(float) {
-    std::tie(popupTitle, popupSecondItem) =
-        openPopup({.title = "Game-Over_po.png",
-                   .titleName = "popupTitle",
-                   .titleZ = 50,
-                   .button = "restart.png",
-                   .buttonName = "popupSecondItem",
-                   .buttonAt = layout::kPopupRestart,
-                   .menuZ = 50},
-                  &LevelLayer::Restart);
+    std::tie(popupTitle, popupSecondItem) = openPopup({.title = "Game-Over_po.png",
+                                                       .titleName = "popupTitle",
+                                                       .titleZ = 50,
+                                                       .button = "restart.png",
+                                                       .buttonName = "popupSecondItem",
+                                                       .buttonAt = layout::kPopupRestart,
+                                                       .menuZ = 50},
+                                                      &LevelLayer::Restart);
     pauseListeners();
 }
 
@@ -383,10 +364,9 @@ void LevelLayer::Restart(engine::ImageButton*) {
 void LevelLayer::eyeFrame(int frame) {
     // Successors of frames 1..15: Eye_Anim_2 .. Eye_Anim_16.
     static constexpr void (LevelLayer::*kNext[])(float) = {
-        &LevelLayer::Eye_Anim_2,  &LevelLayer::Eye_Anim_3,  &LevelLayer::Eye_Anim_4,
-        &LevelLayer::Eye_Anim_5,  &LevelLayer::Eye_Anim_6,  &LevelLayer::Eye_Anim_7,
-        &LevelLayer::Eye_Anim_8,  &LevelLayer::Eye_Anim_9,  &LevelLayer::Eye_Anim_10,
-        &LevelLayer::Eye_Anim_11, &LevelLayer::Eye_Anim_12, &LevelLayer::Eye_Anim_13,
+        &LevelLayer::Eye_Anim_2,  &LevelLayer::Eye_Anim_3,  &LevelLayer::Eye_Anim_4,  &LevelLayer::Eye_Anim_5,
+        &LevelLayer::Eye_Anim_6,  &LevelLayer::Eye_Anim_7,  &LevelLayer::Eye_Anim_8,  &LevelLayer::Eye_Anim_9,
+        &LevelLayer::Eye_Anim_10, &LevelLayer::Eye_Anim_11, &LevelLayer::Eye_Anim_12, &LevelLayer::Eye_Anim_13,
         &LevelLayer::Eye_Anim_14, &LevelLayer::Eye_Anim_15, &LevelLayer::Eye_Anim_16,
     };
     hintEyeBack->setScale(1);
@@ -426,15 +406,14 @@ void LevelLayer::ShowHints() {
 
 void LevelLayer::PausePopup() {
     clickedSound();
-    std::tie(pauseTitle, popupFirstItem) =
-        openPopup({.title = "Pause_po.png",
-                   .titleName = "pauseTitle",
-                   .titleZ = 51,
-                   .button = "play.png",
-                   .buttonName = "popupFirstItem",
-                   .buttonAt = layout::kPopupResume,
-                   .menuZ = 51},
-                  &LevelLayer::ResumeBtnClicked);
+    std::tie(pauseTitle, popupFirstItem) = openPopup({.title = "Pause_po.png",
+                                                      .titleName = "pauseTitle",
+                                                      .titleZ = 51,
+                                                      .button = "play.png",
+                                                      .buttonName = "popupFirstItem",
+                                                      .buttonAt = layout::kPopupResume,
+                                                      .menuZ = 51},
+                                                     &LevelLayer::ResumeBtnClicked);
     engine::Director::get().pause();
     pauseListeners();
 }
@@ -449,9 +428,7 @@ void LevelLayer::ResumeBtnClicked(engine::ImageButton*) {
     resumeListeners();
 }
 
-void LevelLayer::HomePopup() {
-    engine::Director::get().replaceScene(HelloWorld::createScene(), 0.5);
-}
+void LevelLayer::HomePopup() { engine::Director::get().replaceScene(HelloWorld::createScene(), 0.5); }
 
 void LevelLayer::SoundBtnClicked() {
     engine::Audio& audio = engine::Director::get().audio();

@@ -83,8 +83,8 @@ public:
     engine::Vec2 touchLocation{};
     float designScaleX = 0;
     float designScaleY = 0;
-    int groupFound = 0;   // finds among objects 1-5; layout::kSecondGroupActive once the second group is active
-    int foundTotal = 0;   // finds among objects 6-10; 5 completes the level
+    int groupFound = 0;  // finds among objects 1-5; layout::kSecondGroupActive once the second group is active
+    int foundTotal = 0;  // finds among objects 6-10; 5 completes the level
     int secondsLeft = 0;
     int timeSeconds = 0;
     int timeMinutes = 0;
@@ -137,8 +137,8 @@ private:
         int menuZ;
     };
     // Backdrop, title, button and menu; returns the title and the button.
-    std::pair<engine::Sprite*, engine::ImageButton*> openPopup(
-        const Popup& popup, void (LevelLayer::*onClick)(engine::ImageButton*));
+    std::pair<engine::Sprite*, engine::ImageButton*> openPopup(const Popup& popup,
+                                                               void (LevelLayer::*onClick)(engine::ImageButton*));
 
     int level_;
     const LevelContent* content_ = nullptr;

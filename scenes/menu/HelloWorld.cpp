@@ -21,9 +21,7 @@ constexpr const char* kTag = "HelloWorld";
 
 std::unique_ptr<Scene> HelloWorld::createScene() { return sceneWithLayer<HelloWorld>(kTag); }
 
-Vec2 HelloWorld::design(float x, float y) const {
-    return designToVisible(visibleSize, {x, y});
-}
+Vec2 HelloWorld::design(float x, float y) const { return designToVisible(visibleSize, {x, y}); }
 
 bool HelloWorld::init() {
     if (!Layer::init()) return false;
@@ -49,8 +47,8 @@ bool HelloWorld::init() {
     titleSprite->setPosition(design(303, 1249));
     titleSprite->setScale(designScaleX, designScaleY);
     titleSprite->runAction(backInOut(moveTo(1.5, design(303, 481))));
-    titleSprite->runAction(repeatForever(sequence(scaleTo(2.0, 0.9f * designScaleX, 0.9f * designScaleY),
-                                                  scaleTo(2.0, designScaleX, designScaleY))));
+    titleSprite->runAction(repeatForever(
+        sequence(scaleTo(2.0, 0.9f * designScaleX, 0.9f * designScaleY), scaleTo(2.0, designScaleX, designScaleY))));
     titleSprite->runAction(repeatForever(sequence(rotateTo(0.5, 2), rotateTo(0.5, -2))));
 
     characterSprite = addChild(Sprite::create("character.png"), 1);
@@ -88,8 +86,8 @@ bool HelloWorld::onTouchBegan(const Touch& touch) {
     convertTouch(touch);
     if (playButton->boundingBox().contains(touchLocation)) {
         if (MUSIC == 1) Director::get().audio().playEffect("Button Tap.wav", 1.0f, 0.0f, 1.0f);
-        playButton->runAction(sequence(scaleTo(0.2, 1.1f * designScaleX, 1.1f * designScaleY),
-                                       scaleTo(0.2, designScaleX, designScaleY)));
+        playButton->runAction(
+            sequence(scaleTo(0.2, 1.1f * designScaleX, 1.1f * designScaleY), scaleTo(0.2, designScaleX, designScaleY)));
         Director::get().replaceScene(Level_Screen::createScene(), 0.5);
     }
     return true;

@@ -52,8 +52,8 @@ bool Level_Screen::init() {
         sprite->setScale(designScaleX, designScaleY);
         return sprite;
     };
-    backgroundSprite = add("levelscreen_bg.png", "backgroundSprite",
-                           {visibleSize.width / 2, visibleSize.height / 2}, 0);
+    backgroundSprite =
+        add("levelscreen_bg.png", "backgroundSprite", {visibleSize.width / 2, visibleSize.height / 2}, 0);
     returnButton = add("btn_back.png", "returnButton", design(layout::kSelectReturn), 0);
     pageNextButton = add("levelscreen_next_btn.png", "pageNextButton", design(layout::kSelectNext), 5);
     pageBackButton = add("levelscreen_back_btn.png", "pageBackButton", design(layout::kSelectBack), 5);
@@ -83,8 +83,8 @@ void Level_Screen::Sound_Click() {
 }
 
 void Level_Screen::pulse(Sprite* button) {
-    button->runAction(sequence(scaleTo(0.2, 0.9f * designScaleX, 0.9f * designScaleY),
-                               scaleTo(0.2, designScaleX, designScaleY)));
+    button->runAction(
+        sequence(scaleTo(0.2, 0.9f * designScaleX, 0.9f * designScaleY), scaleTo(0.2, designScaleX, designScaleY)));
 }
 
 void Level_Screen::showInSlots(int first) {

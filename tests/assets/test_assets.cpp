@@ -39,16 +39,26 @@ struct PictureLimit {
 
 std::vector<PictureLimit> pictures() {
     std::vector<PictureLimit> all = {
-        {"pnl_frame.png", 1024, 130},       {"home_btn.png", 72, 72},
-        {"pause_btn.png", 72, 72},          {"sound_on_btn.png", 72, 72},
-        {"sound_off_btn.png", 72, 72},      {"popup_background.png", 700, 480},
-        {"Levle-Completed_po.png", 700, 480}, {"Game-Over_po.png", 700, 480},
-        {"Pause_po.png", 700, 480},         {"continue.png", 240, 90},
-        {"restart.png", 240, 90},           {"play.png", 240, 90},
-        {"mainscreen_bg.png", 1024, 768},   {"title.png", 1024, 768},
-        {"character.png", 1024, 768},       {"mainscreen_play.png", 300, 120},
-        {"levelscreen_bg.png", 1024, 768},  {"btn_back.png", 86, 86},
-        {"levelscreen_next_btn.png", 86, 86}, {"levelscreen_back_btn.png", 86, 86},
+        {"pnl_frame.png", 1024, 130},
+        {"home_btn.png", 72, 72},
+        {"pause_btn.png", 72, 72},
+        {"sound_on_btn.png", 72, 72},
+        {"sound_off_btn.png", 72, 72},
+        {"popup_background.png", 700, 480},
+        {"Levle-Completed_po.png", 700, 480},
+        {"Game-Over_po.png", 700, 480},
+        {"Pause_po.png", 700, 480},
+        {"continue.png", 240, 90},
+        {"restart.png", 240, 90},
+        {"play.png", 240, 90},
+        {"mainscreen_bg.png", 1024, 768},
+        {"title.png", 1024, 768},
+        {"character.png", 1024, 768},
+        {"mainscreen_play.png", 300, 120},
+        {"levelscreen_bg.png", 1024, 768},
+        {"btn_back.png", 86, 86},
+        {"levelscreen_next_btn.png", 86, 86},
+        {"levelscreen_back_btn.png", 86, 86},
     };
     for (int i = 1; i <= 16; ++i) all.push_back({numbered("hint_%02d.png", i), 100, 100});
     for (int i = 1; i <= 10; ++i) all.push_back({numbered("levelscreen_level_%02d.png", i), 300, 300});
@@ -64,7 +74,7 @@ std::vector<PictureLimit> pictures() {
 }
 
 const char* const kParticles[] = {"Star.plist", "right.plist", "right2.plist", "star_color_bg.plist"};
-const char* const kSounds[] = {"Button Tap.wav",   "Correct_tap.mp3", "Wrong_tap.wav", "Level_Finish.mp3",
+const char* const kSounds[] = {"Button Tap.wav",    "Correct_tap.mp3", "Wrong_tap.wav", "Level_Finish.mp3",
                                "magical_stars.mp3", "fire.mp3",        "news_intro.mp3"};
 
 class Assets : public ::testing::Test {
@@ -172,8 +182,8 @@ Pixels readPixels(const std::string& name) {
     p.height = s->h;
     p.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
     for (int y = 0; y < s->h; ++y)
-        std::memcpy(&p.rgba[static_cast<std::size_t>(y) * s->w * 4], static_cast<unsigned char*>(s->pixels) + y * s->pitch,
-                    static_cast<std::size_t>(s->w) * 4);
+        std::memcpy(&p.rgba[static_cast<std::size_t>(y) * s->w * 4],
+                    static_cast<unsigned char*>(s->pixels) + y * s->pitch, static_cast<std::size_t>(s->w) * 4);
     SDL_FreeSurface(s);
     return p;
 }
@@ -181,8 +191,7 @@ Pixels readPixels(const std::string& name) {
 // Relative luminance (WCAG) of sRGB channels in 0..1.
 double luminance(const double rgb[3]) {
     double lin[3];
-    for (int c = 0; c < 3; ++c)
-        lin[c] = rgb[c] <= 0.04045 ? rgb[c] / 12.92 : std::pow((rgb[c] + 0.055) / 1.055, 2.4);
+    for (int c = 0; c < 3; ++c) lin[c] = rgb[c] <= 0.04045 ? rgb[c] / 12.92 : std::pow((rgb[c] + 0.055) / 1.055, 2.4);
     return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
 }
 

@@ -3,11 +3,11 @@
 // output, the native log (and any JNI check warning) on standard error.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "engine/TestFiles.h"
@@ -84,8 +84,9 @@ constexpr const char* kMissing = "Static Method Not Available in Java Class.. Pl
 TEST(BridgeJvm, EachOperationCallsItsOwnHostMethodOnce) {
     const JavaRun run = bridgeCheck("counting");
     expectClean(run);
-    EXPECT_TRUE(run.has("counts isInterstitialAvailable=1 showInterstitial=1 showTopBanner=1 "
-                        "showBottomBanner=1 bannerEnabled=1 BackButtonClicked=1\n"))
+    EXPECT_TRUE(
+        run.has("counts isInterstitialAvailable=1 showInterstitial=1 showTopBanner=1 "
+                "showBottomBanner=1 bannerEnabled=1 BackButtonClicked=1\n"))
         << run.output;
     EXPECT_EQ(run.logLines(kBefore), 1);
     EXPECT_EQ(run.logLines(kCalled), 1);
@@ -117,10 +118,12 @@ TEST(BridgeJvm, MissingHostMethodsDoNothingAndAnswerFalse) {
         const char* scenario;
         const char* lookup;  // in the lookup's log line
     };
-    for (const Case& c : {Case{"empty", "not found"}, Case{"missing-class", "host class org/hiddenten/test/NoSuchHost not found"},
-                          Case{"broken-class", "host class org/hiddenten/test/BrokenInitHost can't be loaded: "
-                                               "java.lang.ExceptionInInitializerError, caused by "
-                                               "java.lang.IllegalStateException: ad library missing"}}) {
+    for (const Case& c :
+         {Case{"empty", "not found"}, Case{"missing-class", "host class org/hiddenten/test/NoSuchHost not found"},
+          Case{"broken-class",
+               "host class org/hiddenten/test/BrokenInitHost can't be loaded: "
+               "java.lang.ExceptionInInitializerError, caused by "
+               "java.lang.IllegalStateException: ad library missing"}}) {
         const char* scenario = c.scenario;
         SCOPED_TRACE(scenario);
         const JavaRun run = bridgeCheck(scenario);
@@ -154,8 +157,9 @@ TEST(BridgeJvm, ExceptionInHostMethodIsClearedLoggedAndTheNextCallWorks) {
 TEST(BridgeJvm, TenThousandRoundsLeaveNoLocalReferenceBehind) {
     const JavaRun run = bridgeCheck("many", {"10000"});
     expectClean(run);
-    EXPECT_TRUE(run.has("counts isInterstitialAvailable=10000 showInterstitial=10000 showTopBanner=10000 "
-                        "showBottomBanner=10000 bannerEnabled=10000 BackButtonClicked=10000\n"))
+    EXPECT_TRUE(
+        run.has("counts isInterstitialAvailable=10000 showInterstitial=10000 showTopBanner=10000 "
+                "showBottomBanner=10000 bannerEnabled=10000 BackButtonClicked=10000\n"))
         << run.output;
     EXPECT_TRUE(run.has("touched=0\n")) << run.output;
 }
@@ -168,13 +172,13 @@ TEST(GameLibraryJvm, JavaHostPlaysThroughTheScenesAndCountsHostCalls) {
     const JavaRun run = runJava("org.hiddenten.test.GameDriver", {GAME_LIBRARY, ASSET_DIR, store});
     expectClean(run);
     EXPECT_EQ(run.linesStarting("[main]").size(), 1u) << run.output;
-    const std::vector<std::string> scenes{
-        "scene HelloWorld",   "scene Level_Screen",  "scene HelloWorld",   "scene Level_Screen",
-        "scene LevelScreen_7", "scene HelloWorld",   "scene Level_Screen", "scene LevelScreen_3",
-        "scene HelloWorld"};
+    const std::vector<std::string> scenes{"scene HelloWorld",   "scene Level_Screen",  "scene HelloWorld",
+                                          "scene Level_Screen", "scene LevelScreen_7", "scene HelloWorld",
+                                          "scene Level_Screen", "scene LevelScreen_3", "scene HelloWorld"};
     EXPECT_EQ(run.linesStarting("scene "), scenes) << run.output;
-    EXPECT_TRUE(run.has("counts isInterstitialAvailable=0 showInterstitial=3 showTopBanner=0 "
-                        "showBottomBanner=0 bannerEnabled=0 BackButtonClicked=3\n"))
+    EXPECT_TRUE(
+        run.has("counts isInterstitialAvailable=0 showInterstitial=3 showTopBanner=0 "
+                "showBottomBanner=0 bannerEnabled=0 BackButtonClicked=3\n"))
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(store)) << "reading the store must not write it";
 }

@@ -42,18 +42,18 @@ struct Layout {
 };
 
 std::string cycleScript(const Layout& at) {
-    std::string s = "wait 2\n" + at.tap(170, 227);      // title: play, once it has come in
-    s += "wait 1\n" + at.tap(632, 112);                 // level select: next page
-    s += "wait 0.3\n" + at.tap(541, 399);               // slot 2 of page 2: level 7
-    s += "wait 3\n";                                    // fade, thumbnails bounce in
+    std::string s = "wait 2\n" + at.tap(170, 227);  // title: play, once it has come in
+    s += "wait 1\n" + at.tap(632, 112);             // level select: next page
+    s += "wait 0.3\n" + at.tap(541, 399);           // slot 2 of page 2: level 7
+    s += "wait 3\n";                                // fade, thumbnails bounce in
     const LevelContent& level = levelContent(7);
     for (int k = 0; k < 10; ++k) {
         s += at.tap(level.objects[k].designX, level.objects[k].designY) + "wait 0.3\n";
-        if (k == 4) s += "wait 1.2\n";                  // the second group comes in
+        if (k == 4) s += "wait 1.2\n";  // the second group comes in
     }
-    s += "wait 1.5\nstate\n" + at.tap(512, 280);        // completion popup: continue
-    s += "wait 1\n" + at.tap(840, 494);                 // slot 3 of page 1: level 3
-    s += "wait 1.5\n" + at.tap(814.511841, 75.50779);   // home
+    s += "wait 1.5\nstate\n" + at.tap(512, 280);       // completion popup: continue
+    s += "wait 1\n" + at.tap(840, 494);                // slot 3 of page 1: level 3
+    s += "wait 1.5\n" + at.tap(814.511841, 75.50779);  // home
     s += "wait 1\nstate\nquit\n";
     return s;
 }
@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, FullCycle,
 
 TEST(LevelScript, LevelOnePlaysToCompletionThroughTheProgram) {
     const fs::path dir = workDir("level1");
-    ASSERT_EQ(run(dir, "--headless --level 1 --script '" E2E_SCRIPT_DIR "/level1_complete.txt' --trace trace.jsonl"), 0);
+    ASSERT_EQ(run(dir, "--headless --level 1 --script '" E2E_SCRIPT_DIR "/level1_complete.txt' --trace trace.jsonl"),
+              0);
     const auto trace = lines(dir / "trace.jsonl");
     EXPECT_EQ(count(trace, "\"op\":\"play\",\"file\":\"Correct_tap.mp3\""), 10);
     EXPECT_EQ(count(trace, "\"op\":\"play\",\"file\":\"Level_Finish.mp3\""), 1);

@@ -49,8 +49,8 @@ protected:
     // Runs the program in the test's folder; `env` goes before it (VAR=value ...).
     Result run(const std::string& args, const std::string& env = "",
                const std::string& program = HIDDEN_TEN_EXE) const {
-        std::string cmd = "cd '" + dir_.string() + "' && " + env + " '" + program + "' " + args +
-                          " > out.txt 2> err.txt < /dev/null";
+        std::string cmd =
+            "cd '" + dir_.string() + "' && " + env + " '" + program + "' " + args + " > out.txt 2> err.txt < /dev/null";
         int raw = std::system(cmd.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -179,8 +179,9 @@ TEST_F(Program, KeepShapeShowsTheDesignUndistortedAndMapsTouchesIntoIt) {
         {"stretch", "\"position\":[832,384],\"scale\":[1.625,1]", "\"score\":-5,\"secondsLeft\":60,\"groupFound\":0"},
     };
     for (const Case& c : cases) {
-        Result r = run(std::string("--headless --size 1560x720 --level 1 --store store.txt --trace trace.jsonl --shape ") +
-                       c.shape + " --script tap.txt");
+        Result r =
+            run(std::string("--headless --size 1560x720 --level 1 --store store.txt --trace trace.jsonl --shape ") +
+                c.shape + " --script tap.txt");
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string trace = readAll(file("trace.jsonl"));
         const auto second = trace.rfind("\"event\":\"state\"");
@@ -286,11 +287,11 @@ TEST_F(Program, AnInstalledProgramFindsItsAssetsBesideItself) {
 }
 
 TEST_F(Program, BadCommandLinesExitTwoWithOneLine) {
-    for (const char* args : {"--bogus", "--size 100", "--level 11", "--script", "--frames -1", "extra",
-                             "--script missing.txt", "--script .", "--script /dev/zero", "--assets nowhere",
-                             // A screenshot folder that can't be made (aborted with 134 before).
-                             "--headless --autoplay --screenshots /dev/null/shots",
-                             "--headless --autoplay --screenshots /dev/null"}) {
+    for (const char* args :
+         {"--bogus", "--size 100", "--level 11", "--script", "--frames -1", "extra", "--script missing.txt",
+          "--script .", "--script /dev/zero", "--assets nowhere",
+          // A screenshot folder that can't be made (aborted with 134 before).
+          "--headless --autoplay --screenshots /dev/null/shots", "--headless --autoplay --screenshots /dev/null"}) {
         Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err.rfind("hidden-ten: ", 0), 0u) << args << ": " << r.err;
@@ -355,8 +356,9 @@ TEST_F(Program, StopSignalsEndTheRunWithWholeFiles) {
 
 TEST_F(Program, WindowOnAVirtualDisplayTakesScreenshots) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    write("window.txt", "wait 1\ntap 300 300\nwait 0.5\nscreenshot window.png\nresize 640 480\nframes 2\n"
-                        "screenshot resized.png\nquit\n");
+    write("window.txt",
+          "wait 1\ntap 300 300\nwait 0.5\nscreenshot window.png\nresize 640 480\nframes 2\n"
+          "screenshot resized.png\nquit\n");
     // The X11 and GL libraries under SDL keep some allocations to the end of the
     // process; leaks of our own code are checked by the offscreen and headless runs.
     Result r = run("--size 800x600 --store store.txt --script window.txt",
@@ -442,7 +444,8 @@ TEST_F(Program, AKilledRunLeavesARecordingThatReplays) {
 
 TEST_F(Program, ARecordingThatCannotBeWrittenFailsTheRun) {
     const std::pair<const char*, const char*> cases[] = {
-        {"no-such-folder/rec.txt", "hidden-ten: can't write recording no-such-folder/rec.txt: No such file or directory\n"},
+        {"no-such-folder/rec.txt",
+         "hidden-ten: can't write recording no-such-folder/rec.txt: No such file or directory\n"},
         {"/dev/full", "hidden-ten: can't write recording /dev/full: No space left on device\n"},
     };
     for (const auto& [path, message] : cases) {
@@ -483,8 +486,9 @@ TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {
 // ends with a finger down just ends; another version's recording still plays, with
 // a warning.
 TEST_F(Program, ARecordingsHeaderHoldsUnlessTheCommandLineSaysOtherwise) {
-    write("rec.txt", "# hidden-ten recording, version 0.9: --size 1366x768 --level 3\nframes 2\nstate\n"
-                     "down 100 100 1\nstep 16000 3\n");
+    write("rec.txt",
+          "# hidden-ten recording, version 0.9: --size 1366x768 --level 3\nframes 2\nstate\n"
+          "down 100 100 1\nstep 16000 3\n");
     const std::pair<const char*, const char*> cases[] = {
         {"", "\"scene\":\"LevelScreen_3\""},
         {"--level 5", "\"scene\":\"LevelScreen_5\""},

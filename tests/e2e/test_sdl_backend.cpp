@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -231,9 +231,9 @@ TEST_F(Offscreen, HugeAndBrokenTrianglesDrawThroughTheRenderer) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* what;
-        float size;     // the quad's width and height
-        float brokenX;  // its first corner's x, when not a number
-        Rgb shown;      // all over the frame
+        float size;           // the quad's width and height
+        float brokenX;        // its first corner's x, when not a number
+        Rgb shown;            // all over the frame
         bool checked = true;  // at 3e38 a float has no precision left at the frame's scale
     };
     const Case cases[] = {
@@ -247,7 +247,8 @@ TEST_F(Offscreen, HugeAndBrokenTrianglesDrawThroughTheRenderer) {
         SCOPED_TRACE(c.what);
         // Red on its left half, blue on its right; the frame sits at three quarters
         // of its width, in the blue.
-        std::vector<Vertex> v = quad(-0.75f * c.size, -0.5f * c.size, 0.25f * c.size, 0.5f * c.size, {255, 255, 255}, 255);
+        std::vector<Vertex> v =
+            quad(-0.75f * c.size, -0.5f * c.size, 0.25f * c.size, 0.5f * c.size, {255, 255, 255}, 255);
         if (std::isnan(c.brokenX)) v[0].x = c.brokenX;
         backend->beginFrame();
         renderer.drawTriangles(pic.get(), engine::Affine{}, v.data(), 4, kQuadIndices, 6);

@@ -35,17 +35,34 @@ TEST_F(ActionTest, FiniteActionsEndExactlyOnTheirTargetsOnTheirLastFrame) {
     };
     auto moved = [](const Node& n) { EXPECT_EQ(n.position(), (engine::Vec2{233, 52})); };
     const Case cases[] = {
-        {"moveTo", [] { return engine::moveTo(1.0, {233, 52}); }, 60, moved},
-        {"bounceOut moveTo", [] { return engine::bounceOut(engine::moveTo(1.3, {233, 52})); }, 78, moved},
-        {"backInOut moveTo", [] { return engine::backInOut(engine::moveTo(1.5, {233, 52})); }, 90, moved},
+        {"moveTo",
+         [] {
+             return engine::moveTo(1.0, {233, 52});
+         },
+         60, moved},
+        {"bounceOut moveTo",
+         [] {
+             return engine::bounceOut(engine::moveTo(1.3, {233, 52}));
+         },
+         78, moved},
+        {"backInOut moveTo",
+         [] {
+             return engine::backInOut(engine::moveTo(1.5, {233, 52}));
+         },
+         90, moved},
         {"scaleTo", [] { return engine::scaleTo(0.2, 1.1f * 0.7f, 1.1f); }, 12,
          [](const Node& n) {
              EXPECT_EQ(n.scaleX(), 1.1f * 0.7f);
              EXPECT_EQ(n.scaleY(), 1.1f);
          }},
-        {"rotateTo", [] { return engine::rotateTo(0.5, -2); }, 30, [](const Node& n) { EXPECT_EQ(n.rotation(), -2.0f); }},
+        {"rotateTo", [] { return engine::rotateTo(0.5, -2); }, 30,
+         [](const Node& n) { EXPECT_EQ(n.rotation(), -2.0f); }},
         {"fadeOut", [] { return engine::fadeOut(0.3); }, 18, [](const Node& n) { EXPECT_EQ(n.opacity(), 0); }},
-        {"sequence move, fade 0", [] { return engine::sequence(engine::moveTo(0.5, {233, 52}), engine::fadeOut(0)); }, 30,
+        {"sequence move, fade 0",
+         [] {
+             return engine::sequence(engine::moveTo(0.5, {233, 52}), engine::fadeOut(0));
+         },
+         30,
          [](const Node& n) {
              EXPECT_EQ(n.position(), (engine::Vec2{233, 52}));
              EXPECT_EQ(n.opacity(), 0);
@@ -98,16 +115,25 @@ TEST_F(ActionTest, EasedActionsFollowTheirCurvesPastTheEndPoints) {
     auto sx = [](const Node& n) { return n.scaleX(); };
     auto angle = [](const Node& n) { return n.rotation(); };
     const Case cases[] = {
-        {"backInOut moveTo", [] { return engine::backInOut(engine::moveTo(1.0, {100, 0})); }, 1.0,
-         backInOutReference, 0, 100, x},
-        {"title's backInOut moveTo", [] { return engine::backInOut(engine::moveTo(1.5, {303, 0})); }, 1.5,
-         backInOutReference, 0, 303, x},
-        {"backInOut scaleTo", [] { return engine::backInOut(engine::scaleTo(1.0, 2, 2)); }, 1.0,
-         backInOutReference, 1, 2, sx},
-        {"backInOut rotateTo", [] { return engine::backInOut(engine::rotateTo(1.0, 90)); }, 1.0,
-         backInOutReference, 0, 90, angle},
-        {"bounceOut moveTo", [] { return engine::bounceOut(engine::moveTo(1.0, {100, 0})); }, 1.0,
-         bounceOutReference, 0, 100, x},
+        {"backInOut moveTo",
+         [] {
+             return engine::backInOut(engine::moveTo(1.0, {100, 0}));
+         },
+         1.0, backInOutReference, 0, 100, x},
+        {"title's backInOut moveTo",
+         [] {
+             return engine::backInOut(engine::moveTo(1.5, {303, 0}));
+         },
+         1.5, backInOutReference, 0, 303, x},
+        {"backInOut scaleTo", [] { return engine::backInOut(engine::scaleTo(1.0, 2, 2)); }, 1.0, backInOutReference, 1,
+         2, sx},
+        {"backInOut rotateTo", [] { return engine::backInOut(engine::rotateTo(1.0, 90)); }, 1.0, backInOutReference, 0,
+         90, angle},
+        {"bounceOut moveTo",
+         [] {
+             return engine::bounceOut(engine::moveTo(1.0, {100, 0}));
+         },
+         1.0, bounceOutReference, 0, 100, x},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -108,9 +108,7 @@ TEST(Director, FadeRunsTheIncomingSceneAtOnceAndDropsInput) {
     auto incoming = probeScene(in);
     int incomingTimerFrame = -1;
     ProbeScene* incomingRaw = incoming.get();
-    incoming->pad()->scheduleOnce("early", 0.25, [&](float) {
-        incomingTimerFrame = static_cast<int>(d.frameCount());
-    });
+    incoming->pad()->scheduleOnce("early", 0.25, [&](float) { incomingTimerFrame = static_cast<int>(d.frameCount()); });
     d.replaceScene(std::move(incoming), 0.5);
     const auto startFrame = d.frameCount();
 
@@ -242,12 +240,9 @@ TEST(Director, TouchConversionFromWindowToDesign) {
         Vec2 world;
     };
     const Case cases[] = {
-        {{1024, 768}, {0, 0}, {0, 768}},
-        {{1024, 768}, {512, 384}, {512, 384}},
-        {{1024, 768}, {1024, 768}, {1024, 0}},
-        {{2048, 1536}, {200, 1536}, {100, 0}},
-        {{1366, 768}, {1366, 0}, {1366, 768}},
-        {{1920, 1080}, {960, 540}, {683, 384}},
+        {{1024, 768}, {0, 0}, {0, 768}},       {{1024, 768}, {512, 384}, {512, 384}},
+        {{1024, 768}, {1024, 768}, {1024, 0}}, {{2048, 1536}, {200, 1536}, {100, 0}},
+        {{1366, 768}, {1366, 0}, {1366, 768}}, {{1920, 1080}, {960, 540}, {683, 384}},
         {{768, 1024}, {384, 1024}, {288, 0}},
     };
     for (const Case& c : cases) {

@@ -24,8 +24,8 @@ double backInOutReference(double x) {
 TEST(Easing, BothCurvesMatchThePublishedFormulasAtSamplePoints) {
     // The points either side of the bounce arcs' joins and the back curve's overshoot
     // regions are where a wrong constant shows.
-    const double points[] = {0,     0.05,  0.1,   0.2,   0.25,  0.3,         1 / 2.75, 0.4,  0.5,
-                             0.6,   0.7,   2 / 2.75, 0.75, 0.8, 2.5 / 2.75, 0.9,      0.95, 0.99, 1};
+    const double points[] = {0,   0.05,     0.1,  0.2, 0.25,       0.3, 1 / 2.75, 0.4,  0.5, 0.6,
+                             0.7, 2 / 2.75, 0.75, 0.8, 2.5 / 2.75, 0.9, 0.95,     0.99, 1};
     for (double t : points) {
         SCOPED_TRACE(t);
         EXPECT_NEAR(engine::easeBounceOut(static_cast<float>(t)), bounceOutReference(t), 2e-6);
@@ -50,7 +50,8 @@ TEST(Easing, EndpointsAreExactAndBackInOutOvershootsBothWays) {
     }
     EXPECT_NEAR(low, -0.0999, 1e-3);
     EXPECT_NEAR(high, 1.0999, 1e-3);
-    for (float t : {0.1f, 0.2f, 0.35f}) EXPECT_NEAR(engine::easeBackInOut(t) + engine::easeBackInOut(1 - t), 1.0f, 1e-5);
+    for (float t : {0.1f, 0.2f, 0.35f})
+        EXPECT_NEAR(engine::easeBackInOut(t) + engine::easeBackInOut(1 - t), 1.0f, 1e-5);
 
     // Bounce-out never leaves [0, 1] and touches 1 at each arc's end.
     for (int i = 0; i <= 1000; ++i) {

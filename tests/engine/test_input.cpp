@@ -63,8 +63,8 @@ TEST_F(DispatchTest, OnlyClaimersGetTheRestAndSwallowingHidesTheTouch) {
     Node* b = node(scene, "b");
     Node* c = node(scene, "c");
     listen(a, true, false);
-    listen(b, true, true);   // swallows: a never sees the touch
-    listen(c, false, false); // declines: gets nothing more
+    listen(b, true, true);    // swallows: a never sees the touch
+    listen(c, false, false);  // declines: gets nothing more
     run.down(5, 5);
     run.move(6, 6);
     run.up(6, 6);

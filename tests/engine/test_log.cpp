@@ -11,7 +11,9 @@ namespace {
 struct LogTest : ::testing::Test {
     std::vector<std::pair<std::string, std::string>> seen;
     void SetUp() override {
-        engine::setLogObserver([this](const std::string& tag, const std::string& text) { seen.push_back({tag, text}); });
+        engine::setLogObserver([this](const std::string& tag, const std::string& text) {
+            seen.push_back({tag, text});
+        });
     }
     void TearDown() override {
         engine::setLogObserver({});

@@ -51,7 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"90 clockwise about the corner", {0, 0}, {100, 50}, {0, 0}, 1, 1, 90, {0, -100, 50, 100}},
         BoxCase{"-90 turns the other way", {0, 0}, {100, 50}, {0, 0}, 1, 1, -90, {-50, 0, 50, 100}},
         BoxCase{"90 about the centre", {0.5f, 0.5f}, {100, 50}, {200, 100}, 1, 1, 90, {175, 50, 50, 100}},
-        BoxCase{"45 about the centre", {0.5f, 0.5f}, {100, 100}, {0, 0}, 1, 1, 45,
+        BoxCase{"45 about the centre",
+                {0.5f, 0.5f},
+                {100, 100},
+                {0, 0},
+                1,
+                1,
+                45,
                 {-70.7107f, -70.7107f, 141.4214f, 141.4214f}},
         BoxCase{"rotation and scale", {0.5f, 0.5f}, {100, 50}, {0, 0}, 2, 1, 90, {-25, -100, 50, 200}}));
 
@@ -61,8 +67,8 @@ TEST(Rect, ContainsCountsEdgesAsInside) {
         Vec2 p;
         bool inside;
     };
-    const Case cases[] = {{{25, 40}, true},     {{10, 20}, true},     {{40, 60}, true},
-                          {{10, 60}, true},     {{40, 20}, true},     {{9.999f, 40}, false},
+    const Case cases[] = {{{25, 40}, true},       {{10, 20}, true},       {{40, 60}, true},
+                          {{10, 60}, true},       {{40, 20}, true},       {{9.999f, 40}, false},
                           {{40.001f, 40}, false}, {{25, 19.999f}, false}, {{25, 60.001f}, false}};
     for (const Case& c : cases) EXPECT_EQ(r.contains(c.p), c.inside) << c.p.x << "," << c.p.y;
     // A box of scale 0 still contains its own point.

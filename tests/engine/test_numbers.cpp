@@ -28,10 +28,38 @@ std::string ours(F v) {
 }
 
 TEST(Numbers, PrintsWhatToCharsPrints) {
-    const double table[] = {0.0, -0.0, 1, -1, 0.1, 0.5, 1.5, 2.0 / 3, 1234.5, 100000, 1e5 + 1, 123456789012345678.0,
-                            1e20, 1e21, 1e-5, 1e-4, 0.001, 0.00012, 16.667, 0.016667, 3.0, 512, 384.25, 1e300,
-                            5e-324, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-                            9007199254740993.0, 0.3, 1e22, 1e23, 123e-10};
+    const double table[] = {0.0,
+                            -0.0,
+                            1,
+                            -1,
+                            0.1,
+                            0.5,
+                            1.5,
+                            2.0 / 3,
+                            1234.5,
+                            100000,
+                            1e5 + 1,
+                            123456789012345678.0,
+                            1e20,
+                            1e21,
+                            1e-5,
+                            1e-4,
+                            0.001,
+                            0.00012,
+                            16.667,
+                            0.016667,
+                            3.0,
+                            512,
+                            384.25,
+                            1e300,
+                            5e-324,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::min(),
+                            9007199254740993.0,
+                            0.3,
+                            1e22,
+                            1e23,
+                            123e-10};
     for (double v : table) {
         EXPECT_EQ(ours(v), standard(v)) << "double " << v;
         EXPECT_EQ(ours(-v), standard(-v)) << "double " << -v;
@@ -74,10 +102,13 @@ TEST(Numbers, NonFiniteValuesHaveWords) {
 }
 
 TEST(Numbers, ParsesWhatFromCharsParses) {
-    const char* table[] = {"0", "-0", "1", "-1", "1.5", ".5", "1.", "-.5", "1e3", "1E3", "1e+3", "1e-3", "2.5e10",
-                           "0.016667", "00012", "123456789012345678901234567890", "1e308", "1e309", "-1e309",
-                           "1e-320", "1e-400", "", "-", ".", "+1", " 1", "1 ", "1e", "1e+", "e5", "0x10", "1.2.3",
-                           "1,5", "12a", "--1", "inf", "-INF", "Infinity", "nan", "NaN", "infin", "1e5x"};
+    const char* table[] = {
+        "0",     "-0",    "1",      "-1",     "1.5",    ".5",       "1.",    "-.5",
+        "1e3",   "1E3",   "1e+3",   "1e-3",   "2.5e10", "0.016667", "00012", "123456789012345678901234567890",
+        "1e308", "1e309", "-1e309", "1e-320", "1e-400", "",         "-",     ".",
+        "+1",    " 1",    "1 ",     "1e",     "1e+",    "e5",       "0x10",  "1.2.3",
+        "1,5",   "12a",   "--1",    "inf",    "-INF",   "Infinity", "nan",   "NaN",
+        "infin", "1e5x"};
     for (const char* text : table) {
         const std::string_view s(text);
         double expected = 42, got = 42;
@@ -88,10 +119,8 @@ TEST(Numbers, ParsesWhatFromCharsParses) {
             EXPECT_EQ(got, 42) << "a failed parse changed the value: \"" << text << '"';
             continue;
         }
-        if (std::isnan(expected))
-            EXPECT_TRUE(std::isnan(got)) << text;
-        else
-            EXPECT_EQ(got, expected) << text;
+        if (std::isnan(expected)) EXPECT_TRUE(std::isnan(got)) << text;
+        else EXPECT_EQ(got, expected) << text;
     }
 }
 

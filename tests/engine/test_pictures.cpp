@@ -30,8 +30,8 @@ TEST(HeadlessBackend, ReadsPictureSizesAndRejectsBrokenFiles) {
         const char* file;
         const char* why;
     };
-    for (const Case& c : {Case{"missing.png", "cannot open"}, Case{"empty.png", "empty"},
-                          Case{"text.png", "not a PNG"}, Case{"short.png", "truncated"}}) {
+    for (const Case& c : {Case{"missing.png", "cannot open"}, Case{"empty.png", "empty"}, Case{"text.png", "not a PNG"},
+                          Case{"short.png", "truncated"}}) {
         error.clear();
         EXPECT_FALSE(backend.loadPicture(dir.file(c.file), error)) << c.file;
         EXPECT_NE(error.find(c.why), std::string::npos) << c.file << ": " << error;

@@ -10,8 +10,8 @@
 #include "engine/Scheduler.h"
 #include "support/HeadlessRun.h"
 
-using engine::Micros;
 using engine::kFrameStep60Hz;
+using engine::Micros;
 
 namespace {
 
@@ -45,7 +45,10 @@ TEST_F(SchedulerTest, RepeatKeepsItsRemainderOverTenMinutesOfFrames) {
     // After every frame n the count must be floor(n * 16667 / interval): a timer that
     // dropped its remainder would fire late once the leftover adds up (0.025 s would
     // fire every 2 frames, 18,000 times instead of 24,000).
-    struct Case { Micros interval; int expectedAfter36000; };
+    struct Case {
+        Micros interval;
+        int expectedAfter36000;
+    };
     const Case cases[] = {{1'000'000, 600}, {25'000, 24'000}, {700'000, 857}, {16'667, 36'000}, {10'000, 60'001}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
@@ -130,7 +133,9 @@ TEST_F(SchedulerTest, TimersAddedByACallbackStartCountingAtTheNextUpdate) {
     scheduler.scheduleOnce(nullptr, "a", 1'000'000, [&](float) {
         fired.push_back({"a", frame});
         scheduler.scheduleOnce(nullptr, "zero", 0, [&](float) { fired.push_back({"zero", frame}); });
-        scheduler.scheduleOnce(nullptr, "oneFrame", kFrameStep60Hz, [&](float) { fired.push_back({"oneFrame", frame}); });
+        scheduler.scheduleOnce(nullptr, "oneFrame", kFrameStep60Hz, [&](float) {
+            fired.push_back({"oneFrame", frame});
+        });
         // A one-shot may request its own key again: it is no longer pending.
         scheduler.scheduleOnce(nullptr, "a", 1'000'000, [&](float) { fired.push_back({"a again", frame}); });
     });

@@ -26,7 +26,9 @@ struct StoreTest : ::testing::Test {
 
     void SetUp() override {
         engine::setLogQuiet(true);
-        engine::setLogObserver([this](const std::string& tag, const std::string& text) { logged.push_back({tag, text}); });
+        engine::setLogObserver([this](const std::string& tag, const std::string& text) {
+            logged.push_back({tag, text});
+        });
     }
     void TearDown() override { engine::setLogObserver({}); }
     std::string file(const char* name) const { return folder.file(name); }
@@ -87,7 +89,11 @@ TEST_F(StoreTest, CorruptFilesReadAsEmptyWithOneLogLineAndStayUntouched) {
         for (char& c : s) c = static_cast<char>(rng() & 0xff);
         return s;
     };
-    struct Case { const char* name; std::string bytes; const char* why; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
     const Case cases[] = {
         {"empty", "", "empty"},
         {"random bytes", noise(4096), ""},

@@ -22,7 +22,10 @@ using engine::JsonWriter;
 namespace {
 
 TEST(JsonWriter, EscapesStrings) {
-    struct Case { std::string in; const char* out; };
+    struct Case {
+        std::string in;
+        const char* out;
+    };
     const Case cases[] = {
         {"plain", R"("plain")"},
         {"say \"hi\"", R"("say \"hi\"")"},
@@ -41,13 +44,18 @@ TEST(JsonWriter, EscapesStrings) {
 }
 
 TEST(JsonWriter, NumbersInShortestRoundTripForm) {
-    struct Case { double in; const char* out; };
+    struct Case {
+        double in;
+        const char* out;
+    };
+    // clang-format off
     const Case doubles[] = {
         {0.5, "0.5"},          {293, "293"},     {390.78125, "390.78125"},       {-0.25, "-0.25"},
         {0, "0"},              {3.000060, "3.00006"}, {0.1, "0.1"},          {1e21, "1e+21"},
         {1.0 / 3, "0.3333333333333333"}, {std::numeric_limits<double>::quiet_NaN(), "null"},
         {std::numeric_limits<double>::infinity(), "null"},
     };
+    // clang-format on
     for (const Case& c : doubles) {
         JsonWriter json;
         json.value(c.in);
@@ -64,12 +72,14 @@ TEST(JsonWriter, NumbersInShortestRoundTripForm) {
 
 TEST(JsonWriter, SeparatesNestedValues) {
     JsonWriter json;
+    // clang-format off
     json.beginObject()
         .key("a").beginArray().value(1).value(2).beginObject().key("b").value(true).endObject().endArray()
         .key("c").beginObject().endObject()
         .key("d").beginArray().endArray()
         .key("e").value("x")
         .endObject();
+    // clang-format on
     EXPECT_EQ(json.str(), R"({"a":[1,2,{"b":true}],"c":{},"d":[],"e":"x"})");
 }
 
@@ -157,15 +167,14 @@ TEST_F(TraceFile, StateLineOfATinyScene) {
 
     const auto all = lines();
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[1],
-              R"({"t":0.050001,"event":"state","scene":"TinyLayer","directorPaused":false,"transition":false,)"
-              R"("globals":{"MUSIC":1,"HINTS":0},"layer":{"score":3},"nodes":[)"
-              R"({"name":"objectSprites[0]","position":[293,194],"scale":[1,1],"rotation":0,"opacity":255,)"
-              R"("visible":true,"z":0,"box":[263,164,60,60]},)"
-              R"({"position":[5,5],"scale":[0,0],"rotation":0,"opacity":0,"visible":false,"z":0,)"
-              R"("box":[268,169,0,0]},)"
-              R"({"position":[0,0],"scale":[1,1],"rotation":0,"opacity":255,"visible":true,"z":5,)"
-              R"("box":[0,0,1024,768]}]})");
+    EXPECT_EQ(all[1], R"({"t":0.050001,"event":"state","scene":"TinyLayer","directorPaused":false,"transition":false,)"
+                      R"("globals":{"MUSIC":1,"HINTS":0},"layer":{"score":3},"nodes":[)"
+                      R"({"name":"objectSprites[0]","position":[293,194],"scale":[1,1],"rotation":0,"opacity":255,)"
+                      R"("visible":true,"z":0,"box":[263,164,60,60]},)"
+                      R"({"position":[5,5],"scale":[0,0],"rotation":0,"opacity":0,"visible":false,"z":0,)"
+                      R"("box":[268,169,0,0]},)"
+                      R"({"position":[0,0],"scale":[1,1],"rotation":0,"opacity":255,"visible":true,"z":5,)"
+                      R"("box":[0,0,1024,768]}]})");
 }
 
 TEST_F(TraceFile, StateBoxesAreInTheLayersSpaceThroughScaleAndRotation) {
@@ -189,8 +198,8 @@ TEST_F(TraceFile, StateBoxesAreInTheLayersSpaceThroughScaleAndRotation) {
     const std::size_t at = line.find(R"("name":"spun")");
     ASSERT_NE(at, std::string::npos);
     float box[4];
-    ASSERT_EQ(std::sscanf(line.c_str() + line.find("\"box\":[", at), "\"box\":[%f,%f,%f,%f]", &box[0], &box[1],
-                          &box[2], &box[3]),
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find("\"box\":[", at), "\"box\":[%f,%f,%f,%f]", &box[0], &box[1], &box[2],
+                          &box[3]),
               4);
     // Content 10 x 20, turned a quarter clockwise (20 wide, 10 high below the origin),
     // doubled, at (100, 100).

@@ -13,12 +13,10 @@ TEST(View, FixedHeightKeepsTheDesignHeightAndWidensToTheFrame) {
         float scale;
     };
     const Case cases[] = {
-        {{1024, 768}, {1024, 768}, 1.0f},
-        {{1366, 768}, {1366, 768}, 1.0f},
-        {{1920, 1080}, {1366, 768}, 1.40625f},   // 1365.33 rounds up
-        {{2560, 1600}, {1229, 768}, 2.0833333f}, // 1228.8 rounds up
-        {{800, 600}, {1024, 768}, 0.78125f},
-        {{768, 1024}, {576, 768}, 1.3333333f},   // exact: no extra column
+        {{1024, 768}, {1024, 768}, 1.0f},        {{1366, 768}, {1366, 768}, 1.0f},
+        {{1920, 1080}, {1366, 768}, 1.40625f},                                           // 1365.33 rounds up
+        {{2560, 1600}, {1229, 768}, 2.0833333f},                                         // 1228.8 rounds up
+        {{800, 600}, {1024, 768}, 0.78125f},     {{768, 1024}, {576, 768}, 1.3333333f},  // exact: no extra column
     };
     for (const Case& c : cases) {
         View view("test", c.frame);
@@ -38,10 +36,10 @@ TEST(View, KeepShapeShowsTheDesignSizeAtOneScale) {
         float scale;
     };
     const Case cases[] = {
-        {{1560, 720}, 0.9375f},   // 19.5:9 phone: bars at the sides
+        {{1560, 720}, 0.9375f},  // 19.5:9 phone: bars at the sides
         {{2532, 1170}, 1.5234375f},
         {{1024, 768}, 1.0f},
-        {{768, 1024}, 0.75f},     // portrait: bars above and below
+        {{768, 1024}, 0.75f},  // portrait: bars above and below
     };
     for (const Case& c : cases) {
         View view("test", c.frame, PictureShape::Keep);

@@ -75,8 +75,9 @@ public:
         while (run.director().frameCount() < n) run.frames(1);
     }
     // A popup's only button.
-    void tapButton(const engine::ImageButton* button) { tapAt(button->nodeToWorldPoint(
-        {button->contentSize().width / 2, button->contentSize().height / 2})); }
+    void tapButton(const engine::ImageButton* button) {
+        tapAt(button->nodeToWorldPoint({button->contentSize().width / 2, button->contentSize().height / 2}));
+    }
 
     // Layer children of a kind, in drawing order.
     template <class T>

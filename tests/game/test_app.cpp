@@ -124,9 +124,15 @@ TEST(GameApplication, GlobalsAreExportedUnderTheirPlainNames) {
         int* address;
     };
     const Case cases[] = {
-        {"MUSIC", &MUSIC},   {"HINTS", &HINTS},         {"SCORE", &SCORE},
-        {"HOUR", &HOUR},     {"MINUTE", &MINUTE},       {"SECOUND", &SECOUND},
-        {"LEVELSELECT", &LEVELSELECT}, {"COMPLTEDLEVEL", &COMPLTEDLEVEL}, {"LCMPLT", &LCMPLT},
+        {"MUSIC", &MUSIC},
+        {"HINTS", &HINTS},
+        {"SCORE", &SCORE},
+        {"HOUR", &HOUR},
+        {"MINUTE", &MINUTE},
+        {"SECOUND", &SECOUND},
+        {"LEVELSELECT", &LEVELSELECT},
+        {"COMPLTEDLEVEL", &COMPLTEDLEVEL},
+        {"LCMPLT", &LCMPLT},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dlsym(RTLD_DEFAULT, c.name), static_cast<void*>(c.address)) << c.name;

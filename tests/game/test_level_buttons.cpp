@@ -51,7 +51,7 @@ TEST(LevelPause, PendingTimersResumeWithTheRestOfTheirTime) {
     for (int k = 0; k < 4; ++k) play.find(k);
     play.pressAt(HeadlessRun::centre(l.objectSprites[4]));  // ShowNextFour: 60 running frames after this
     play.releaseAt(HeadlessRun::centre(l.objectSprites[4]));
-    play.run.frames(20);                                   // 21 running frames
+    play.run.frames(20);  // 21 running frames
     const int countdownBefore = l.secondsLeft;
     play.tapNode(l.pauseButton);
     play.run.wait(4);
@@ -108,8 +108,7 @@ TEST(LevelSound, SwitchingOffStopsEverythingAndOnRestartsTheMusic) {
     play.tapNode(l.soundButton);
     EXPECT_EQ(MUSIC, 1);
     EXPECT_EQ(l.soundButton->picture(), "sound_on_btn.png");
-    EXPECT_EQ(play.audio(),
-              (std::vector<std::string>{"resumeAllEffects", "resumeMusic", "playMusic news_intro.mp3"}));
+    EXPECT_EQ(play.audio(), (std::vector<std::string>{"resumeAllEffects", "resumeMusic", "playMusic news_intro.mp3"}));
     EXPECT_TRUE(play.run.backend().audioLog().back().loop);
 }
 
@@ -140,8 +139,8 @@ private:
 TEST(LevelHome, LeavesForTheTitleSceneAndNothingOfTheLevelRunsAfterwards) {
     LevelPlay play;
     LevelLayer& l = play.layer();
-    play.find(0);                                  // particles and a rising label
-    play.tapAt({76.717323f, 55.540611f});          // the eye's recharge
+    play.find(0);                          // particles and a rising label
+    play.tapAt({76.717323f, 55.540611f});  // the eye's recharge
     play.tapAt(play.blankPoint());
     bool layerGone = false;
     l.addChild(std::make_unique<DestructionFlag>(layerGone));

@@ -15,7 +15,7 @@ TEST(LevelHint, MarksTheFirstUnfoundObjectWithTheStarSoundAndNoClick) {
     EXPECT_EQ(marks[0]->position(), l.objectSprites[1]->position());
     EXPECT_EQ(marks[0]->zOrder(), 2);
     EXPECT_EQ(play.audio(), std::vector<std::string>{"playEffect magical_stars.mp3"});
-    EXPECT_EQ(l.score, 10);         // the eye stands in the panel strip
+    EXPECT_EQ(l.score, 10);            // the eye stands in the panel strip
     EXPECT_EQ(l.objectState[1], 100);  // a hint changes no state
 
     EXPECT_TRUE(l.hintEyeOpen->visible());
@@ -94,10 +94,10 @@ TEST(LevelHint, RechargeStepsEverySecondAndTheEyeIsReadyAt15Seconds) {
 TEST(LevelHint, RechargeStandsStillWhilePaused) {
     LevelPlay play;
     LevelLayer& l = play.layer();
-    play.tapAt(eyeAt());            // 1 running frame of the recharge (its up frame)
-    play.run.wait(3);               // 180 more: "hint_04.png" is up
+    play.tapAt(eyeAt());  // 1 running frame of the recharge (its up frame)
+    play.run.wait(3);     // 180 more: "hint_04.png" is up
     EXPECT_EQ(l.hintEyeFrames->picture(), "hint_04.png");
-    play.tapNode(l.pauseButton);    // paused from its down frame on
+    play.tapNode(l.pauseButton);  // paused from its down frame on
     play.run.wait(5);
     EXPECT_EQ(l.hintEyeFrames->picture(), "hint_04.png");
     play.tapButton(l.popupFirstItem);  // resumed within its up frame: 1 running frame

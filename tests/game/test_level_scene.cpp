@@ -17,8 +17,8 @@ std::vector<Expected> constructedNodes(const LevelContent& row) {
     std::vector<Expected> out;
     out.push_back({"backgroundSprite", row.backgroundPicture, 512, 384, 0});
     for (int k = 0; k < 10; ++k)
-        out.push_back({"objectSprites[" + std::to_string(k) + "]", row.objects[k].objectPicture,
-                       row.objects[k].designX, row.objects[k].designY, 0});
+        out.push_back({"objectSprites[" + std::to_string(k) + "]", row.objects[k].objectPicture, row.objects[k].designX,
+                       row.objects[k].designY, 0});
     out.push_back({"panelFrame", "pnl_frame.png", 512, 57.537342f, 0});
     out.push_back({"timerLabel", "01:00", 947, 24, 0});
     out.push_back({"scoreLabel", "0", 818, 24, 0});
@@ -66,7 +66,7 @@ TEST_P(LevelSceneLayout, EveryNodeStandsAtItsDesignPlaceScaleAndZInDrawingOrder)
         EXPECT_EQ(n->name(), e.name);
         EXPECT_EQ(contentOf(n), e.picture);
         const engine::Vec2 at = e.name == "backgroundSprite" ? engine::Vec2{vs.width / 2, vs.height / 2}
-                                                              : engine::Vec2{vs.width / 1024.0f * e.x, e.y};
+                                                             : engine::Vec2{vs.width / 1024.0f * e.x, e.y};
         EXPECT_EQ(n->position(), at);
         EXPECT_EQ(n->zOrder(), e.z);
         if (e.name != "hintEyeBack") {
@@ -77,8 +77,7 @@ TEST_P(LevelSceneLayout, EveryNodeStandsAtItsDesignPlaceScaleAndZInDrawingOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LevelSceneLayout,
-                         testing::Values(std::tuple{1, engine::Size{1024, 768}},
-                                         std::tuple{1, engine::Size{1366, 768}},
+                         testing::Values(std::tuple{1, engine::Size{1024, 768}}, std::tuple{1, engine::Size{1366, 768}},
                                          std::tuple{10, engine::Size{1366, 768}},
                                          std::tuple{7, engine::Size{1920, 1080}}));
 

@@ -69,11 +69,11 @@ TEST_F(LevelSelectScene, PageButtonsFollowTheStateTable) {
         Place first, second;  // levels 1-5, levels 6-10
     };
     const Step steps[] = {
-        {"next", 2, 120, 255, Place::LeftOfScreen, Place::Slots},  // page 1 -> 2
-        {"next", 2, 120, 255, Place::LeftOfScreen, Place::Slots},  // stays on 2
-        {"back", 1, 255, 120, Place::Slots, Place::RightOfScreen}, // page 2 -> 1
-        {"back", 1, 255, 120, Place::Slots, Place::RightOfScreen}, // stays on 1
-        {"next", 2, 120, 255, Place::LeftOfScreen, Place::Slots},  // and back to 2
+        {"next", 2, 120, 255, Place::LeftOfScreen, Place::Slots},   // page 1 -> 2
+        {"next", 2, 120, 255, Place::LeftOfScreen, Place::Slots},   // stays on 2
+        {"back", 1, 255, 120, Place::Slots, Place::RightOfScreen},  // page 2 -> 1
+        {"back", 1, 255, 120, Place::Slots, Place::RightOfScreen},  // stays on 1
+        {"next", 2, 120, 255, Place::LeftOfScreen, Place::Slots},   // and back to 2
     };
     int clicks = 0;
     for (const Step& step : steps) {

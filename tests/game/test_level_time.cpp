@@ -14,7 +14,7 @@ TEST(LevelCountdown, TicksOncePerSecondFromOneMinuteAndStopsAtZero) {
         int secondsLeft;
     };
     const Step steps[] = {
-        {59, "01:00", 60}, {60, "00:59", 59}, {119, "00:59", 59}, {120, "00:58", 58},
+        {59, "01:00", 60},  {60, "00:59", 59},           {119, "00:59", 59},      {120, "00:58", 58},
         {3540, "00:01", 1}, {kLastTick - 1, "00:01", 1}, {kLastTick, "00:00", 0}, {kLastTick + 600, "00:00", 0},
     };
     for (const Step& s : steps) {

@@ -57,10 +57,9 @@ TEST_F(TitleScene, TitlePulsesOverFourSecondsAndWobblesOverOne) {
         float scale;
         float rotation;
     };
-    const Point points[] = {{15, 0.9875f, 1.0f}, {30, 0.975f, 2.0f},   {45, 0.9625f, 0.0f},
-                            {60, 0.95f, -2.0f},  {90, 0.925f, 2.0f},   {120, 0.9f, -2.0f},
-                            {180, 0.95f, -2.0f}, {240, 1.0f, -2.0f},   {270, 0.975f, 2.0f},
-                            {360, 0.9f, -2.0f},  {480, 1.0f, -2.0f}};
+    const Point points[] = {{15, 0.9875f, 1.0f}, {30, 0.975f, 2.0f}, {45, 0.9625f, 0.0f}, {60, 0.95f, -2.0f},
+                            {90, 0.925f, 2.0f},  {120, 0.9f, -2.0f}, {180, 0.95f, -2.0f}, {240, 1.0f, -2.0f},
+                            {270, 0.975f, 2.0f}, {360, 0.9f, -2.0f}, {480, 1.0f, -2.0f}};
     int at = 0;
     for (const Point& p : points) {
         SCOPED_TRACE(p.frames);

@@ -1,9 +1,9 @@
 #include "AssetCopy.h"
 
-#include <fstream>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
+#include <random>
 
 #include "engine/Files.h"
 #include "engine/Scene.h"
@@ -34,8 +34,8 @@ std::string chunk(const std::string& type, const std::string& data) {
 // compressed block (an empty stored deflate block) and the end chunk.
 std::string hugeHeaderPng() {
     const std::string ihdr = bigEndian(30000) + bigEndian(30000) + std::string{8, 0, 0, 0, 0};
-    const std::string idat{0x78, 0x01, 0x01, 0x00, 0x00, static_cast<char>(0xFF), static_cast<char>(0xFF), 0x00, 0x00,
-                           0x00, 0x01};
+    const std::string idat{0x78, 0x01, 0x01, 0x00, 0x00, static_cast<char>(0xFF), static_cast<char>(0xFF),
+                           0x00, 0x00, 0x00, 0x01};
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
 }
 
@@ -43,16 +43,16 @@ std::string hugeHeaderPng() {
 
 const char* AssetCopy::name(Damage d) {
     switch (d) {
-        case Damage::Missing: return "missing";
-        case Damage::Empty: return "empty";
-        case Damage::Truncated: return "truncated";
-        case Damage::RandomBytes: return "random bytes";
-        case Damage::Svg: return "svg";
-        case Damage::HugeHeader: return "huge header";
-        case Damage::Fifo: return "fifo";
-        case Damage::Folder: return "folder";
-        case Damage::Device: return "link to dev zero";
-        case Damage::Oversized: return "oversized";
+    case Damage::Missing: return "missing";
+    case Damage::Empty: return "empty";
+    case Damage::Truncated: return "truncated";
+    case Damage::RandomBytes: return "random bytes";
+    case Damage::Svg: return "svg";
+    case Damage::HugeHeader: return "huge header";
+    case Damage::Fifo: return "fifo";
+    case Damage::Folder: return "folder";
+    case Damage::Device: return "link to dev zero";
+    case Damage::Oversized: return "oversized";
     }
     return "?";
 }
@@ -86,48 +86,35 @@ void AssetCopy::damage(const std::string& file, Damage damage, std::size_t trunc
     }
     fs::remove(copy);
     switch (damage) {
-        case Damage::Missing:
-            return;
-        case Damage::Empty:
-            bytes.clear();
-            break;
-        case Damage::Truncated:
-            bytes.resize(truncateTo ? truncateTo : bytes.size() / 2);
-            break;
-        case Damage::RandomBytes: {
-            std::mt19937 rng(static_cast<std::uint32_t>(std::hash<std::string>()(file)));
-            for (char& c : bytes) c = static_cast<char>(rng());
-            break;
-        }
-        case Damage::Svg:
-            bytes = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64"/></svg>)";
-            break;
-        case Damage::HugeHeader:
-            bytes = hugeHeaderPng();
-            break;
-        case Damage::Fifo:
-            ::mkfifo(copy.c_str(), 0600);
-            return;
-        case Damage::Folder:
-            fs::create_directory(copy);
-            return;
-        case Damage::Device:
-            fs::create_symlink("/dev/zero", copy);
-            return;
-        case Damage::Oversized:
-            // The file, then zeros (sparse) to one byte over the limit given or over
-            // what is read whole: its header still says what it is.
-            std::ofstream(copy, std::ios::binary) << bytes;
-            fs::resize_file(copy, (truncateTo ? truncateTo : engine::Files::kMaxBytes) + 1);
-            return;
+    case Damage::Missing: return;
+    case Damage::Empty: bytes.clear(); break;
+    case Damage::Truncated: bytes.resize(truncateTo ? truncateTo : bytes.size() / 2); break;
+    case Damage::RandomBytes: {
+        std::mt19937 rng(static_cast<std::uint32_t>(std::hash<std::string>()(file)));
+        for (char& c : bytes) c = static_cast<char>(rng());
+        break;
+    }
+    case Damage::Svg:
+        bytes =
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64"/></svg>)";
+        break;
+    case Damage::HugeHeader: bytes = hugeHeaderPng(); break;
+    case Damage::Fifo: ::mkfifo(copy.c_str(), 0600); return;
+    case Damage::Folder: fs::create_directory(copy); return;
+    case Damage::Device: fs::create_symlink("/dev/zero", copy); return;
+    case Damage::Oversized:
+        // The file, then zeros (sparse) to one byte over the limit given or over
+        // what is read whole: its header still says what it is.
+        std::ofstream(copy, std::ios::binary) << bytes;
+        fs::resize_file(copy, (truncateTo ? truncateTo : engine::Files::kMaxBytes) + 1);
+        return;
     }
     std::ofstream(copy, std::ios::binary) << bytes;
 }
 
 LogLines::LogLines() {
-    engine::setLogObserver([this](const std::string& tag, const std::string& text) {
-        lines_.push_back("[" + tag + "] " + text);
-    });
+    engine::setLogObserver(
+        [this](const std::string& tag, const std::string& text) { lines_.push_back("[" + tag + "] " + text); });
 }
 
 LogLines::~LogLines() { engine::setLogObserver({}); }

@@ -20,10 +20,10 @@ public:
     AssetCopy();
     ~AssetCopy();
     const std::string& root() const { return root_; }
-    // Puts the file damaged last back, then replaces `file` as `damage` says: removed, emptied, cut to `truncateTo` bytes (half
-    // the file when 0), seeded noise of the file's own length, or
-    // one of the small fixtures above; or puts a FIFO, a folder or a link to /dev/zero
-    // in its place, or adds zeros to one byte over `truncateTo` (or over what is read whole).
+    // Puts the file damaged last back, then replaces `file` as `damage` says: removed, emptied, cut to `truncateTo`
+    // bytes (half the file when 0), seeded noise of the file's own length, or one of the small fixtures above; or puts
+    // a FIFO, a folder or a link to /dev/zero in its place, or adds zeros to one byte over `truncateTo` (or over what
+    // is read whole).
     void damage(const std::string& file, Damage damage, std::size_t truncateTo = 0);
 
 private:

@@ -11,11 +11,10 @@ using engine::Vec2;
 constexpr Vec2 kMiss{1000, 740};  // top right corner: no object of level 1 there
 }  // namespace
 
-Tour::Tour(engine::Director& director, std::function<void()> frame)
-    : director_(director), frame_(std::move(frame)) {}
+Tour::Tour(engine::Director& director, std::function<void()> frame) : director_(director), frame_(std::move(frame)) {}
 
 const std::vector<std::string>& Tour::expectedScenes() {
-    static const std::vector<std::string> scenes{"HelloWorld", "Level_Screen", "LevelScreen_1",
+    static const std::vector<std::string> scenes{"HelloWorld",   "Level_Screen",  "LevelScreen_1",
                                                  "Level_Screen", "LevelScreen_2", "LevelScreen_2"};
     return scenes;
 }

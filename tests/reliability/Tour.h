@@ -38,6 +38,6 @@ private:
     std::function<void()> frame_;
     std::vector<std::string> scenes_;
     const engine::Scene* lastScene_ = nullptr;  // compared only: the scene that started last
-    Monkey checker_{0, 0, {}};  // its invariant checks only; it sends nothing
+    Monkey checker_{0, 0, {}};                  // its invariant checks only; it sends nothing
     std::string failure_;
 };

@@ -22,8 +22,8 @@ using Damage = AssetCopy::Damage;
 struct Case {
     const char* file;
     Damage damage;
-    const char* why;           // what the log line says is wrong
-    bool sprite = false;       // shown by a sprite, whose size must then be 0
+    const char* why;      // what the log line says is wrong
+    bool sprite = false;  // shown by a sprite, whose size must then be 0
     std::size_t truncateTo = 0;
 };
 
@@ -104,7 +104,8 @@ void playDamaged(const Case& c) {
         std::vector<engine::Size> sizes;
         if (c.sprite)
             tour.afterFrame = [&] {
-                for (const engine::Node* node : nodesShowing(game.director(), c.file)) sizes.push_back(node->contentSize());
+                for (const engine::Node* node : nodesShowing(game.director(), c.file))
+                    sizes.push_back(node->contentSize());
             };
         tour.run();
 

@@ -57,7 +57,8 @@ TEST(Monkey, RandomPlayKeepsEveryInvariantOverSeveralSeeds) {
         // Enough happened to mean something: several screens, every kind of event.
         EXPECT_GE(out.sceneChanges, 5) << "seed " << seed;
         const Monkey::Counts& c = out.counts;
-        for (long n : {c.targetedTaps, c.randomTaps, c.drags, c.cancels, c.backKeys, c.otherKeys, c.backgrounds, c.bursts})
+        for (long n :
+             {c.targetedTaps, c.randomTaps, c.drags, c.cancels, c.backKeys, c.otherKeys, c.backgrounds, c.bursts})
             EXPECT_GT(n, 0) << "seed " << seed;
     }
 }

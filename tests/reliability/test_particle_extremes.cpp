@@ -28,21 +28,28 @@ TEST(ParticleExtremes, ImpossibleSettingsAreRefusedOrBounded) {
     };
     const Case cases[] = {
         {"infinite rate", "<key>emissionRate</key><real>inf</real><key>maxParticles</key><integer>50</integer>", false},
-        {"rate beyond float", "<key>emissionRate</key><real>1e300</real><key>maxParticles</key><integer>50</integer>", false},
+        {"rate beyond float", "<key>emissionRate</key><real>1e300</real><key>maxParticles</key><integer>50</integer>",
+         false},
         {"NaN size", "<key>startParticleSize</key><real>nan</real><key>maxParticles</key><integer>50</integer>", false},
         {"enormous rate", "<key>emissionRate</key><real>1e30</real><key>maxParticles</key><integer>50</integer>", true},
         {"huge count", "<key>emissionRate</key><real>1e30</real><key>maxParticles</key><real>1e12</real>", true},
         {"negative count", "<key>emissionRate</key><real>10</real><key>maxParticles</key><integer>-7</integer>", true},
-        {"speed beyond any screen", "<key>speed</key><real>3e38</real><key>maxParticles</key><integer>10000</integer>", false},
-        {"gravity beyond any screen", "<key>gravityy</key><real>-3e38</real><key>maxParticles</key><integer>50</integer>", false},
-        {"start size 1e7", "<key>startParticleSize</key><real>1e7</real><key>maxParticles</key><integer>50</integer>", false},
-        {"finish size 1e7", "<key>finishParticleSize</key><real>1e7</real><key>maxParticles</key><integer>50</integer>", false},
-        {"two particles of size 2e4", "<key>startParticleSize</key><real>2e4</real><key>maxParticles</key><integer>2</integer>", false},
-        {"rotation beyond float", "<key>rotationEnd</key><real>3e38</real><key>maxParticles</key><integer>50</integer>", false},
+        {"speed beyond any screen", "<key>speed</key><real>3e38</real><key>maxParticles</key><integer>10000</integer>",
+         false},
+        {"gravity beyond any screen",
+         "<key>gravityy</key><real>-3e38</real><key>maxParticles</key><integer>50</integer>", false},
+        {"start size 1e7", "<key>startParticleSize</key><real>1e7</real><key>maxParticles</key><integer>50</integer>",
+         false},
+        {"finish size 1e7", "<key>finishParticleSize</key><real>1e7</real><key>maxParticles</key><integer>50</integer>",
+         false},
+        {"two particles of size 2e4",
+         "<key>startParticleSize</key><real>2e4</real><key>maxParticles</key><integer>2</integer>", false},
+        {"rotation beyond float", "<key>rotationEnd</key><real>3e38</real><key>maxParticles</key><integer>50</integer>",
+         false},
         {"2,000 particles the size of the screen",
          "<key>startParticleSize</key><real>1000</real><key>maxParticles</key><integer>2000</integer>", false},
-        {"10,000 small particles", "<key>startParticleSize</key><real>30</real><key>maxParticles</key><integer>10000</integer>",
-         true},
+        {"10,000 small particles",
+         "<key>startParticleSize</key><real>30</real><key>maxParticles</key><integer>10000</integer>", true},
         {"lifespan near zero",
          "<key>particleLifespan</key><real>1e-38</real><key>emissionRate</key><real>0</real>"
          "<key>maxParticles</key><integer>50</integer>",
@@ -56,8 +63,7 @@ TEST(ParticleExtremes, ImpossibleSettingsAreRefusedOrBounded) {
         const std::string name = "extreme-" + std::to_string(&c - cases) + ".plist";
         dir.write(name, plist(c.settings));
         LogLines log;
-        auto* effect = run.director().runningScene()->addChild(
-            engine::ParticleEffect::create(dir.file(name)));
+        auto* effect = run.director().runningScene()->addChild(engine::ParticleEffect::create(dir.file(name)));
         EXPECT_EQ(effect->valid(), c.valid);
         EXPECT_EQ(log.mentioning(name).size(), c.valid ? 0u : 1u);
         run.frames(5);

@@ -11,18 +11,17 @@
 // with the 1024 x 768 fixed-height design resolution, so scenes can be built at once.
 class HeadlessRun {
 public:
-    explicit HeadlessRun(engine::Size frame = {1024, 768},
-                         const std::string& assetRoot = HIDDEN_TEN_ASSET_DIR);
+    explicit HeadlessRun(engine::Size frame = {1024, 768}, const std::string& assetRoot = HIDDEN_TEN_ASSET_DIR);
     ~HeadlessRun();
 
     engine::Director& director() { return *director_; }
     engine::HeadlessBackend& backend() { return *backend_; }
 
-    void frames(int n);          // n frames of 16,667 us
+    void frames(int n);  // n frames of 16,667 us
     // The window or frame changes size, as a user's resize does: the backend's frame
     // and the director's view follow it; the running scene keeps its own space.
     void resize(engine::Size frame);
-    void wait(double seconds);   // round(seconds * 60) frames
+    void wait(double seconds);  // round(seconds * 60) frames
     // Touches take effect in the next frame; tap = down, one frame, up, one frame.
     void down(float x, float y);
     void move(float x, float y);

@@ -31,8 +31,8 @@ std::shared_ptr<Texture> HeadlessBackend::loadPicture(const std::string& path, s
     return texture;
 }
 
-std::shared_ptr<Texture> HeadlessBackend::renderText(const std::string& fontPath, int size,
-                                                     const std::string& text, std::string& error) {
+std::shared_ptr<Texture> HeadlessBackend::renderText(const std::string& fontPath, int size, const std::string& text,
+                                                     std::string& error) {
     // Measured only: the size a drawing backend renders the line at.
     FreeTypeText::Line line;
     if (!text_.measure(fontPath, size, text, line, error)) return nullptr;

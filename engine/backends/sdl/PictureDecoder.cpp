@@ -43,8 +43,7 @@ PictureDecoder::~PictureDecoder() {
     for (std::thread& worker : workers_) worker.join();
 }
 
-std::shared_ptr<PictureDecoder::Job> PictureDecoder::submit(const std::string& path, std::string bytes,
-                                                            PngSize size) {
+std::shared_ptr<PictureDecoder::Job> PictureDecoder::submit(const std::string& path, std::string bytes, PngSize size) {
     held_.push_back(std::make_shared<Job>(path, std::move(bytes), size));
     return held_.back();
 }

@@ -76,8 +76,8 @@ private:
     void work();
 
     std::mutex mutex_;
-    std::condition_variable wake_;      // a job was queued, or stopping
-    std::condition_variable finished_;  // a job is done
+    std::condition_variable wake_;            // a job was queued, or stopping
+    std::condition_variable finished_;        // a job is done
     std::vector<std::shared_ptr<Job>> held_;  // frame thread only
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> workers_;

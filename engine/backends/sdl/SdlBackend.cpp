@@ -19,8 +19,8 @@
 #include "engine/FreeTypeText.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
-#include "engine/ReplaceFile.h"
 #include "engine/PngHeader.h"
+#include "engine/ReplaceFile.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -109,7 +109,8 @@ SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
 }  // namespace
 
 struct SdlBackend::Impl {
-    explicit Impl(Options o) : options(std::move(o)), files(options.files ? *options.files : diskFiles()), audio(files) {}
+    explicit Impl(Options o)
+        : options(std::move(o)), files(options.files ? *options.files : diskFiles()), audio(files) {}
     Options options;
     Files& files;
     bool sdlStarted = false;
@@ -121,12 +122,12 @@ struct SdlBackend::Impl {
     SDL_Texture* frameTexture = nullptr;  // offscreen at a size other than the surface's
     bool captureNext = false;             // window: read the next frame back before presenting it
     SDL_Surface* captured = nullptr;      // window: the last frame presented, when it was read back
-    bool resizePending = false;  // requestFrameSize: a Resize event for the next poll
+    bool resizePending = false;           // requestFrameSize: a Resize event for the next poll
     std::shared_ptr<int> alive;           // lifetime token of `renderer`
     Size frame{};
     std::unique_ptr<PictureDecoder> decoder;
     std::vector<std::weak_ptr<SdlTexture>> decoding;  // pictures whose pixels are not in yet
-    std::set<std::string> undecodable;                 // files whose pixels failed, reported once
+    std::set<std::string> undecodable;                // files whose pixels failed, reported once
     FreeTypeText text{files};
     std::vector<SDL_Vertex> vertices;
     bool drawing = true;
@@ -273,10 +274,8 @@ struct SdlBackend::Impl {
         // An opaque picture drawn at full opacity replaces what is under it: copied
         // without blending, which the software blitter does far faster.
         SDL_SetTextureBlendMode(texture, picture.opaque() && v[0].a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        if (std::abs(angle) < 1e-4)
-            SDL_RenderCopyF(renderer, texture, nullptr, &dst);
-        else
-            SDL_RenderCopyExF(renderer, texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+        if (std::abs(angle) < 1e-4) SDL_RenderCopyF(renderer, texture, nullptr, &dst);
+        else SDL_RenderCopyExF(renderer, texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
         return true;
     }
 
@@ -498,8 +497,8 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
     // A file whose pixels failed before has been reported: the same empty picture again.
     if (s.undecodable.count(path)) return std::make_shared<SdlTexture>(nullptr, size.width, size.height, s.alive);
     if (!s.decoder) s.decoder = std::make_unique<PictureDecoder>();
-    auto picture = std::make_shared<SdlTexture>(s.decoder->submit(path, std::move(bytes), size), size.width,
-                                                size.height, s.alive);
+    auto picture =
+        std::make_shared<SdlTexture>(s.decoder->submit(path, std::move(bytes), size), size.width, size.height, s.alive);
     s.decoding.push_back(picture);
     return picture;
 }
@@ -616,13 +615,13 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
     // Under a name of its own, then renamed: a run stopped half-way through never
     // leaves half a picture under the name asked for.
     const bool ok = replaceFile(
-                   pngPath,
-                   [shot](const std::string& temporary, std::string& why) {
-                       if (IMG_SavePNG(shot, temporary.c_str()) == 0) return true;
-                       why = IMG_GetError();
-                       return false;
-                   },
-                   error);
+        pngPath,
+        [shot](const std::string& temporary, std::string& why) {
+            if (IMG_SavePNG(shot, temporary.c_str()) == 0) return true;
+            why = IMG_GetError();
+            return false;
+        },
+        error);
     if (shot != s.captured) SDL_FreeSurface(shot);
     return ok;
 }
@@ -641,9 +640,7 @@ void SdlBackend::resumeAllEffects() { impl_->audio.resumeAllEffects(); }
 bool SdlBackend::Impl::translate(const SDL_Event& e, InputEvent& out) {
     using T = InputEvent::Type;
     switch (e.type) {
-    case SDL_QUIT:
-        out.type = T::Quit;
-        return true;
+    case SDL_QUIT: out.type = T::Quit; return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION: {
@@ -718,11 +715,9 @@ bool SdlBackend::Impl::translate(const SDL_Event& e, InputEvent& out) {
             out.y = frame.height;
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
-    default:
-        return false;
+    default: return false;
     }
 }
 

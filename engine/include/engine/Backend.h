@@ -28,9 +28,9 @@ struct Vertex {
 struct InputEvent {
     enum class Type { TouchDown, TouchMove, TouchUp, TouchCancel, KeyUp, Background, Foreground, Resize, Quit };
     Type type = Type::Quit;
-    float x = 0, y = 0;   // touches: window pixels; Resize: new frame size
+    float x = 0, y = 0;  // touches: window pixels; Resize: new frame size
     int touchId = 0;
-    int key = 0;          // KeyUp: engine key code (kKeyBack for Escape/back)
+    int key = 0;  // KeyUp: engine key code (kKeyBack for Escape/back)
 };
 
 // The narrow seam between the engine and a platform: pictures, text, drawing, audio,
@@ -54,13 +54,13 @@ public:
 
     // Pictures and text; null with `error` set when the file can't be used.
     virtual std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) = 0;
-    virtual std::shared_ptr<Texture> renderText(const std::string& fontPath, int size,
-                                                const std::string& text, std::string& error) = 0;
+    virtual std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
+                                                std::string& error) = 0;
 
     // Drawing: triangles with a texture (null = solid colour), then present.
     virtual void beginFrame() = 0;
-    virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
-                               const int* indices, int indexCount) = 0;
+    virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                               int indexCount) = 0;
     virtual void endFrame() = 0;
     virtual bool saveScreenshot(const std::string& pngPath, std::string& error) = 0;
 

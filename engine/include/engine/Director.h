@@ -46,12 +46,12 @@ public:
 
     // --- view -------------------------------------------------------------------
     View* view() { return view_ ? &*view_ : nullptr; }
-    void setView(const std::string& name);     // creates the view over the backend's frame
+    void setView(const std::string& name);  // creates the view over the backend's frame
     // The colour, depth and stencil sizes the game asks of the drawing surface; the
     // host reads them when it makes that surface.
     void setNextSurfaceAttributes(const SurfaceAttributes& a) { nextSurface_ = a; }
     const SurfaceAttributes& nextSurfaceAttributes() const { return nextSurface_; }
-    void setFrameSize(Size frame);             // window resized: scenes built later see it
+    void setFrameSize(Size frame);  // window resized: scenes built later see it
     // The host's choice of picture shape (View.h), for the view now and any made later.
     void setPictureShape(PictureShape shape);
     Size visibleSize() const;
@@ -70,7 +70,7 @@ public:
     // the request on, the running scene takes no input and runs no timers; its actions
     // and particles go on while it is drawn (up to the middle of the fade).
     void replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds = 0);
-    Scene* runningScene() const;   // the incoming scene once a transition has begun
+    Scene* runningScene() const;  // the incoming scene once a transition has begun
     bool inTransition() const;
     double transitionProgress() const;  // 0..1 while in transition
 

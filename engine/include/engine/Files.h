@@ -27,8 +27,7 @@ public:
     // limit tells a file over that). Only regular files are read: a folder, a device
     // or a pipe in a file's place is Failed, at once. Missing and Failed leave `bytes`
     // empty and set `error`.
-    virtual Status read(const std::string& path, std::string& bytes, std::string& error,
-                        std::size_t maxBytes) = 0;
+    virtual Status read(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes) = 0;
 };
 
 // The file system, shared by every backend that does not bring its own.

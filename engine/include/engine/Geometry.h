@@ -22,9 +22,7 @@ struct Rect {
     float width = 0.0f;
     float height = 0.0f;
     // Edges count as inside.
-    bool contains(Vec2 p) const {
-        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
-    }
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -43,8 +41,8 @@ struct Affine {
     float determinant() const { return a * d - b * c; }
     // this * other: apply other first, then this.
     Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Affine inverse() const;  // defined in Node.cpp
     // The axis-aligned box of the rectangle (0, 0)-(size) after this transform.

@@ -19,7 +19,8 @@ public:
     ~HeadlessBackend() override;
 
     struct AudioCall {
-        std::string op;    // playMusic, stopMusic, pauseMusic, resumeMusic, playEffect, stopAllEffects, pauseAllEffects, resumeAllEffects
+        std::string op;  // playMusic, stopMusic, pauseMusic, resumeMusic, playEffect, stopAllEffects, pauseAllEffects,
+                         // resumeAllEffects
         std::string file;  // base name for playMusic / playEffect
         bool loop = false;
     };
@@ -49,8 +50,7 @@ public:
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error) override;
     void beginFrame() override {}
-    void drawTriangles(const Texture*, const Vertex* vertices, int vertexCount, const int*,
-                       int indexCount) override;
+    void drawTriangles(const Texture*, const Vertex* vertices, int vertexCount, const int*, int indexCount) override;
     void endFrame() override { ++frames_; }
     bool saveScreenshot(const std::string& pngPath, std::string& error) override;
     void playMusic(const std::string& path, bool loop) override;

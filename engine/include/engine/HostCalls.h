@@ -22,8 +22,7 @@ class HostCalls {
 public:
     virtual ~HostCalls() = default;
     // Looks the method up afresh; null when the class or method is missing.
-    virtual std::unique_ptr<HostMethod> find(const char* className, const char* methodName,
-                                             const char* signature) = 0;
+    virtual std::unique_ptr<HostMethod> find(const char* className, const char* methodName, const char* signature) = 0;
 };
 
 // Installs the host's calls (null: none). The host installs them at its start hook,

@@ -13,8 +13,7 @@ class Texture;
 class Label : public Node {
 public:
     Label(const std::string& text, const std::string& fontFile, int size);
-    static std::unique_ptr<Label> create(const std::string& text, const std::string& fontFile,
-                                         int size) {
+    static std::unique_ptr<Label> create(const std::string& text, const std::string& fontFile, int size) {
         return std::make_unique<Label>(text, fontFile, size);
     }
     void setText(const std::string& text);

@@ -13,12 +13,14 @@ class ImageButton : public Sprite {
 public:
     using Callback = std::function<void(ImageButton* sender)>;
     ImageButton(const std::string& normal, const std::string& selected, Callback callback);
-    static std::unique_ptr<ImageButton> create(const std::string& normal,
-                                               const std::string& selected, Callback callback) {
+    static std::unique_ptr<ImageButton> create(const std::string& normal, const std::string& selected,
+                                               Callback callback) {
         return std::make_unique<ImageButton>(normal, selected, std::move(callback));
     }
     void setPressed(bool pressed);
-    void fire() { if (callback_) callback_(this); }
+    void fire() {
+        if (callback_) callback_(this);
+    }
 
 private:
     std::string normal_;

@@ -45,8 +45,14 @@ public:
     void setPosition(Vec2 p) { position_ = p; }
     void setPosition(float x, float y) { position_ = {x, y}; }
     Vec2 position() const { return position_; }
-    void setScale(float s) { scaleX_ = s; scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScale(float s) {
+        scaleX_ = s;
+        scaleY_ = s;
+    }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
     // Degrees, clockwise.

@@ -11,7 +11,8 @@ namespace engine {
 // rename wins). When `path` is a symbolic link, the file it points to is replaced and
 // the link stays. The new file keeps the old one's permissions. On failure returns
 // false with `error` set, and leaves no temporary file.
-bool replaceFile(const std::string& path, const std::function<bool(const std::string& temporary, std::string& error)>& write,
+bool replaceFile(const std::string& path,
+                 const std::function<bool(const std::string& temporary, std::string& error)>& write,
                  std::string& error);
 
 // The same with the new contents in memory.

@@ -12,9 +12,7 @@ struct Picture;
 class Sprite : public Node {
 public:
     explicit Sprite(const std::string& picture);
-    static std::unique_ptr<Sprite> create(const std::string& picture) {
-        return std::make_unique<Sprite>(picture);
-    }
+    static std::unique_ptr<Sprite> create(const std::string& picture) { return std::make_unique<Sprite>(picture); }
     // Changes the picture (through the picture cache); the content size follows.
     void setPicture(const std::string& picture);
     const std::string& picture() const;

@@ -29,12 +29,20 @@ public:
         recompute();
     }
     const std::string& name() const { return name_; }
-    void setFrameSize(Size frame) { frame_ = frame; recompute(); }
+    void setFrameSize(Size frame) {
+        frame_ = frame;
+        recompute();
+    }
     Size frameSize() const { return frame_; }
     void setDesignResolution(float width, float height, ResolutionPolicy policy) {
-        design_ = {width, height}; policy_ = policy; recompute();
+        design_ = {width, height};
+        policy_ = policy;
+        recompute();
     }
-    void setPictureShape(PictureShape shape) { shape_ = shape; recompute(); }
+    void setPictureShape(PictureShape shape) {
+        shape_ = shape;
+        recompute();
+    }
     PictureShape pictureShape() const { return shape_; }
     // Fixed height: scale = frame height / design height on both axes; design width =
     // ceil(frame width / scale). The visible size is the resulting design size and the

@@ -12,6 +12,7 @@ struct Position {
 };
 
 // Design positions of objects 1..10, one row per level.
+// clang-format off
 constexpr Position kPositions[][10] = {
     {{293, 194}, {616, 482}, {625, 187}, {607, 303}, {941, 426}, {69, 177}, {437, 259}, {799, 534}, {80, 416}, {363, 325}},
     {{783, 172}, {884, 452}, {349, 562}, {205, 224}, {255, 480}, {672, 275}, {155, 314}, {927, 219}, {755, 485}, {48, 262}},
@@ -24,6 +25,7 @@ constexpr Position kPositions[][10] = {
     {{109, 348}, {522, 659}, {797, 176}, {411, 180}, {194, 614}, {362, 345}, {429, 535}, {785, 542}, {24, 515}, {649, 283}},
     {{161, 307}, {920, 636}, {443, 653}, {404, 266}, {974, 166}, {33, 148}, {796, 358}, {674, 142}, {67, 508}, {1002, 483}},
 };
+// clang-format on
 static_assert(std::size(kPositions) == kLevelCount, "one row of positions for every level");
 
 // "L<n>_<kind><kk>.png": the level without a leading zero, the object with two digits.
