@@ -5,9 +5,10 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { writeFileSync } from 'node:fs';
-import { DEVICES, launch, openPage } from './lib/browser.mjs';
+import { DEVICES, launch, openPage, touch } from './lib/browser.mjs';
 import {
-  gameScreenshot, gameUrl, nextFrame, node, scriptEnd, settled, state, tapNode, traceLines, waitForScene, waitForState,
+  gameScreenshot, gameUrl, nextFrame, node, screenPoint, scriptEnd, settled, state, tapNode, traceLines, waitForScene,
+  waitForState,
 } from './lib/game.mjs';
 import { SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
@@ -171,6 +172,37 @@ for (const device of ['phone', 'tablet']) {
     });
   });
 }
+
+test('two fingers at once on the phone: each is a touch of its own and finds its object', async () => {
+  const page = await openPage(browser, 'phone');
+  await page.goto(gameUrl(site, { level: 1, trace: true }));
+  let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
+  const centre = (name) => {
+    const b = node(s, name).box;
+    return screenPoint(page, b[0] + b[2] / 2, b[1] + b[3] / 2);
+  };
+  const one = { ...(await centre('objectSprites[0]')), id: 7 };
+  const two = { ...(await centre('objectSprites[1]')), id: 9 };
+  const mark = (await traceLines(page)).length;
+  // finger 7 down, finger 9 down beside it, 9 up, then 7 up
+  await touch(page, 'touchStart', [one]);
+  await nextFrame(page);
+  await touch(page, 'touchStart', [one, two]);
+  await nextFrame(page);
+  await touch(page, 'touchEnd', [two]);
+  await nextFrame(page);
+  await touch(page, 'touchEnd', []);
+  s = await waitForState(page, (x) => x.layer.score === 20);
+  assert.deepEqual(s.layer.objectState.slice(0, 3), [101, 101, 100]);
+  await page.waitForFunction((m) => hiddenTen.trace().slice(m).filter((l) => l.includes('"phase":"ended"')).length === 2,
+    { polling: 50, timeout: 10_000 }, mark);
+  // which finger each traced phase belongs to, by its window pixel (CSS pixel x 3)
+  const finger = (e) => [one, two].find((f) => Math.abs(f.x * 3 - e.x) <= 3 && Math.abs(f.y * 3 - e.y) <= 3)?.id;
+  const phases = (await traceLines(page)).slice(mark).filter((l) => l.includes('"event":"touch"'))
+    .map((l) => JSON.parse(l)).map((e) => `${e.phase} ${finger(e)}`);
+  assert.deepEqual(phases, ['began 7', 'began 9', 'ended 9', 'ended 7']);
+  await page.close();
+});
 
 test('?shape=keep on the 19.5:9 phone: the design undistorted between bars, and touches still find the objects', async () => {
   const page = await openPage(browser, 'phone');

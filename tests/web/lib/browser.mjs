@@ -7,17 +7,15 @@ export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 
 export const DEVICES = {
   phone: { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
-  phonePortrait: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false },
   tablet: { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
   // the desktop program's default frame, one CSS pixel per window pixel (trace comparison)
   desktop: { width: 1024, height: 768, deviceScaleFactor: 1, isMobile: false, hasTouch: true, isLandscape: true },
 };
 
-export async function launch({ sound = false } = {}) {
+export async function launch() {
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'];
   // Chromium's sandbox refuses to start as root; elsewhere it stays on.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  if (sound) args.push('--autoplay-policy=no-user-gesture-required');
   return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, protocolTimeout: 120_000 });
 }
 
@@ -39,14 +37,10 @@ export async function openPage(browser, device, { persistent = false } = {}) {
   return page;
 }
 
-// One finger (or several, each with its own id) down, one animation frame, up.
+// A CDP touch event: touchStart and touchMove list the fingers on the screen (each with
+// its own id), touchEnd the fingers lifted.
 export async function touch(page, type, points) {
   await page.cdp.send('Input.dispatchTouchEvent', {
     type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: p.id ?? i, radiusX: 4, radiusY: 4, force: 1 })),
   });
-}
-
-export async function tapAt(page, x, y) {
-  await touch(page, 'touchStart', [{ x, y }]);
-  await touch(page, 'touchEnd', []);
 }
