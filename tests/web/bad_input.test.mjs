@@ -74,7 +74,7 @@ test('a damaged store in localStorage reads as empty with one log line and is ne
     const s = await settled(page, 'HelloWorld', 'playButton');
     assert.equal(s.globals.HINTS, 0);
     assert.equal(matching(page, /\[store\] ignoring .*not an integer; starting empty/).length, 1, page.messages.join('\n'));
-    // hide and show (the page saves the store when hidden), then reload
+    // play on, then reload: leaving the page writes the store back only if the game changed it
     await tapNode(page, s, 'playButton');
     await waitForScene(page, 'Level_Screen');
     await page.reload();
@@ -96,9 +96,7 @@ for (const [what, script, message] of [
       await page.goto(gameUrl(site, { script }));
       await page.waitForFunction(() => window.hiddenTen?.status === 'error', { polling: 50, timeout: 30_000 });
       assert.match(await shown(page), message);
-      // one error in the console (the program's standard error may echo it as a warning)
-      assert.equal(page.messages.filter((m) => m.startsWith('error:') && message.test(m)).length, 1,
-        page.messages.join('\n'));
+      assert.equal(matching(page, message).length, 1, `one line in the console:\n${page.messages.join('\n')}`);
       const loading = await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display);
       assert.equal(loading, 'none', 'the loading screen gives way to the message');
     } finally {

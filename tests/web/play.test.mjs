@@ -89,6 +89,9 @@ for (const device of ['phone', 'tablet']) {
       await tapNode(page, s, 'hintEyeIdle');
       s = await waitForScene(page, 'LevelScreen_2', (x) => node(x, 'hintEyeFrames').visible);
       assert.ok(node(s, 'hintEyeIdle').box[0] > 1024, 'the idle eye leaves the screen during the recharge');
+      const first = node(s, 'objectSprites[0]').position;
+      assert.ok(s.nodes.some((n) => n.particles && n.position[0] === first[0] && n.position[1] === first[1]),
+        'a particle effect marks the first object not yet found');
       await shot('7_hint');
 
       await tapNode(page, s, 'pauseButton');
