@@ -11,11 +11,13 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "JsHostCalls.h"
 #include "Options.h"
 #include "Script.h"
+#include "ScriptRecorder.h"
 #include "engine/Director.h"
 #include "engine/HostCalls.h"
 #include "engine/Log.h"
@@ -53,6 +55,13 @@ struct WebHost {
     bool levelPending = false;    // ?level=N waits for the level's pictures
     bool capture = false;         // a screenshot was asked for: read the next frame drawn
     std::deque<InputEvent> held;  // touches held until the scene they lead to can be built
+    bool redraw = false;          // in the background, the canvas needs the paused frame again
+
+    // ?record: the run as a script, kept in memory (page.js offers it for download):
+    // the lines written for good, and the frames gathered since, which grow in place.
+    std::optional<ScriptRecorder> recorder;
+    std::string recorded;
+    std::string recordedPending;
 
     Director& director() { return game.director(); }
 
@@ -103,6 +112,23 @@ struct WebHost {
         if (want == background) return;
         background = want;
         game.apply({want ? InputEvent::Type::Background : InputEvent::Type::Foreground});
+        redraw = background;
+    }
+
+    // Starts the recording: a header with what the replay must match (the frame as it
+    // is now, the level opened at launch, the picture shape), then every input and step.
+    void startRecording() {
+        const engine::Size frame = backend->frameSize();
+        std::vector<std::string> header = {"--size", std::to_string(static_cast<int>(frame.width)) + "x" +
+                                                         std::to_string(static_cast<int>(frame.height))};
+        if (options.level > 0) header.insert(header.end(), {"--level", std::to_string(options.level)});
+        header.insert(header.end(), {"--shape", options.shape == engine::PictureShape::Keep ? "keep" : "stretch"});
+        recorded = recordingHeader(HIDDEN_TEN_VERSION, header);
+        recorder.emplace([this](const std::string& done, const std::string& pending) {
+            recorded += done;
+            recordedPending = pending;
+        });
+        game.watch({[this](const InputEvent& e) { recorder->input(e); }, [this](Micros dt) { recorder->frame(dt); }});
     }
 
     void handle(const InputEvent& e) {
@@ -112,6 +138,7 @@ struct WebHost {
             game.apply(e);
             portrait = e.y > e.x;
             updateBackground();
+            redraw = background;  // a resized canvas is blank until drawn
             break;
         case T::TouchDown:
         case T::TouchMove:
@@ -159,6 +186,16 @@ struct WebHost {
     }
 
     void animationFrame(double nowMs) {
+        // In the background nothing runs; the paused game is drawn again as it stands
+        // when the canvas was cleared, so it shows (dimmed) behind the portrait overlay.
+        if (background && redraw && !hidden) {
+            redraw = false;
+            director().draw();
+            if (capture) {
+                capture = false;
+                sendScreenshot();
+            }
+        }
         if (!held.empty()) releaseHeld();
         startPendingLevel();
         const int steps = game.advanceTo(static_cast<Micros>(nowMs * 1000.0));
@@ -277,9 +314,27 @@ EMSCRIPTEN_KEEPALIVE const char* web_state() {
     return line.c_str();
 }
 
+// page.js (hiddenTen.recording): the ?record recording so far, a script that replays
+// the run up to its last frame. The text stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* web_recording() {
+    static std::string text;
+    text = host && host->recorder ? host->recorded + host->recordedPending : std::string();
+    return text.c_str();
+}
+
+// page.js (hiddenTen.recordState): a `state` line in the trace now and in the
+// recording at the same moment, so the replay writes the same line there.
+EMSCRIPTEN_KEEPALIVE void web_record_state() {
+    if (!host || !host->game.running()) return;
+    if (host->recorder) host->recorder->state();
+    engine::Trace::state();
+}
+
 // page.js: read the next frame drawn and hand it to hiddenTenPage.screenshotDone.
 EMSCRIPTEN_KEEPALIVE void web_request_screenshot() {
-    if (host && host->game.running()) host->capture = true;
+    if (!host || !host->game.running()) return;
+    host->capture = true;
+    if (host->background) host->redraw = true;  // the paused frame, drawn again
 }
 
 }  // extern "C"
@@ -300,12 +355,27 @@ int main(int argc, char** argv) {
         std::string text;
         if (!readFile(options.script, text)) return fail("can't read the script", 2);
         if (!parseScript(text, script, error)) return fail("script: " + error, 2);
+        // A recording runs with the options it was made with (its frame size, level and
+        // picture shape), unless the URL gives them again, as on the desktop.
+        RecordingHeader header;
+        if (!readRecordingHeader(text, header, error) && !error.empty()) return fail("script: " + error, 2);
+        if (!header.options.empty()) {
+            std::vector<std::string> args = header.options;
+            args.insert(args.end(), argv + 1, argv + argc);
+            h.options = Options{};
+            if (!parseOptions(args, h.options, error)) return fail("script: line 1: " + error, 2);
+        }
+        if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
+            engine::logDebug("script", "recorded by version %s, this is %s: the replay may differ",
+                             header.version.c_str(), HIDDEN_TEN_VERSION);
     }
 
+    const bool recording = !scripted && !options.record.empty();
     // The game's calls to its host go to the page's host object; a scripted run has
-    // none, as the desktop's, so that its trace is the desktop's.
+    // none, as the desktop's, so that its trace is the desktop's, and neither has a
+    // recorded one, so that its replay (which has no page host) is exact.
     static JsHostCalls hostCalls;
-    if (!scripted) engine::setHostCalls(&hostCalls);
+    if (!scripted && !recording) engine::setHostCalls(&hostCalls);
 
     h.backend = std::make_unique<engine::WebBackend>(engine::WebBackend::Options{});
     GameHost::Setup setup;
@@ -313,9 +383,11 @@ int main(int argc, char** argv) {
     setup.storePath = kStorePath;
     setup.tracePath = options.trace;
     setup.shape = options.shape;
-    // A scripted run starts once every file is in (page.js); otherwise the level
+    // A scripted run, and a recording of a level, start once every file is in
+    // (page.js) and open the level at launch as the desktop does; otherwise the level
     // waits for its files.
-    setup.level = scripted ? options.level : 0;
+    const bool levelAtLaunch = scripted || recording;
+    setup.level = levelAtLaunch ? options.level : 0;
     setup.openSurface = [scripted](const engine::SurfaceAttributes& attributes, std::string& why) {
         engine::WebBackend& backend = *host->backend;
         if (!backend.start(attributes, why)) return false;
@@ -341,11 +413,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (recording) h.startRecording();
     // A page opened behind another tab starts in the background.
     h.hidden = EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
     h.portrait = h.backend->frameSize().height > h.backend->frameSize().width;
     h.updateBackground();
-    if (options.level > 0) {
+    if (options.level > 0 && !levelAtLaunch) {
         h.levelPending = true;
         h.startPendingLevel();
     }

@@ -9,9 +9,15 @@
   const STORE_FILE = '/store/store.txt';
   const TRACE_FILE = '/run/trace.jsonl';
   const SCRIPT_FILE = '/run/script.txt';
+  // Named to main() as --record's file; the game keeps the recording in memory.
+  const RECORD_FILE = '/run/recording.txt';
   const GROUP_BITS = { title: 1, menu: 2, levels: 4, music: 8 };
   const params = new URLSearchParams(location.search);
   const scripted = params.has('script');
+  const recording = params.has('record') && !scripted;
+  // A scripted run, and a recording that opens a level, start once every file is in,
+  // so they run exactly as on the desktop.
+  const allFilesFirst = scripted || (recording && params.has('level'));
 
   const $ = (id) => document.getElementById(id);
   const status = { value: 'loading', scriptDone: false, loadedGroups: [], storeText: null };
@@ -43,6 +49,7 @@
     if (params.has('level')) args.push('--level', params.get('level'));
     if (params.has('trace') || scripted) args.push('--trace', TRACE_FILE);
     if (params.has('shape')) args.push('--shape', params.get('shape'));
+    if (recording) args.push('--record', RECORD_FILE);
     if (scripted) {
       args.push('--script', SCRIPT_FILE);
       if (params.has('size')) args.push('--size', params.get('size'));
@@ -236,6 +243,23 @@
     window.addEventListener('pagehide', saveStore);
   }
 
+  // --- ?record ---------------------------------------------------------------------------
+  function recordingText() {
+    return started && recording ? Module.UTF8ToString(Module._web_recording()) : null;
+  }
+
+  // A small link in a corner saves the recording so far as a file (for a bug report).
+  function offerRecording() {
+    const link = $('recording');
+    link.style.display = 'block';
+    link.addEventListener('click', () => {
+      const text = recordingText();
+      if (!text) return;
+      if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+      link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    });
+  }
+
   // --- notifications from the game (main.cpp) -------------------------------------------
   window.hiddenTenPage = {
     levelReady: levelReady,
@@ -245,6 +269,7 @@
       else if (what === 'started') {
         status.value = 'running';
         $('loading').style.display = 'none';
+        if (recording) offerRecording();
         startedResolve();
       } else if (what === 'scriptDone') {
         status.value = 'done';
@@ -310,6 +335,12 @@
         Module._web_request_screenshot();
       });
     },
+    // With ?record: the run so far as a script that replays it (the desktop's --record
+    // format), or null.
+    recording: recordingText,
+    // With ?record: a state line in the trace now and a `state` line in the recording at
+    // the same moment, so that a replay writes the same line there.
+    recordState: function () { if (started && recording) Module._web_record_state(); },
     // A file the game wrote (a script's screenshot), as bytes, or null.
     file: function (path) {
       try { return Module.FS.readFile(path); } catch (e) { return null; }
@@ -344,9 +375,9 @@
           if (scripted) await fetchScript();
           const groups = manifest.groups;
           installGroup(groups[0], first);
-          if (scripted) for (const group of groups.slice(1)) await fetchGroup(group);
+          if (allFilesFirst) for (const group of groups.slice(1)) await fetchGroup(group);
           Module.removeRunDependency('hidden-ten-files');
-          if (!scripted) {
+          if (!allFilesFirst) {
             for (const group of groups.slice(1)) await fetchGroup(group);
           }
         } catch (e) {

@@ -89,6 +89,9 @@ public:
     // A frame without its drawing: the same state and trace as frame(dt), nothing
     // presented. A host catching up several steps after a slow frame draws only the last.
     void step(Micros dt);
+    // Draws the running scene as it stands, running nothing: a host shows the paused
+    // game behind something of its own (the browser's portrait overlay).
+    void draw();
     Micros time() const { return time_; }  // total dt of frames run, paused or not
 
     // --- randomness -----------------------------------------------------------------
@@ -107,7 +110,6 @@ private:
         int code;
     };
     void applyPendingScene();
-    void draw();
     void updateNodes(Node* node, Micros dt);
     void startScene(Scene* scene);
     Size frameSize() const;
