@@ -63,7 +63,8 @@ test('a game recorded on a phone by touch replays on the desktop and in the brow
   // hidden and shown, turned upright and back: background, foreground and resizes
   await page.evaluate(() => window.hiddenTen.setHidden(true));
   await page.evaluate(() => window.hiddenTen.setHidden(false));
-  await page.setViewport(DEVICES.phonePortrait);
+  const d = DEVICES.phone;
+  await page.setViewport({ ...d, width: d.height, height: d.width, isLandscape: false });
   await page.waitForFunction(() => getComputedStyle(document.getElementById('turn')).display !== 'none', { polling: 50 });
   // behind the overlay the paused game is drawn, not a black canvas
   const brightness = await page.evaluate(async () => {
@@ -97,7 +98,6 @@ test('a game recorded on a phone by touch replays on the desktop and in the brow
   writeFileSync(file, recording);
   writeFileSync(join(dir, 'browser.jsonl'), trace.join('\n') + '\n');
 
-  const d = DEVICES.phone;
   assert.match(recording, new RegExp(`^# hidden-ten recording, version [^:]+: --size ${d.width * d.deviceScaleFactor}x${d.height * d.deviceScaleFactor} --shape stretch\n`));
   for (const command of ['down ', 'up ', 'background', 'foreground', 'resize ', 'state'])
     assert.ok(recording.includes(`\n${command}`), `the recording has a ${command.trim()} line`);
