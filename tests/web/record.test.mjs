@@ -7,8 +7,8 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { DEVICES, launch, openPage } from './lib/browser.mjs';
-import { gameUrl, scriptEnd, settled, tapNode, waitForScene } from './lib/game.mjs';
+import { DEVICES, launch, openPage, touch } from './lib/browser.mjs';
+import { gameUrl, nextFrame, scriptEnd, settled, tapNode, waitForScene } from './lib/game.mjs';
 import { DESKTOP, SCRIPTS, SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
@@ -93,6 +93,12 @@ test('a game recorded on a phone by touch replays on the desktop and in the brow
     window.hiddenTen.recordState();
     return { recording: window.hiddenTen.recording(), trace: window.hiddenTen.trace() };
   });
+  // the page's link saves the same text
+  const saved = await page.$eval('#recording', async (a) => {
+    a.click();
+    return (await fetch(a.href)).text();
+  });
+  assert.ok(saved.startsWith(recording), 'the save link gives the recording');
   await page.close();
   const file = join(dir, 'recording.txt');
   writeFileSync(file, recording);
@@ -109,14 +115,43 @@ test('a game recorded on a phone by touch replays on the desktop and in the brow
   assertSameLines(replayed, trace, 'browser replay of the browser recording', dir);
 });
 
-test('a desktop recording of a level (its header names the size, level and shape) replays in the browser', async () => {
+test('a level opened by ?level with ?shape=keep, recorded with a drag and two fingers, replays on the desktop', async () => {
+  const dir = outDir('record', 'level');
+  const page = await openPage(browser, 'phone');
+  await page.goto(gameUrl(site, { record: true, trace: true, level: 3, shape: 'keep' }));
+  await settled(page, 'LevelScreen_3', 'thumbSprites[4]');
+  await touch(page, 'touchStart', [{ x: 400, y: 200 }]);
+  await nextFrame(page);
+  await touch(page, 'touchMove', [{ x: 430, y: 215 }]);
+  await nextFrame(page);
+  await touch(page, 'touchEnd', []);
+  await touch(page, 'touchStart', [{ x: 300, y: 150, id: 0 }, { x: 600, y: 250, id: 1 }]);
+  await nextFrame(page);
+  await touch(page, 'touchEnd', []);
+  await nextFrame(page);
+  const { recording, trace } = await page.evaluate(() => {
+    window.hiddenTen.recordState();
+    return { recording: window.hiddenTen.recording(), trace: window.hiddenTen.trace() };
+  });
+  await page.close();
+  const file = join(dir, 'recording.txt');
+  writeFileSync(file, recording);
+  writeFileSync(join(dir, 'browser.jsonl'), trace.join('\n') + '\n');
+  assert.match(recording, /^# hidden-ten recording, version [^:]+: --size 2532x1170 --level 3 --shape keep\n/);
+  assert.ok(recording.includes('\nmove '), 'the recording has the drag');
+  assertSameLines(desktopReplay(file, dir, 'desktop'), trace, 'desktop replay of the level recording', dir);
+});
+
+test('a desktop recording of a level on the real clock (its header names the size, level and shape) replays in the browser', async () => {
   const dir = outDir('record', 'desktop');
   const file = join(dir, 'recording.txt');
   const trace = join(dir, 'desktop.jsonl');
-  execFileSync(DESKTOP, ['--headless', '--size', '1280x720', '--level', '1', '--shape', 'keep', '--trace', trace,
-    '--record', file, '--script', join(SCRIPTS, 'level1_complete.txt')], { cwd: dir, stdio: 'pipe' });
+  // on the real clock, so its frames have uneven steps
+  execFileSync(DESKTOP, ['--offscreen', '--real-clock', '--size', '1280x720', '--level', '1', '--shape', 'keep',
+    '--trace', trace, '--record', file, '--script', join(SCRIPTS, 'level1_complete.txt')], { cwd: dir, stdio: 'pipe' });
   const recording = readFileSync(file, 'utf8');
   assert.match(recording, /^# hidden-ten recording, version [^:]+: --size 1280x720 --level 1 --shape keep\n/);
+  assert.match(recording, /\nstep \d+/, 'the recording has uneven steps');
   const replayed = await browserReplay(recording, 'desktop');
   writeFileSync(join(dir, 'browser.jsonl'), replayed.join('\n') + '\n');
   assertSameLines(replayed, linesOf(readFileSync(trace, 'utf8')), 'browser replay of the desktop recording', dir);
