@@ -155,6 +155,7 @@ struct WebHost {
         case T::Foreground:
             hidden = e.type == T::Background;
             updateBackground();
+            if (!hidden && background) redraw = true;  // shown again, still upright
             break;
         case T::KeyUp: game.apply(e); break;
         case T::Quit: break;
