@@ -113,32 +113,15 @@ void ScriptRecorder::touch(Touch phase, float x, float y, int id) {
 void ScriptRecorder::input(const engine::InputEvent& e) {
     using T = engine::InputEvent::Type;
     switch (e.type) {
-    case T::TouchDown:
-        touch(Touch::Down, e.x, e.y, e.touchId);
-        break;
-    case T::TouchMove:
-        touch(Touch::Move, e.x, e.y, e.touchId);
-        break;
-    case T::TouchUp:
-        touch(Touch::Up, e.x, e.y, e.touchId);
-        break;
-    case T::TouchCancel:
-        touch(Touch::Cancel, e.x, e.y, e.touchId);
-        break;
-    case T::KeyUp:
-        key(e.key);
-        break;
-    case T::Background:
-        background();
-        break;
-    case T::Foreground:
-        foreground();
-        break;
-    case T::Resize:
-        resize(static_cast<int>(e.x), static_cast<int>(e.y));
-        break;
-    case T::Quit:
-        break;
+    case T::TouchDown: touch(Touch::Down, e.x, e.y, e.touchId); break;
+    case T::TouchMove: touch(Touch::Move, e.x, e.y, e.touchId); break;
+    case T::TouchUp: touch(Touch::Up, e.x, e.y, e.touchId); break;
+    case T::TouchCancel: touch(Touch::Cancel, e.x, e.y, e.touchId); break;
+    case T::KeyUp: key(e.key); break;
+    case T::Background: background(); break;
+    case T::Foreground: foreground(); break;
+    case T::Resize: resize(static_cast<int>(e.x), static_cast<int>(e.y)); break;
+    case T::Quit: break;
     }
 }
 

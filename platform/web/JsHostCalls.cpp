@@ -12,7 +12,7 @@ namespace {
 // 1 when window.hiddenTenHost has a method of this name.
 EM_JS(int, js_host_has, (const char* name), {
     const host = globalThis.hiddenTenHost;
-    return host && typeof host[UTF8ToString(name)] === 'function' ? 1 : 0;
+    return host && typeof host[UTF8ToString(name)] == = 'function' ? 1 : 0;
 });
 
 // Calls the method; its answer (truthy: 1) goes to *answer. Returns null, or what it

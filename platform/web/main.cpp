@@ -41,7 +41,11 @@ enum Group { kTitle = 1, kMenu = 2, kLevels = 4, kMusic = 8, kAll = kTitle | kMe
 
 // Tells the page something (page.js: hiddenTenPage.notify(what, value)).
 void tellPage(const char* what, int value) {
-    EM_ASM({ if (globalThis.hiddenTenPage) globalThis.hiddenTenPage.notify(UTF8ToString($0), $1); }, what, value);
+    EM_ASM(
+        {
+            if (globalThis.hiddenTenPage) globalThis.hiddenTenPage.notify(UTF8ToString($0), $1);
+        },
+        what, value);
 }
 
 struct WebHost {
@@ -346,8 +350,7 @@ int main(int argc, char** argv) {
     host = &webHost;
     WebHost& h = webHost;
     std::string error;
-    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), h.options, error))
-        return fail(error, 2);
+    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), h.options, error)) return fail(error, 2);
     const Options& options = h.options;
 
     std::vector<ScriptCommand> script;

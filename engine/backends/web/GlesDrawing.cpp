@@ -152,8 +152,7 @@ bool GlesDrawing::start(std::string& error) {
     return true;
 }
 
-std::shared_ptr<Texture> GlesDrawing::makeTexture(const std::uint8_t* rgba, int width, int height,
-                                                  std::string& error) {
+std::shared_ptr<Texture> GlesDrawing::makeTexture(const std::uint8_t* rgba, int width, int height, std::string& error) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) {

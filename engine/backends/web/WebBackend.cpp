@@ -3,8 +3,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "GlesDrawing.h"
@@ -33,7 +33,7 @@ namespace {
 // The page position of the canvas's top-left corner, in CSS pixels.
 EM_JS(void, canvasOrigin, (const char* selector, double* left, double* top), {
     const canvas = document.querySelector(UTF8ToString(selector));
-    const r = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
+    const r = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0};
     HEAPF64[left >> 3] = r.left;
     HEAPF64[top >> 3] = r.top;
 });
@@ -60,10 +60,10 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* userData) {
         const int id = b.touchIdOf(p.identifier, down);
         if (id < 0) continue;
         InputEvent out;
-        out.type = down                                  ? T::TouchDown
-                   : type == EMSCRIPTEN_EVENT_TOUCHMOVE  ? T::TouchMove
-                   : type == EMSCRIPTEN_EVENT_TOUCHEND   ? T::TouchUp
-                                                         : T::TouchCancel;
+        out.type = down                                 ? T::TouchDown
+                   : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? T::TouchMove
+                   : type == EMSCRIPTEN_EVENT_TOUCHEND  ? T::TouchUp
+                                                        : T::TouchCancel;
         if (out.type == T::TouchUp || out.type == T::TouchCancel) b.releaseTouch(p.identifier);
         const Vec2 at = toPixels(b, p.targetX, p.targetY);
         out.x = at.x;
@@ -107,7 +107,8 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* userData) {
 EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void* userData) {
     InputEvent out;
     out.type = InputEvent::Type::KeyUp;
-    out.key = std::strcmp(e->key, "Escape") == 0 || std::strcmp(e->key, "GoBack") == 0 || std::strcmp(e->key, "BrowserBack") == 0
+    out.key = std::strcmp(e->key, "Escape") == 0 || std::strcmp(e->key, "GoBack") == 0 ||
+                      std::strcmp(e->key, "BrowserBack") == 0
                   ? kKeyBack
                   : static_cast<int>(e->keyCode);
     self(userData).deliver(out);
@@ -203,10 +204,8 @@ void WebBackend::refit() {
 }
 
 void WebBackend::deliver(const InputEvent& event) {
-    if (handler_)
-        handler_(event);
-    else
-        events_.push_back(event);
+    if (handler_) handler_(event);
+    else events_.push_back(event);
 }
 
 int WebBackend::touchIdOf(long identifier, bool add) {
@@ -252,9 +251,7 @@ std::shared_ptr<Texture> WebBackend::renderText(const std::string& fontPath, int
     return drawing_->makeTexture(rgba.data(), line.width, line.height, error);
 }
 
-void WebBackend::beginFrame() {
-    drawing_->beginFrame(static_cast<int>(frame_.width), static_cast<int>(frame_.height));
-}
+void WebBackend::beginFrame() { drawing_->beginFrame(static_cast<int>(frame_.width), static_cast<int>(frame_.height)); }
 
 void WebBackend::drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
                                int indexCount) {

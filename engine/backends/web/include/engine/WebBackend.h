@@ -87,9 +87,9 @@ private:
     FreeTypeText text_;
     std::function<void(const InputEvent&)> handler_;
     std::deque<InputEvent> events_;
-    std::map<long, int> touches_;      // page touch identifier -> engine touch id (1, 2, ...)
-    std::set<std::string> sounds_;     // paths handed to Web Audio
-    std::set<std::string> badSounds_;  // paths that could not be read (reported once)
+    std::map<long, int> touches_;          // page touch identifier -> engine touch id (1, 2, ...)
+    std::set<std::string> sounds_;         // paths handed to Web Audio
+    std::set<std::string> badSounds_;      // paths that could not be read (reported once)
     std::set<std::string> pendingSounds_;  // paths not in yet
     bool filesComplete_ = false;
     bool fixedFrame_ = false;  // requestFrameSize was used
