@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "EasingReference.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Easing.h"
@@ -84,21 +85,6 @@ TEST_F(ActionTest, FiniteActionsEndExactlyOnTheirTargetsOnTheirLastFrame) {
     }
 }
 
-// The published curves in double precision, written out apart from the engine's.
-double backInOutReference(double x) {
-    const double c2 = 1.70158 * 1.525;
-    if (x < 0.5) return std::pow(2 * x, 2) * ((c2 + 1) * 2 * x - c2) / 2;
-    return (std::pow(2 * x - 2, 2) * ((c2 + 1) * (x * 2 - 2) + c2) + 2) / 2;
-}
-
-double bounceOutReference(double x) {
-    const double n1 = 7.5625, d1 = 2.75;
-    if (x < 1 / d1) return n1 * x * x;
-    if (x < 2 / d1) return n1 * (x - 1.5 / d1) * (x - 1.5 / d1) + 0.75;
-    if (x < 2.5 / d1) return n1 * (x - 2.25 / d1) * (x - 2.25 / d1) + 0.9375;
-    return n1 * (x - 2.625 / d1) * (x - 2.625 / d1) + 0.984375;
-}
-
 TEST_F(ActionTest, EasedActionsFollowTheirCurvesPastTheEndPoints) {
     // Sampled either side of the middle and where back-in-out leaves [0, 1]: before
     // the start early on, beyond the target late on (the title's and the play
@@ -119,21 +105,21 @@ TEST_F(ActionTest, EasedActionsFollowTheirCurvesPastTheEndPoints) {
          [] {
              return engine::backInOut(engine::moveTo(1.0, {100, 0}));
          },
-         1.0, backInOutReference, 0, 100, x},
+         1.0, easing_reference::backInOut, 0, 100, x},
         {"title's backInOut moveTo",
          [] {
              return engine::backInOut(engine::moveTo(1.5, {303, 0}));
          },
-         1.5, backInOutReference, 0, 303, x},
-        {"backInOut scaleTo", [] { return engine::backInOut(engine::scaleTo(1.0, 2, 2)); }, 1.0, backInOutReference, 1,
-         2, sx},
-        {"backInOut rotateTo", [] { return engine::backInOut(engine::rotateTo(1.0, 90)); }, 1.0, backInOutReference, 0,
-         90, angle},
+         1.5, easing_reference::backInOut, 0, 303, x},
+        {"backInOut scaleTo", [] { return engine::backInOut(engine::scaleTo(1.0, 2, 2)); }, 1.0,
+         easing_reference::backInOut, 1, 2, sx},
+        {"backInOut rotateTo", [] { return engine::backInOut(engine::rotateTo(1.0, 90)); }, 1.0,
+         easing_reference::backInOut, 0, 90, angle},
         {"bounceOut moveTo",
          [] {
              return engine::bounceOut(engine::moveTo(1.0, {100, 0}));
          },
-         1.0, bounceOutReference, 0, 100, x},
+         1.0, easing_reference::bounceOut, 0, 100, x},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +139,7 @@ TEST_F(ActionTest, EasedActionsFollowTheirCurvesPastTheEndPoints) {
             beyond |= c.read(*node) > std::max(c.from, c.to);
             node->stopAllActions();
         }
-        const bool overshoots = c.curve == backInOutReference;
+        const bool overshoots = c.curve == easing_reference::backInOut;
         EXPECT_EQ(below, overshoots);
         EXPECT_EQ(beyond, overshoots);
     }

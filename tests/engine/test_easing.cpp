@@ -2,24 +2,10 @@
 
 #include <cmath>
 
+#include "EasingReference.h"
 #include "engine/Easing.h"
 
 namespace {
-
-// The published curves, written out independently in double precision.
-double bounceOutReference(double x) {
-    const double n1 = 7.5625, d1 = 2.75;
-    if (x < 1 / d1) return n1 * x * x;
-    if (x < 2 / d1) return n1 * (x - 1.5 / d1) * (x - 1.5 / d1) + 0.75;
-    if (x < 2.5 / d1) return n1 * (x - 2.25 / d1) * (x - 2.25 / d1) + 0.9375;
-    return n1 * (x - 2.625 / d1) * (x - 2.625 / d1) + 0.984375;
-}
-
-double backInOutReference(double x) {
-    const double c2 = 1.70158 * 1.525;
-    if (x < 0.5) return std::pow(2 * x, 2) * ((c2 + 1) * 2 * x - c2) / 2;
-    return (std::pow(2 * x - 2, 2) * ((c2 + 1) * (x * 2 - 2) + c2) + 2) / 2;
-}
 
 TEST(Easing, BothCurvesMatchThePublishedFormulasAtSamplePoints) {
     // The points either side of the bounce arcs' joins and the back curve's overshoot
@@ -28,8 +14,8 @@ TEST(Easing, BothCurvesMatchThePublishedFormulasAtSamplePoints) {
                              0.7, 2 / 2.75, 0.75, 0.8, 2.5 / 2.75, 0.9, 0.95,     0.99, 1};
     for (double t : points) {
         SCOPED_TRACE(t);
-        EXPECT_NEAR(engine::easeBounceOut(static_cast<float>(t)), bounceOutReference(t), 2e-6);
-        EXPECT_NEAR(engine::easeBackInOut(static_cast<float>(t)), backInOutReference(t), 2e-6);
+        EXPECT_NEAR(engine::easeBounceOut(static_cast<float>(t)), easing_reference::bounceOut(t), 2e-6);
+        EXPECT_NEAR(engine::easeBackInOut(static_cast<float>(t)), easing_reference::backInOut(t), 2e-6);
     }
 }
 
