@@ -10,13 +10,16 @@
 namespace {
 
 // 1 when window.hiddenTenHost has a method of this name.
+// clang-format off
 EM_JS(int, js_host_has, (const char* name), {
     const host = globalThis.hiddenTenHost;
-    return host && typeof host[UTF8ToString(name)] == = 'function' ? 1 : 0;
+    return host && typeof host[UTF8ToString(name)] === 'function' ? 1 : 0;
 });
+// clang-format on
 
 // Calls the method; its answer (truthy: 1) goes to *answer. Returns null, or what it
 // threw as a new string for the caller to free.
+// clang-format off
 EM_JS(char*, js_host_call, (const char* name, int* answer), {
     try {
         const host = globalThis.hiddenTenHost;
@@ -27,6 +30,7 @@ EM_JS(char*, js_host_call, (const char* name, int* answer), {
         return allocateUTF8(String(e && e.message ? e.message : e));
     }
 });
+// clang-format on
 
 class JsHostMethod : public engine::HostMethod {
 public:

@@ -41,11 +41,9 @@ enum Group { kTitle = 1, kMenu = 2, kLevels = 4, kMusic = 8, kAll = kTitle | kMe
 
 // Tells the page something (page.js: hiddenTenPage.notify(what, value)).
 void tellPage(const char* what, int value) {
-    EM_ASM(
-        {
-            if (globalThis.hiddenTenPage) globalThis.hiddenTenPage.notify(UTF8ToString($0), $1);
-        },
-        what, value);
+    // clang-format off
+    EM_ASM({ if (globalThis.hiddenTenPage) globalThis.hiddenTenPage.notify(UTF8ToString($0), $1); }, what, value);
+    // clang-format on
 }
 
 struct WebHost {
@@ -89,7 +87,9 @@ struct WebHost {
     // Whether level N's files are in; while they are not, the page fetches them first.
     bool levelReady(int level) {
         if (loaded & kLevels) return true;
+        // clang-format off
         if (EM_ASM_INT({ return globalThis.hiddenTenPage.levelReady($0) ? 1 : 0; }, level)) return true;
+        // clang-format on
         tellPage("wantLevel", level);
         return false;
     }
@@ -184,10 +184,14 @@ struct WebHost {
     void sendScreenshot() {
         std::string png, error;
         if (!backend->framePng(png, error)) {
+            // clang-format off
             EM_ASM({ globalThis.hiddenTenPage.screenshotDone(0, 0, UTF8ToString($0)); }, error.c_str());
+            // clang-format on
             return;
         }
+        // clang-format off
         EM_ASM({ globalThis.hiddenTenPage.screenshotDone($0, $1, ""); }, png.data(), png.size());
+        // clang-format on
     }
 
     void animationFrame(double nowMs) {
@@ -275,6 +279,7 @@ bool readFile(const std::string& path, std::string& text) {
 
 // One line for the page and the console; the page shows it over the game.
 int fail(const std::string& message, int status) {
+    // clang-format off
     EM_ASM(
         {
             const text = UTF8ToString($0);
@@ -282,6 +287,7 @@ int fail(const std::string& message, int status) {
             else console.error('hidden-ten: ' + text);
         },
         message.c_str());
+    // clang-format on
     return status;
 }
 
@@ -419,7 +425,9 @@ int main(int argc, char** argv) {
 
     if (recording) h.startRecording();
     // A page opened behind another tab starts in the background.
+    // clang-format off
     h.hidden = EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
+    // clang-format on
     h.portrait = h.backend->frameSize().height > h.backend->frameSize().width;
     h.updateBackground();
     if (options.level > 0 && !levelAtLaunch) {

@@ -31,12 +31,14 @@ namespace engine {
 namespace {
 
 // The page position of the canvas's top-left corner, in CSS pixels.
+// clang-format off
 EM_JS(void, canvasOrigin, (const char* selector, double* left, double* top), {
     const canvas = document.querySelector(UTF8ToString(selector));
-    const r = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0};
+    const r = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
     HEAPF64[left >> 3] = r.left;
     HEAPF64[top >> 3] = r.top;
 });
+// clang-format on
 
 WebBackend& self(void* userData) { return *static_cast<WebBackend*>(userData); }
 
@@ -225,7 +227,9 @@ int WebBackend::touchIdOf(long identifier, bool add) {
 }
 
 void WebBackend::setTitle(const std::string& title) {
+    // clang-format off
     EM_ASM({ document.title = UTF8ToString($0); }, title.c_str());
+    // clang-format on
 }
 
 std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::string& error) {
