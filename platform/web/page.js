@@ -325,6 +325,9 @@
     trace: function () { return readText(TRACE_FILE).split('\n').filter(Boolean); },
     // What the page's visibility callback does when the page is hidden (true) or shown.
     setHidden: function (hidden) { if (started) Module._web_set_hidden(hidden ? 1 : 0); },
+    // What sounds now: { context: the AudioContext's state, music: [{ path, loop }] of
+    // every music source playing, effects: voices playing, decoded: sound paths }.
+    audio: function () { return Module.webAudio ? Module.webAudio.sounding() : null; },
     // Bytes of wasm memory the game has.
     wasmMemoryBytes: function () { return Module.HEAPU8.length; },
     // The next frame drawn, as a PNG data URL.

@@ -13,6 +13,7 @@ mergeInto(LibraryManager.library, {
     music: { path: null, loop: false, state: 'stopped', offset: 0, source: null, startedAt: 0 },
     effects: null,        // playing effect voices (a Set, made with the context)
     pausedEffects: [],    // voices paused by pauseAll, to resume where they were
+    musicSources: [],     // [{source, path, loop}] started and not yet stopped or ended
 
     ctx: function() {
       if (!WebAudio.context) {
@@ -44,9 +45,11 @@ mergeInto(LibraryManager.library, {
       source.connect(c.destination);
       const offset = m.loop ? m.offset % buffer.duration : Math.min(m.offset, buffer.duration);
       source.onended = function() {
+        WebAudio.forgetMusicSource(source);
         if (m.source === source) { m.source = null; if (!m.loop) { m.state = 'stopped'; m.offset = 0; } }
       };
       source.start(0, offset);
+      WebAudio.musicSources.push({ source: source, path: m.path, loop: m.loop });
       m.source = source;
       m.startedAt = c.currentTime - offset;
     },
@@ -57,6 +60,21 @@ mergeInto(LibraryManager.library, {
       m.source = null;
       try { source.stop(); } catch (e) {}
       source.disconnect();
+      WebAudio.forgetMusicSource(source);
+    },
+    forgetMusicSource: function(source) {
+      WebAudio.musicSources = WebAudio.musicSources.filter(function(s) { return s.source !== source; });
+    },
+    // What sounds now, for tests (page.js: hiddenTen.audio()): the context's state
+    // ('none' before the first sound is loaded), the music sources playing, the
+    // effect voices playing and the paths decoded so far. Reads only.
+    sounding: function() {
+      return {
+        context: WebAudio.context ? WebAudio.context.state : 'none',
+        music: WebAudio.musicSources.map(function(s) { return { path: s.path, loop: s.loop }; }),
+        effects: WebAudio.effects ? WebAudio.effects.size : 0,
+        decoded: Object.keys(WebAudio.buffers),
+      };
     },
     // One effect voice from `offset` seconds in; kept in `effects` until it ends.
     startVoice: function(voice, offset) {

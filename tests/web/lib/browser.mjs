@@ -12,8 +12,9 @@ export const DEVICES = {
   desktop: { width: 1024, height: 768, deviceScaleFactor: 1, isMobile: false, hasTouch: true, isLandscape: true },
 };
 
-export async function launch() {
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'];
+// `extraArgs` go to Chromium after ours (an autoplay policy, say).
+export async function launch(extraArgs = []) {
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio', ...extraArgs];
   // Chromium's sandbox refuses to start as root; elsewhere it stays on.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, protocolTimeout: 120_000 });
