@@ -230,7 +230,7 @@ struct Run {
     FrameStats stats;
     bool quit = false;
     ScriptRecorder* recorder = nullptr;  // --record
-    Micros lastClock = 0;                // --real-clock: when the last frame began
+    Micros lastClock = 0;                // real time: when the last frame began
 
     Director& director() { return host.director(); }
 
@@ -240,15 +240,16 @@ struct Run {
         stats.frameDone();
     }
 
-    // The step of the next frame: `wanted` on virtual time; on the real clock, the time
-    // since the last frame began (at most 100 ms).
-    Micros step(Micros wanted) {
-        if (!options.realClock) return wanted;
+    // The time since the last frame began, at most 100 ms.
+    Micros realStep() {
         const Micros now = backend.now();
         const Micros dt = std::clamp<Micros>(now - lastClock, 0, kMaxFrameStep);
         lastClock = now;
         return dt;
     }
+
+    // The step of the next frame: `wanted` on virtual time, the real one on the real clock.
+    Micros step(Micros wanted) { return options.realClock ? realStep() : wanted; }
 
     // Every input the game gets from the platform or a script comes here; it takes
     // effect in the next frame.
@@ -269,19 +270,16 @@ struct Run {
     // Real time: dt from the backend's clock, at most 100 ms a frame. While the app
     // is in the background (animation stopped) it waits for events instead.
     void runInteractive() {
-        Micros last = backend.now();
         long long left = options.frames;
         while (!quit && left != 0) {
             pollEvents(false);
             if (quit) break;
             if (!director().isAnimating()) {
                 sdl->waitForEvent(100);
-                last = backend.now();
+                lastClock = backend.now();
                 continue;
             }
-            Micros now = backend.now();
-            frame(std::clamp<Micros>(now - last, 0, kMaxFrameStep));
-            last = now;
+            frame(realStep());
             if (left > 0) --left;
         }
     }
@@ -296,15 +294,9 @@ struct Run {
         o.input = [this](const engine::InputEvent& e) { input(e); };
         Autoplay player(o);
         const bool realTime = options.mode == Options::Mode::Window || options.realClock;
-        Micros last = backend.now();
         while (!quit && player.beforeFrame(director())) {
             pollEvents(true);
-            Micros dt = engine::kFrameStep60Hz;
-            if (realTime) {
-                const Micros now = backend.now();
-                dt = std::clamp<Micros>(now - last, 0, kMaxFrameStep);
-                last = now;
-            }
+            const Micros dt = realTime ? realStep() : engine::kFrameStep60Hz;
             // Offscreen, only the frames that are saved are drawn.
             const std::string shot = player.takeScreenshot();
             if (sdl && !realTime) sdl->setDrawing(!shot.empty());
