@@ -2,7 +2,6 @@
 // stops when a step fails, what each platform event does, and the catch-up stepping
 // of a host driven by display refreshes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/TestFiles.h"
 #include "engine/Trace.h"
 #include "platform/host/GameHost.h"
 #include "scenes/Layout.h"
@@ -23,10 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::InputEvent;
 using engine::kFrameStep60Hz;
-
-fs::path tempFile(const std::string& name) {
-    return fs::path(testing::TempDir()) / ("hidden-ten-host-" + std::to_string(getpid()) + "-" + name);
-}
 
 std::string readAll(const fs::path& path) {
     std::ifstream in(path);
@@ -47,19 +43,17 @@ protected:
         MUSIC = 1;
         HINTS = 10;
         setup.assetRoot = HIDDEN_TEN_ASSET_DIR;
-        setup.storePath = tempFile("store").string();
+        setup.storePath = dir.file("store");
         std::ofstream(setup.storePath) << "get_Hints=4\n";
     }
-    ~GameHostTest() override {
-        fs::remove(setup.storePath);
-        MUSIC = 1;
-    }
+    ~GameHostTest() override { MUSIC = 1; }
+    TempFolder dir;  // the store and traces, removed with the test
     engine::HeadlessBackend backend;
     GameHost::Setup setup;
 };
 
 TEST_F(GameHostTest, BringUpReadsTheStoreOpensTheTraceAndLaunchesTheTitleOrTheLevelAsked) {
-    const fs::path trace = tempFile("trace.jsonl");
+    const fs::path trace = dir.file("trace.jsonl");
     struct Case {
         int level;
         const char* scene;
@@ -92,7 +86,6 @@ TEST_F(GameHostTest, BringUpReadsTheStoreOpensTheTraceAndLaunchesTheTitleOrTheLe
         EXPECT_NE(text.find("\"globals\":{\"MUSIC\":1,\"HINTS\":4}"), std::string::npos) << text;
         EXPECT_FALSE(engine::Trace::enabled());
     }
-    fs::remove(trace);
 }
 
 TEST_F(GameHostTest, AFailedStepSaysWhichAndNothingLaunches) {
@@ -104,8 +97,7 @@ TEST_F(GameHostTest, AFailedStepSaysWhichAndNothingLaunches) {
         const char* error;
     };
     const Case cases[] = {
-        {"trace", (tempFile("no-such-folder") / "trace.jsonl").string(), true, GameHost::Failure::Trace,
-         "can't write trace"},
+        {"trace", dir.file("no-such-folder/trace.jsonl"), true, GameHost::Failure::Trace, "can't write trace"},
         {"surface", "", false, GameHost::Failure::Surface, "no canvas"},
     };
     for (const Case& c : cases) {
@@ -204,7 +196,7 @@ TEST_F(GameHostTest, AdvanceToStepsTheTimePassedAndCatchesUpAFewStepsAtMost) {
 // (scenes, touches, each call's state line) as a host that draws every step, through
 // a tap on the title's play button and the fade to the level select.
 TEST_F(GameHostTest, CatchUpStepsLeaveTheTraceAndStateOfDrawnFrames) {
-    const fs::path trace = tempFile("catch-up-trace.jsonl");
+    const fs::path trace = dir.file("catch-up-trace.jsonl");
     setup.tracePath = trace.string();
     const engine::Micros step = kFrameStep60Hz;
     // Time since the call before, and a touch phase given before the call (-1: none):
@@ -247,7 +239,6 @@ TEST_F(GameHostTest, CatchUpStepsLeaveTheTraceAndStateOfDrawnFrames) {
     EXPECT_LT(presented[0], presented[1]);
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_NE(traces[0].find("\"event\":\"touch\""), std::string::npos) << traces[0];
-    fs::remove(trace);
 }
 
 }  // namespace
