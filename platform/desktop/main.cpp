@@ -185,7 +185,6 @@ int makeBackend(const Launch& launch, Platform& platform) {
     o.fullscreen = options.fullscreen;
     o.vsync = options.vsync && !launch.scripted();
     o.audio = launch.window();
-    // Screenshots between frames need the frame kept after it is presented.
     platform.sdl = std::make_unique<engine::SdlBackend>(o);
     std::string error;
     if (!platform.sdl->start(error)) {

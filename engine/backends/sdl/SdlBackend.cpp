@@ -117,8 +117,6 @@ struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // offscreen target
     SDL_Renderer* renderer = nullptr;
-    // Window mode with retained frames; offscreen, the target once the frame has been
-    // resized away from the surface's size.
     SDL_Texture* frameTexture = nullptr;  // offscreen at a size other than the surface's
     bool captureNext = false;             // window: read the next frame back before presenting it
     SDL_Surface* captured = nullptr;      // window: the last frame presented, when it was read back
@@ -144,11 +142,8 @@ struct SdlBackend::Impl {
 
     void updateFrameSize() {
         if (!renderer || !window) return;
-        // The output size of a renderer drawing into a texture is the texture's.
-        if (frameTexture) SDL_SetRenderTarget(renderer, nullptr);
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer, &w, &h) == 0) frame = {static_cast<float>(w), static_cast<float>(h)};
-        if (frameTexture) SDL_SetRenderTarget(renderer, frameTexture);
     }
 
     // The frame being drawn, as 24-bit RGB; null with `error` set when it can't be read.
