@@ -13,8 +13,6 @@
 #include "engine/Listeners.h"
 #include "engine/Numbers.h"
 
-namespace {
-
 std::vector<std::string_view> splitWords(std::string_view s) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
@@ -26,6 +24,8 @@ std::vector<std::string_view> splitWords(std::string_view s) {
     }
     return words;
 }
+
+namespace {
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -59,6 +59,9 @@ inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
 // file (a FIFO or a device is never opened for a blocking read) and a larger file.
 bool readScriptFile(const std::string& path, std::string& text, std::string& error);
 
+// The words of a script line: what lies between spaces and tabs.
+std::vector<std::string_view> splitWords(std::string_view line);
+
 // Parses a whole script. False with `error` = "line N: <what is wrong>" at the first
 // malformed line.
 bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error);

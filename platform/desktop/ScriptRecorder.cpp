@@ -19,18 +19,6 @@ std::string pixelText(float v) {
     return text;
 }
 
-std::vector<std::string_view> words(std::string_view s) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-        const std::size_t start = i;
-        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
-        if (i > start) out.push_back(s.substr(start, i - start));
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string recordingHeader(std::string_view version, const std::vector<std::string>& options) {
@@ -58,7 +46,7 @@ bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::
     if (rest.substr(0, kVersion.size()) != kVersion || colon == std::string_view::npos || colon == kVersion.size())
         return fail("a recording's header reads '# hidden-ten recording, version V: OPTIONS'");
     header.version = std::string(rest.substr(kVersion.size(), colon - kVersion.size()));
-    const auto options = words(rest.substr(colon + 1));
+    const auto options = splitWords(rest.substr(colon + 1));
     for (std::size_t i = 0; i < options.size(); i += 2) {
         const bool known = std::find(std::begin(kRecordedOptions), std::end(kRecordedOptions), options[i]) !=
                            std::end(kRecordedOptions);
