@@ -53,6 +53,21 @@ private:
 
 std::unique_ptr<ProbeScene> probeScene(Probe& p) { return std::make_unique<ProbeScene>(p); }
 
+// An effect that emits 60 particles a second for ever, each living `lifespanSeconds`,
+// with its 4 x 4 picture "dot.png".
+void writeEndlessEmitter(const TempFolder& dir, const std::string& plist, int maxParticles, int lifespanSeconds) {
+    dir.writePng("dot.png", 4, 4);
+    dir.write(plist,
+              "<plist><dict><key>textureFileName</key><string>dot.png</string>"
+              "<key>maxParticles</key><integer>" +
+                  std::to_string(maxParticles) +
+                  "</integer><key>duration</key><real>-1</real>"
+                  "<key>emissionRate</key><real>60</real><key>particleLifespan</key><real>" +
+                  std::to_string(lifespanSeconds) +
+                  "</real><key>startParticleSize</key><real>4</real><key>startColorAlpha</key><real>1</real>"
+                  "<key>finishColorAlpha</key><real>1</real></dict></plist>");
+}
+
 TEST(Director, ReplaceInsideAHandlerTakesEffectAtTheNextFrame) {
     HeadlessRun run;
     Director& d = run.director();
@@ -157,13 +172,7 @@ TEST(Director, FadeDrawsOutgoingThenIncomingUnderBlack) {
 
 TEST(Director, PauseFreezesTimersActionsAndParticlesButNotDrawingOrInput) {
     TempFolder dir;
-    dir.writePng("dot.png", 4, 4);
-    dir.write("burst.plist",
-              "<plist><dict><key>textureFileName</key><string>dot.png</string>"
-              "<key>maxParticles</key><integer>100</integer><key>duration</key><real>-1</real>"
-              "<key>emissionRate</key><real>60</real><key>particleLifespan</key><real>10</real>"
-              "<key>startParticleSize</key><real>4</real><key>startColorAlpha</key><real>1</real>"
-              "<key>finishColorAlpha</key><real>1</real></dict></plist>");
+    writeEndlessEmitter(dir, "burst.plist", 100, 10);
     HeadlessRun run({1024, 768}, dir.str());
     Director& d = run.director();
     Probe p;
@@ -398,13 +407,7 @@ TEST(Director, TwoRunsInOneProcessRepeatExactly) {
 // into game code, so nothing of the game runs for the outgoing scene.
 TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
     TempFolder dir;
-    dir.writePng("dot.png", 4, 4);
-    dir.write("stream.plist",
-              "<plist><dict><key>textureFileName</key><string>dot.png</string>"
-              "<key>maxParticles</key><integer>1000</integer><key>duration</key><real>-1</real>"
-              "<key>emissionRate</key><real>60</real><key>particleLifespan</key><real>100</real>"
-              "<key>startParticleSize</key><real>4</real><key>startColorAlpha</key><real>1</real>"
-              "<key>finishColorAlpha</key><real>1</real></dict></plist>");
+    writeEndlessEmitter(dir, "stream.plist", 1000, 100);
     HeadlessRun run({1024, 768}, dir.str());
     Director& d = run.director();
     Probe out, in;
