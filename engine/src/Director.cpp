@@ -70,8 +70,7 @@ Director::~Director() {
     // Scenes go first, while Director::get() still answers, so their nodes can take
     // their timers, actions and listeners with them.
     pending_.reset();
-    if (outgoing_) outgoing_->setRunningRecursive(false);
-    outgoing_.reset();
+    endOutgoing();
     if (running_) running_->setRunningRecursive(false);
     running_.reset();
     current = nullptr;
@@ -128,8 +127,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
     std::unique_ptr<Scene> old = std::move(running_);
     if (old) old->setRunningRecursive(false);
-    if (outgoing_) outgoing_->setRunningRecursive(false);
-    outgoing_.reset();
+    endOutgoing();
     transitionLength_ = transitionElapsed_ = 0;
     running_ = std::move(scene);
     startScene(running_.get());
@@ -147,6 +145,12 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds) {
     // From now on the running scene takes no input and runs no timers; its actions
     // and particles go on while it is drawn.
     if (running_) running_->setLeavingRecursive();
+}
+
+void Director::endOutgoing() {
+    // Stopped before it goes, so each of its nodes has its onExit.
+    if (outgoing_) outgoing_->setRunningRecursive(false);
+    outgoing_.reset();
 }
 
 Scene* Director::runningScene() const { return running_.get(); }
@@ -170,8 +174,7 @@ void Director::applyPendingScene() {
     // A fade still under way ends at once: its outgoing scene goes now, and with it
     // the pictures no other scene uses.
     if (outgoing_) {
-        outgoing_->setRunningRecursive(false);
-        outgoing_.reset();
+        endOutgoing();
         pictures_.releaseUnused();
     }
     // The outgoing scene keeps running (actions, particles) under the first half of
@@ -250,7 +253,7 @@ void Director::step(Micros dt) {
         // Past the middle the outgoing scene is no longer drawn, and stops.
         if (outgoing_ && transitionProgress() >= 0.5) outgoing_->setRunningRecursive(false);
         if (transitionElapsed_ >= transitionLength_) {
-            outgoing_.reset();
+            endOutgoing();
             pictures_.releaseUnused();
             transitionLength_ = transitionElapsed_ = 0;
         }

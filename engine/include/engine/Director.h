@@ -110,6 +110,7 @@ private:
         int code;
     };
     void applyPendingScene();
+    void endOutgoing();  // stops and releases the outgoing scene of a fade, if any
     void updateNodes(Node* node, Micros dt);
     void startScene(Scene* scene);
     Size frameSize() const;
