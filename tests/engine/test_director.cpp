@@ -287,8 +287,7 @@ TEST(Director, AResizedWindowShowsTheRunningSceneWithBordersAndNewScenesFillIt) 
     HeadlessRun run({1024, 768});
     Director& d = run.director();
     d.runWithScene(Scene::create());
-    run.backend().setFrameSize({2048, 768});
-    d.setFrameSize({2048, 768});
+    run.resize({2048, 768});
     // The 1024 x 768 scene sits in the middle, unstretched: borders of 512 each side.
     Vec2 w = d.windowToWorld({512, 384});
     EXPECT_NEAR(w.x, 0, 1e-3);
