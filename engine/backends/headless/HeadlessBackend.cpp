@@ -1,8 +1,6 @@
 #include "engine/HeadlessBackend.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <utility>
 
 #include "engine/PngHeader.h"
