@@ -9,10 +9,8 @@
 
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "JsHostCalls.h"
 #include "Options.h"
@@ -268,15 +266,6 @@ private:
     WebHost& h_;
 };
 
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 // One line for the page and the console; the page shows it over the game.
 int fail(const std::string& message, int status) {
     // clang-format off
@@ -363,7 +352,7 @@ int main(int argc, char** argv) {
     const bool scripted = !options.script.empty();
     if (scripted) {
         std::string text;
-        if (!readFile(options.script, text)) return fail("can't read the script", 2);
+        if (!readScriptFile(options.script, text, error)) return fail("can't read the script: " + error, 2);
         if (!parseScript(text, script, error)) return fail("script: " + error, 2);
         // A recording runs with the options it was made with (its frame size, level and
         // picture shape), unless the URL gives them again, as on the desktop.
