@@ -30,6 +30,14 @@ std::string recordingHeader(std::string_view version, const std::vector<std::str
     return text + "\n";
 }
 
+std::vector<std::string> recordedOptions(engine::Size frame, int level, engine::PictureShape shape) {
+    std::vector<std::string> options = {
+        "--size", std::to_string(static_cast<int>(frame.width)) + "x" + std::to_string(static_cast<int>(frame.height))};
+    if (level > 0) options.insert(options.end(), {"--level", std::to_string(level)});
+    options.insert(options.end(), {"--shape", shape == engine::PictureShape::Keep ? "keep" : "stretch"});
+    return options;
+}
+
 bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::string& error) {
     error.clear();
     header = {};

@@ -21,6 +21,7 @@
 #include "Script.h"
 #include "engine/Backend.h"
 #include "engine/Time.h"
+#include "engine/View.h"
 
 // The options a recording's header may name; a replay takes them unless its own
 // command line gives them.
@@ -28,6 +29,10 @@ inline constexpr std::string_view kRecordedOptions[] = {"--size", "--level", "--
 
 // The header line (with its newline) for `options`, given as "--name", "value" pairs.
 std::string recordingHeader(std::string_view version, const std::vector<std::string>& options);
+
+// The options a recording's header names for a run on a `frame` of that size, opening
+// `level` at launch (0: none) with pictures of `shape`: what its replay must match.
+std::vector<std::string> recordedOptions(engine::Size frame, int level, engine::PictureShape shape);
 
 // What a script's first line says when it is a recording's header.
 struct RecordingHeader {

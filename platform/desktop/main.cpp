@@ -427,10 +427,7 @@ struct Recording {
             error = std::strerror(errno);
             return false;
         }
-        std::vector<std::string> recorded = {"--size", std::to_string(static_cast<int>(frame.width)) + "x" +
-                                                           std::to_string(static_cast<int>(frame.height))};
-        if (options.level > 0) recorded.insert(recorded.end(), {"--level", std::to_string(options.level)});
-        recorded.insert(recorded.end(), {"--shape", options.shape == engine::PictureShape::Keep ? "keep" : "stretch"});
+        const auto recorded = recordedOptions(frame, options.level, options.shape);
         std::fputs(recordingHeader(HIDDEN_TEN_VERSION, recorded).c_str(), file);
         // The pending frames line is rewritten in place and everything flushed each time,
         // so a run that crashes leaves its recording whole up to its last frame.

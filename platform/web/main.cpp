@@ -120,12 +120,8 @@ struct WebHost {
     // Starts the recording: a header with what the replay must match (the frame as it
     // is now, the level opened at launch, the picture shape), then every input and step.
     void startRecording() {
-        const engine::Size frame = backend->frameSize();
-        std::vector<std::string> header = {"--size", std::to_string(static_cast<int>(frame.width)) + "x" +
-                                                         std::to_string(static_cast<int>(frame.height))};
-        if (options.level > 0) header.insert(header.end(), {"--level", std::to_string(options.level)});
-        header.insert(header.end(), {"--shape", options.shape == engine::PictureShape::Keep ? "keep" : "stretch"});
-        recorded = recordingHeader(HIDDEN_TEN_VERSION, header);
+        recorded =
+            recordingHeader(HIDDEN_TEN_VERSION, recordedOptions(backend->frameSize(), options.level, options.shape));
         recorder.emplace([this](const std::string& done, const std::string& pending) {
             recorded += done;
             recordedPending = pending;
