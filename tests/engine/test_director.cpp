@@ -345,10 +345,12 @@ public:
 TEST(Director, TracesSceneStartsAndDeliveredTouches) {
     TempFolder dir;
     const std::string path = dir.file("trace.jsonl");
-    ASSERT_TRUE(Trace::open(path));
+    Trace trace;
+    ASSERT_TRUE(trace.open(path));
     {
         HeadlessRun run;
         Director& d = run.director();
+        d.setTrace(&trace);
         auto first = Scene::create();
         first->addChild(createLayer<Named>());
         d.runWithScene(std::move(first));
@@ -357,7 +359,7 @@ TEST(Director, TracesSceneStartsAndDeliveredTouches) {
         run.frames(1);
         run.tap(100, 100);  // dropped during the fade: not traced
     }
-    Trace::close();
+    trace.close();
     std::ifstream in(path);
     std::string line, text;
     while (std::getline(in, line))
@@ -382,13 +384,14 @@ TEST(Director, TwoRunsInOneProcessRepeatExactly) {
     auto runOnce = [] {
         TraceCapture trace;
         HeadlessRun run;
+        trace.attach(run.director());
         auto scene = Scene::create();
         for (const char* file : {"Star.plist", "star_color_bg.plist", "right2.plist"})
             scene->addChild(ParticleEffect::create(file))->setPosition(300, 400);
         run.director().runWithScene(std::move(scene));
         for (int i = 0; i < 3; ++i) {
             run.frames(20);
-            Trace::state();
+            run.director().traceState();
         }
         return Outcome{run.backend().drawnVertexHash(), trace.lines("state")};
     };
