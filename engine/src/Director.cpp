@@ -1,6 +1,7 @@
 #include "engine/Director.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -313,9 +314,9 @@ void Director::draw() {
         const double p = transitionProgress();
         if (p < 0.5 && outgoing_) {
             shown = outgoing_.get();
-            overlay = static_cast<int>(p * 2 * 255 + 0.5);
+            overlay = static_cast<int>(std::lround(p * 2 * 255));
         } else {
-            overlay = static_cast<int>((1 - p) * 2 * 255 + 0.5);
+            overlay = static_cast<int>(std::lround((1 - p) * 2 * 255));
         }
     }
     if (shown) {

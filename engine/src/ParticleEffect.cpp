@@ -268,6 +268,7 @@ void ParticleEffect::draw(Renderer& renderer, const Affine& world, int opacity) 
     // never negative, and a float plus one half is exact in double).
     const auto toByte = [](float value, int scale) {
         const float scaled = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(scale);
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): exact here, as said above
         return static_cast<std::uint8_t>(static_cast<double>(scaled) + 0.5);
     };
     for (const Particle& p : particles_) {
