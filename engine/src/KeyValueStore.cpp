@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/Log.h"
-#include "engine/ReplaceFile.h"
+#include "engine/FileWriter.h"
 
 namespace engine {
 
@@ -137,7 +137,7 @@ bool KeyValueStore::flush() {
     // Beside the file, then renamed over it: a crash or a second writer leaves the
     // old file or a whole new one, never half of either.
     std::string error;
-    if (!replaceFile(path_, text, error)) {
+    if (!writeFile(path_, text, error)) {
         logDebug("store", "cannot write %s: %s", path_.c_str(), error.c_str());
         return false;
     }
