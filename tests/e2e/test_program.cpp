@@ -445,8 +445,9 @@ TEST_F(Program, AKilledRunLeavesARecordingThatReplays) {
 TEST_F(Program, ARecordingThatCannotBeWrittenFailsTheRun) {
     const std::pair<const char*, const char*> cases[] = {
         {"no-such-folder/rec.txt",
-         "hidden-ten: can't write recording no-such-folder/rec.txt: No such file or directory\n"},
-        {"/dev/full", "hidden-ten: can't write recording /dev/full: No space left on device\n"},
+         "hidden-ten: can't write recording no-such-folder/rec.txt: No such file or directory (creating its "
+         "temporary file)\n"},
+        {"/dev/full", "hidden-ten: can't write recording /dev/full: No space left on device (writing)\n"},
     };
     for (const auto& [path, message] : cases) {
         Result r = run(std::string("--headless --store store.txt --frames 10 --record ") + path);
@@ -459,16 +460,26 @@ TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {
     const std::string header = "# hidden-ten recording, version 1.0.0: --size 800x600\n";
     const std::pair<std::string, const char*> cases[] = {
         {header + "frames 2\nstep 16667 x\n", "line 3: step wants a whole number of frames >= 0, got 'x'"},
-        {header + "frames 3\ndown 10 20 1\ndo", "line 4: unknown command 'do'"},  // cut off mid-line
+        // Cut off mid-line: inside a word, and inside a number where what is left
+        // would read as another command.
+        {header + "frames 3\ndown 10 20 1\ndo", "line 4: cut short"},
+        {header + "frames 3\ndown 512 30", "line 3: cut short"},
+        {header + "frames 3\nup 512 300 0\nfram", "line 4: cut short"},
         {header + "down 1 2 3 4\n", "line 2: down takes X Y and an optional touch id"},
         {header + "step 16667 2\nresize 0 600\n",
-         "line 3: resize wants W H, whole numbers from 1 to 16384, got '0' '600'"},
+         "line 3: resize wants W H, whole numbers from 1 to 8192, got '0' '600'"},
+        {header + "resize 16384 16384\n",
+         "line 2: resize: 16384x16384 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
         {"# hidden-ten recording 1.0.0\nframes 1\n",
          "line 1: a recording's header reads '# hidden-ten recording, version V: OPTIONS'"},
         {"# hidden-ten recording, version 1.0.0: --store s.txt\n",
          "line 1: a recording's header names only --size, --level and --shape, not '--store'"},
         {"# hidden-ten recording, version 1.0.0: --size 0x0\n",
-         "line 1: --size: wants WIDTHxHEIGHT, 1 to 16384 each, got '0x0'"},
+         "line 1: --size: wants WIDTHxHEIGHT, 1 to 8192 each, got '0x0'"},
+        {"# hidden-ten recording, version 1.0.0: --size 8192x8192\n",
+         "line 1: --size: 8192x8192 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
+        // A header with terminal colour codes in it is no text, never echoed.
+        {"# hidden-ten recording, version 1.0\x1b[31m: --size 1024x768\n", "line 1: not text (it holds the byte \\x1b)"},
         {"# hidden-ten recording, version 1.0.0: --level 11\n",
          "line 1: --level: wants a level from 1 to 10, got '11'"},
     };
