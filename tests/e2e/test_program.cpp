@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/Conditions.h"
 
 namespace fs = std::filesystem;
 
@@ -326,6 +329,60 @@ TEST_F(Program, ATraceThatCannotBeWrittenFailsTheRun) {
     Result r = run("--headless --store store.txt --frames 10 --trace /dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write trace /dev/full: No space left on device"), std::string::npos) << r.err;
+}
+
+// A screenshot that can't be saved fails the run with one line naming the file and
+// why (before: a log line at most, and exit 0): a missing folder, a place no file can
+// be made, and a full disk (a 256 KB tmpfs), where the old picture stays whole and no
+// temporary is left (before: a 0-byte file over it).
+TEST_F(Program, AScreenshotThatCannotBeSavedFailsTheRunAndKeepsTheOldPicture) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"no-such-folder/shot.png", "No such file or directory (creating its temporary file)"},
+        {"/proc/self/shot.png", "(creating its temporary file)"},
+    };
+    for (const auto& [path, why] : cases) {
+        write("shot.txt", std::string("wait 0.5\nscreenshot ") + path + "\nquit\n");
+        Result r = run("--offscreen --store store.txt --script shot.txt");
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_NE(r.err.find(std::string("hidden-ten: can't save screenshot ") + path + ": "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    }
+
+    fs::create_directories(file("disk"));
+    std::string why;
+    if (!mountSmallDisk(file("disk").string(), 256 * 1024, why)) GTEST_SKIP() << why;
+    write("disk/title.png", "the old picture");
+    Result r = run("--offscreen --store store.txt --autoplay --screenshots disk");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("hidden-ten: can't save screenshot disk/title.png: No space left on device (writing)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readAll(file("disk/title.png")), "the old picture");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(file("disk"))) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"title.png"});
+}
+
+// In a shared folder: a link planted at a screenshot's name is replaced by the
+// picture (the file it pointed to is untouched), and a temporary left by a run that
+// was killed is cleared away.
+TEST_F(Program, ScreenshotsReplaceAPlantedLinkAndClearStaleTemporaries) {
+    fs::create_directories(file("shots"));
+    write("victim.txt", "someone's file");
+    fs::create_symlink(file("victim.txt"), file("shots/title.png"));
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string stale = ".level.png.hidden-ten-" + std::to_string(child) + "-3.tmp";
+    write("shots/" + stale, std::string(4096, 'p'));
+    write("shot.txt", "wait 0.5\nscreenshot shots/title.png\nquit\n");
+    Result r = run("--offscreen --store store.txt --script shot.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAll(file("victim.txt")), "someone's file");
+    EXPECT_FALSE(fs::is_symlink(file("shots/title.png")));
+    expectPicture(file("shots/title.png"), 1024, 768);
+    EXPECT_FALSE(fs::exists(file("shots/" + stale)));
 }
 
 // SIGTERM in the middle of the demo drawing offscreen: the run ends at the end of a
