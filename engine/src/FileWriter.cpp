@@ -134,8 +134,7 @@ bool FileWriter::create(const std::string& path, std::string& error) {
         return fail(Step::Create, code != 0 ? code : EEXIST, error);
     }
     // A plain file at the name keeps its permissions (a link's target is not ours).
-    if (struct stat old {}; ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd_, old.st_mode & 0777);
+    if (struct stat old{}; ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 0777);
     return true;
 }
 
@@ -192,7 +191,8 @@ bool FileWriter::beginInPlace(const std::string& path, std::string& error) {
     }
     if (!create(path, error)) return false;
     const int code = injected(Step::Rename);
-    if (code != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0) return fail(Step::Rename, code ? code : errno, error);
+    if (code != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        return fail(Step::Rename, code ? code : errno, error);
     temporary_.clear();
     return true;
 }
@@ -242,7 +242,8 @@ bool FileWriter::commit(std::string& error) {
     if (code != 0 || closed != 0) return fail(Step::Close, code ? code : errno, error);
     if (temporary_.empty()) return true;  // a stream: in place from the start
     code = injected(Step::Rename);
-    if (code != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0) return fail(Step::Rename, code ? code : errno, error);
+    if (code != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        return fail(Step::Rename, code ? code : errno, error);
     temporary_.clear();
     // The rename is an entry in the folder: synced too, or a crash can undo it. A file
     // system that can't sync a folder (EINVAL) has the file in place all the same.

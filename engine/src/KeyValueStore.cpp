@@ -3,8 +3,8 @@
 #include <charconv>
 #include <limits>
 
-#include "engine/Log.h"
 #include "engine/FileWriter.h"
+#include "engine/Log.h"
 
 namespace engine {
 

@@ -13,8 +13,8 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Numbers.h"
-#include "engine/Readable.h"
 #include "engine/PictureCache.h"
+#include "engine/Readable.h"
 #include "engine/Renderer.h"
 #include "engine/Trace.h"
 
@@ -155,8 +155,8 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
             def.maxParticles = static_cast<int>(std::clamp(number, 0.0, static_cast<double>(kMaxParticles)));
         } else if (auto it = numeric.find(name); it != numeric.end()) {
             if (std::abs(number) > it->second.limit) {
-                error =
-                    "key \"" + readable(name) + "\" is " + format(number) + ", beyond the limit of " + format(it->second.limit);
+                error = "key \"" + readable(name) + "\" is " + format(number) + ", beyond the limit of " +
+                        format(it->second.limit);
                 return std::nullopt;
             }
             def.*(it->second.field) = static_cast<float>(number);

@@ -66,9 +66,7 @@ const std::vector<OptionRow>& optionTable() {
              return true;
          }},
         {"--size", "WxH", "window size, or frame size when headless or offscreen (default 1024x768)",
-         [](O& o, S v, std::string& e) {
-             return parseSize(v, o.width, o.height, e);
-         }},
+         [](O& o, S v, std::string& e) { return parseSize(v, o.width, o.height, e); }},
         {"--fullscreen", nullptr, "start in full screen",
          [](O& o, S, std::string&) {
              o.fullscreen = true;
@@ -195,7 +193,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         for (const auto& r : table)
             if (name == r.name) row = &r;
         if (!row) {
-            error = (name.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") + engine::readable(args[i]) + "'";
+            error = (name.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") +
+                    engine::readable(args[i]) + "'";
             return false;
         }
         std::string value;

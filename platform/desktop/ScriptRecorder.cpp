@@ -59,8 +59,8 @@ bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::
         const bool known = std::find(std::begin(kRecordedOptions), std::end(kRecordedOptions), options[i]) !=
                            std::end(kRecordedOptions);
         if (!known)
-            return fail("a recording's header names only --size, --level and --shape, not '" + engine::readable(options[i]) +
-                        "'");
+            return fail("a recording's header names only --size, --level and --shape, not '" +
+                        engine::readable(options[i]) + "'");
         if (i + 1 == options.size()) return fail(engine::readable(options[i]) + " has no value");
         header.options.emplace_back(options[i]);
         header.options.emplace_back(options[i + 1]);

@@ -431,17 +431,17 @@ struct Recording {
         // The pending frames line is rewritten in place, so a run that crashes leaves
         // its recording whole up to its last frame. The first write that fails leaves
         // the file at its last whole line and stops it (one line, exit 1).
-        recorder.emplace([this, pendingAt = file.position()](const std::string& done,
-                                                             const std::string& pending) mutable {
-            if (!failure.empty()) return;
-            file.seek(pendingAt);
-            if (file.write(done, failure)) {
-                pendingAt = file.position();
-                if (file.write(pending, failure)) return;
-            }
-            std::fprintf(stderr, "hidden-ten: can't write recording %s: %s; it ends here\n", file.path().c_str(),
-                         failure.c_str());
-        });
+        recorder.emplace(
+            [this, pendingAt = file.position()](const std::string& done, const std::string& pending) mutable {
+                if (!failure.empty()) return;
+                file.seek(pendingAt);
+                if (file.write(done, failure)) {
+                    pendingAt = file.position();
+                    if (file.write(pending, failure)) return;
+                }
+                std::fprintf(stderr, "hidden-ten: can't write recording %s: %s; it ends here\n", file.path().c_str(),
+                             failure.c_str());
+            });
         return true;
     }
 

@@ -193,7 +193,8 @@ TEST(GameLibraryJvm, ADecimalCommaLocaleLeavesTheParticlesIntact) {
     freelocale(comma);
     TempFolder dir;
     const std::string store = dir.file("store-absent");
-    const JavaRun run = runJava("org.hiddenten.test.GameDriver", {GAME_LIBRARY, ASSET_DIR, store}, "LC_ALL=" + name + " ");
+    const JavaRun run =
+        runJava("org.hiddenten.test.GameDriver", {GAME_LIBRARY, ASSET_DIR, store}, "LC_ALL=" + name + " ");
     expectClean(run);
     EXPECT_FALSE(run.has("particles")) << run.output;
     EXPECT_FALSE(run.has("non-number")) << run.output;

@@ -58,14 +58,16 @@ TEST(Options, BadOptionsGiveOneLine) {
         {{"--size", "0x768"}, "--size: wants WIDTHxHEIGHT, 1 to 8192 each, got '0x768'"},
         {{"--size", "1024x768x2"}, "--size: wants WIDTHxHEIGHT, 1 to 8192 each, got '1024x768x2'"},
         // Beyond the largest frame: on a side, in all, and far beyond (a browser's &size=).
-        {{"--size", "8193x100"}, "--size: 8193x100 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
+        {{"--size", "8193x100"},
+         "--size: 8193x100 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
         {{"--size", "8192x4097"},
          "--size: 8192x4097 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
         {{"--size", "16384x16384"},
          "--size: 16384x16384 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
         // Quoted input: control characters escaped, a long value cut.
         {{std::string("--bo\0gus\x1b[2J", 12)}, "unknown option '--bo\\x00gus\\x1b[2J'"},
-        {{"--level", std::string(200, '7')}, "--level: wants a level from 1 to 10, got '" + std::string(60, '7') + "...'"},
+        {{"--level", std::string(200, '7')},
+         "--level: wants a level from 1 to 10, got '" + std::string(60, '7') + "...'"},
         {{"--level", "0"}, "--level: wants a level from 1 to 10, got '0'"},
         {{"--level", "11"}, "--level: wants a level from 1 to 10, got '11'"},
         {{"--frames", "-1"}, "--frames: wants a whole number of frames, got '-1'"},

@@ -536,7 +536,8 @@ TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {
         {"# hidden-ten recording, version 1.0.0: --size 8192x8192\n",
          "line 1: --size: 8192x8192 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
         // A header with terminal colour codes in it is no text, never echoed.
-        {"# hidden-ten recording, version 1.0\x1b[31m: --size 1024x768\n", "line 1: not text (it holds the byte \\x1b)"},
+        {"# hidden-ten recording, version 1.0\x1b[31m: --size 1024x768\n",
+         "line 1: not text (it holds the byte \\x1b)"},
         {"# hidden-ten recording, version 1.0.0: --level 11\n",
          "line 1: --level: wants a level from 1 to 10, got '11'"},
     };

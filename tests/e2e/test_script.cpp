@@ -167,15 +167,17 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
          "line 1: resize: 8000x8000 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
         {"resize 80.5 60", "line 1: resize wants W H, whole numbers from 1 to 8192, got '80.5' '60'"},
         // Not text: a binary file says so at the byte, instead of "unknown command '".
-        {std::string("wait 1\n\x7f" "ELF\0\1", 12), "line 2: not text (it holds the byte \\x7f)"},
+        {std::string("wait 1\n\x7f"
+                     "ELF\0\1",
+                     12),
+         "line 2: not text (it holds the byte \\x7f)"},
         {std::string("tap 1 2\0", 8), "line 1: not text (it holds the byte \\x00)"},
         {"frames 1\n\x1b[31mtap 1 2", "line 2: not text (it holds the byte \\x1b)"},
         // Quoted words: control characters escaped, long ones cut.
         {"tap \xff\xfe 2", "line 1: tap: X is not a number: '\xff\xfe'"},
         {"Wait" + std::string(100, 'x'), "line 1: unknown command 'Wait" + std::string(56, 'x') + "...'"},
         // Only a recording must end with a newline; a hand-written script may not.
-        {"# hidden-ten recording, version 1: --size 800x600\nframes 2\ndown 512 30",
-         "line 3: cut short"},
+        {"# hidden-ten recording, version 1: --size 800x600\nframes 2\ndown 512 30", "line 3: cut short"},
         {"Wait 1", "line 1: unknown command 'Wait'"},
         {"wait 1\n\n# fine so far\ntap 1", "line 4: tap takes X Y"},
     };

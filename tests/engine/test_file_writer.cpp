@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,7 +100,8 @@ TEST(FileWriter, ALinkAtTheNameIsReplacedNotFollowed) {
         fs::create_symlink(dir.file("victim"), dir.file("shot.png"));
         FileWriter writer;
         std::string error;
-        ASSERT_TRUE(stream ? writer.beginInPlace(dir.file("shot.png"), error) : writer.begin(dir.file("shot.png"), error));
+        ASSERT_TRUE(stream ? writer.beginInPlace(dir.file("shot.png"), error)
+                           : writer.begin(dir.file("shot.png"), error));
         ASSERT_TRUE(writer.write("png", error) && writer.commit(error)) << error;
         EXPECT_FALSE(fs::is_symlink(dir.file("shot.png")));
         EXPECT_EQ(read(dir.file("shot.png")), "png");

@@ -141,8 +141,8 @@ TEST(Numbers, ADecimalCommaLocaleChangesNothing) {
     ASSERT_TRUE(def.has_value()) << error;
     EXPECT_FLOAT_EQ(def->duration, 0.3f);
     EXPECT_FLOAT_EQ(def->speed, 12.5f);
-    EXPECT_FALSE(engine::parseParticleDefinition("<plist><dict><key>duration</key><real>0,3</real></dict></plist>",
-                                                 error));
+    EXPECT_FALSE(
+        engine::parseParticleDefinition("<plist><dict><key>duration</key><real>0,3</real></dict></plist>", error));
     EXPECT_EQ(error, "key \"duration\" has the non-number value \"0,3\"");
 
     std::string logged;

@@ -39,9 +39,9 @@ TEST(InputQueue, AFloodOfMovesIsFoldedIntoTheLatest) {
 // Moves of different touches, or with something between them, are each kept.
 TEST(InputQueue, OnlyConsecutiveMovesOfOneTouchFold) {
     InputQueue queue;
-    for (const auto& e : {touch(T::TouchDown, 1, 1), touch(T::TouchDown, 1, 2), touch(T::TouchMove, 2, 1),
-                          touch(T::TouchMove, 3, 2), touch(T::TouchMove, 4, 2), touch(T::TouchUp, 4, 2),
-                          touch(T::TouchMove, 5, 1)})
+    for (const auto& e :
+         {touch(T::TouchDown, 1, 1), touch(T::TouchDown, 1, 2), touch(T::TouchMove, 2, 1), touch(T::TouchMove, 3, 2),
+          touch(T::TouchMove, 4, 2), touch(T::TouchUp, 4, 2), touch(T::TouchMove, 5, 1)})
         queue.push(e);
     const auto events = queue.take();
     EXPECT_EQ(kinds(events), "down down move move up move");

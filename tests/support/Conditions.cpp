@@ -62,16 +62,15 @@ locale_t decimalCommaLocale(std::string& name, std::string& why) {
     // Not installed: made from the system's locale sources, once per process, in a
     // folder that lives as long as the process needs it.
     static const std::string folder = [] {
-        const std::string dir = std::filesystem::temp_directory_path() /
-                                ("hidden-ten-locales-" + std::to_string(::getpid()));
+        const std::string dir =
+            std::filesystem::temp_directory_path() / ("hidden-ten-locales-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         const std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' > /dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return std::string();
         std::atexit([] {
             std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                            ("hidden-ten-locales-" + std::to_string(::getpid())),
-                                        ec);
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("hidden-ten-locales-" + std::to_string(::getpid())), ec);
         });
         return dir;
     }();

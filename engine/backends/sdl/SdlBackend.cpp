@@ -1,8 +1,8 @@
 #include "engine/SdlBackend.h"
 
 #include <SDL.h>
-#include <png.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,13 +16,13 @@
 
 #include "PictureDecoder.h"
 #include "SdlAudio.h"
+#include "engine/FileWriter.h"
 #include "engine/Files.h"
+#include "engine/FrameSize.h"
 #include "engine/FreeTypeText.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
-#include "engine/FrameSize.h"
 #include "engine/PngHeader.h"
-#include "engine/FileWriter.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -479,7 +479,8 @@ Size SdlBackend::frameSize() const { return impl_->frame; }
 bool SdlBackend::requestFrameSize(Size size) {
     Impl& s = *impl_;
     if (!s.renderer) return false;
-    if (const std::string why = frameSizeProblem(static_cast<long long>(size.width), static_cast<long long>(size.height));
+    if (const std::string why =
+            frameSizeProblem(static_cast<long long>(size.width), static_cast<long long>(size.height));
         !why.empty()) {
         logDebug("sdl", "can't resize the frame: %s", why.c_str());
         return false;
