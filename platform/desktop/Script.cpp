@@ -49,7 +49,8 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
     auto words = splitWords(text);
     std::string_view name = words[0];
     auto args = words.size() - 1;
-    auto quoted = [](std::string_view w) { return "'" + engine::readable(w) + "'"; };
+    // Appended piece by piece: GCC 12 gives a false -Wrestrict alarm on "..." + string.
+    auto quoted = [](std::string_view w) { return std::string(1, '\'').append(engine::readable(w)).append(1, '\''); };
 
     struct Plain {
         const char* name;
