@@ -6,6 +6,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,19 @@ bool writeProcFile(const char* path, const std::string& text) {
     const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
     return ok;
+}
+
+// glibc keeps the search path LOCPATH names in a block newlocale never frees:
+// LeakSanitizer is told not to count it.
+locale_t openLocale(const std::string& name) {
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_disable();
+#endif
+    locale_t l = newlocale(LC_ALL_MASK, name.c_str(), nullptr);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
+    return l;
 }
 
 bool hasDecimalComma(locale_t l) { return l != nullptr && std::strcmp(nl_langinfo_l(RADIXCHAR, l), ",") == 0; }
@@ -58,7 +75,7 @@ bool mountSmallDisk(const std::string& folder, long bytes, std::string& why) {
 
 locale_t decimalCommaLocale(std::string& name, std::string& why) {
     name = "de_DE.UTF-8";
-    if (locale_t l = newlocale(LC_ALL_MASK, name.c_str(), nullptr); hasDecimalComma(l)) return l;
+    if (locale_t l = openLocale(name); hasDecimalComma(l)) return l;
     // Not installed: made from the system's locale sources, once per process, in a
     // folder that lives as long as the process needs it.
     static const std::string folder = [] {
@@ -79,7 +96,7 @@ locale_t decimalCommaLocale(std::string& name, std::string& why) {
         return nullptr;
     }
     ::setenv("LOCPATH", folder.c_str(), 1);
-    if (locale_t l = newlocale(LC_ALL_MASK, name.c_str(), nullptr); hasDecimalComma(l)) return l;
+    if (locale_t l = openLocale(name); hasDecimalComma(l)) return l;
     why = "localedef made de_DE.UTF-8, but it has no decimal comma";
     return nullptr;
 }
