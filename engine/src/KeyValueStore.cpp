@@ -5,6 +5,7 @@
 
 #include "engine/FileWriter.h"
 #include "engine/Log.h"
+#include "engine/Readable.h"
 
 namespace engine {
 
@@ -70,12 +71,12 @@ bool KeyValueStore::parse(const std::string& text, std::map<std::string, int>& o
         const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
         if (number.empty() || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) ||
             r.ptr != number.data() + number.size()) {
-            error = where + "value of \"" + std::string(key) + "\" is not an integer";
+            error = where + "value of \"" + readable(key) + "\" is not an integer";
             return false;
         }
         if (r.ec == std::errc::result_out_of_range || v < std::numeric_limits<int>::min() ||
             v > std::numeric_limits<int>::max()) {
-            error = where + "value of \"" + std::string(key) + "\" is out of range";
+            error = where + "value of \"" + readable(key) + "\" is out of range";
             return false;
         }
         values[std::string(key)] = static_cast<int>(v);
