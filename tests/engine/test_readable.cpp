@@ -31,7 +31,9 @@ TEST(Readable, TextIsWhatHasNoControlCharactersButLineBreaksAndTabs) {
     EXPECT_TRUE(engine::isText("wait 1\r\n\ttap 1 2\n"));
     EXPECT_TRUE(engine::isText("caf\xc3\xa9"));
     EXPECT_FALSE(engine::isText(std::string("tap\0", 4)));
-    EXPECT_FALSE(engine::isText("\x7f" "ELF"));
+    EXPECT_FALSE(
+        engine::isText("\x7f"
+                       "ELF"));
     EXPECT_FALSE(engine::isText("\x1b[2J"));
 }
 
