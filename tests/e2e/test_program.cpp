@@ -513,6 +513,29 @@ TEST_F(Program, ARecordingThatCannotBeWrittenFailsTheRun) {
     }
 }
 
+// A disk that fills during the run (a 48 KB tmpfs): the recording and the trace each
+// stop at their last whole line with one line saying so, the run goes on to its end
+// and exits 1, and what was recorded still replays.
+TEST_F(Program, ADiskThatFillsMidRunLeavesWholeLinesAndFailsTheRun) {
+    fs::create_directories(file("disk"));
+    std::string why;
+    if (!mountSmallDisk(file("disk").string(), 48 * 1024, why)) GTEST_SKIP() << why;
+    Result r = run("--headless --store store.txt --monkey 20000 --record disk/rec.txt --trace disk/trace.jsonl");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("monkey: 20000 events"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("No space left on device (writing)"), std::string::npos) << r.err;
+    for (const char* name : {"disk/rec.txt", "disk/trace.jsonl"}) {
+        const std::string text = readAll(file(name));
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.back(), '\n') << name;
+    }
+    const std::size_t lines = linesOf(readAll(file("disk/rec.txt"))).size();
+    EXPECT_GT(lines, 10u);
+    fs::copy_file(file("disk/rec.txt"), file("rec.txt"));
+    r = run("--headless --store store.txt --script rec.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {
     const std::string header = "# hidden-ten recording, version 1.0.0: --size 800x600\n";
     const std::pair<std::string, const char*> cases[] = {
