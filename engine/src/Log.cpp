@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Director.h"
+#include "engine/Numbers.h"
 #include "engine/Trace.h"
 
 namespace engine {
@@ -15,6 +16,8 @@ LogObserver g_observer;
 
 void logLine(const char* tag, const char* format, std::va_list args) {
     // Format once into a stack buffer; a longer line is formatted again at its size.
+    // Numbers print the same in every locale ("x==>512.000000", never "512,000000").
+    const ClassicNumbers classic;
     char small[512];
     std::va_list again;
     va_copy(again, args);

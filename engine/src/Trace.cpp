@@ -1,13 +1,12 @@
 #include "engine/Trace.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "engine/Director.h"
+#include "engine/FileWriter.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/Numbers.h"
@@ -129,22 +128,18 @@ JsonWriter& JsonWriter::value(bool b) {
 
 // --- Trace ---------------------------------------------------------------------------
 
-void Trace::writeLine(const std::string& text) {
-    if (file_ == nullptr) return;
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fputc('\n', file_);
-    // One flush a line, so a crash keeps everything up to it.
-    if (std::fflush(file_) == 0 && std::ferror(file_) == 0) {
-        wholeLines_ += static_cast<long>(text.size()) + 1;
-        return;
-    }
-    // A full disk: the trace ends at its last whole line (the part of this one that
-    // was written goes), says so once, and the run can tell it failed.
-    failure_ = std::strerror(errno);
-    if (::ftruncate(fileno(file_), wholeLines_) != 0) failure_ += " (its last line may be cut)";
-    std::fclose(file_);
-    file_ = nullptr;
-    logDebug("trace", "cannot write trace %s: %s; the trace stops here", path_.c_str(), failure_.c_str());
+// A full disk: the trace ends at its last whole line (the writer cuts the part of
+// this one that was written), says so once, and the run can tell it failed.
+void Trace::stop(const std::string& why) {
+    failure_ = why;
+    logDebug("trace", "cannot write trace %s: %s; the trace stops here", file_.path().c_str(), why.c_str());
+}
+
+void Trace::writeLine(std::string text) {
+    if (!file_.isOpen()) return;
+    // One write a line, so a crash keeps everything up to it.
+    std::string why;
+    if (!file_.write(text.append("\n"), why)) stop(why);
 }
 
 namespace {
@@ -191,24 +186,22 @@ JsonWriter line(double seconds, const char* event, const std::function<void(Json
 
 bool Trace::open(const std::string& path) {
     close();
-    path_ = path;
     failure_.clear();
-    wholeLines_ = 0;
-    file_ = std::fopen(path.c_str(), "w");
-    if (file_ == nullptr) {
-        logDebug("trace", "cannot write trace %s: %s", path.c_str(), std::strerror(errno));
+    std::string why;
+    if (!file_.beginInPlace(path, why)) {
+        logDebug("trace", "cannot write trace %s: %s", path.c_str(), why.c_str());
         return false;
     }
     return true;
 }
 
 void Trace::close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    std::string why;
+    if (file_.isOpen() && !file_.commit(why)) stop(why);
 }
 
 void Trace::event(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields) {
-    if (file_ == nullptr) return;
+    if (!file_.isOpen()) return;
     writeLine(line(seconds, event, fields).str());
 }
 
@@ -234,7 +227,7 @@ std::string Trace::stateLine(const Director& director) const {
 }
 
 void Trace::state(const Director& director) {
-    if (file_ == nullptr) return;
+    if (!file_.isOpen()) return;
     writeLine(stateLine(director));
 }
 

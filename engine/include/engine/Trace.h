@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/FileWriter.h"
+
 namespace engine {
 
 // Minimal JSON writer for trace lines.
@@ -45,7 +47,7 @@ public:
 
     bool open(const std::string& path);
     void close();
-    bool enabled() const { return file_ != nullptr; }
+    bool enabled() const { return file_.isOpen(); }
     // Why writing the trace failed (a full disk), or empty. On the first failed line
     // the trace is cut back to its last whole line, logs one line and stops.
     const std::string& failure() const { return failure_; }
@@ -62,11 +64,10 @@ public:
     std::string stateLine(const Director& director) const;
 
 private:
-    void writeLine(const std::string& text);
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    void writeLine(std::string text);
+    void stop(const std::string& why);
+    FileWriter file_;
     std::string failure_;  // why the trace stopped; empty while it is fine
-    long wholeLines_ = 0;  // bytes of the lines written whole
     std::function<void(JsonWriter&)> globals_;
 };
 
