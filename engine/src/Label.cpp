@@ -1,5 +1,7 @@
 #include "engine/Label.h"
 
+#include <cmath>
+
 #include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -8,9 +10,16 @@
 
 namespace engine {
 
+namespace {
+// Frame pixels per design unit of a world-to-window mapping (uniform, y flipped).
+float pixelsPerUnit(const Affine& worldToWindow) { return std::sqrt(std::abs(worldToWindow.determinant())); }
+}  // namespace
+
 Label::Label(const std::string& text, const std::string& fontFile, int size)
     : text_(text), fontFile_(fontFile), fontSize_(size) {
     setAnchor({0.5f, 0.5f});
+    // Rasterised for the frame as it is now, so the first draw need not do it again.
+    if (Director::exists()) pixelScale_ = pixelsPerUnit(Director::get().worldToWindow());
     render();
 }
 
@@ -27,7 +36,7 @@ void Label::render() {
     if (text_.empty() || !Director::exists()) return;
     Director& director = Director::get();
     std::string error;
-    texture_ = director.backend().renderText(director.assets().pathOf(fontFile_), fontSize_, text_, error);
+    texture_ = director.backend().renderText(director.assets().pathOf(fontFile_), fontSize_, text_, error, pixelScale_);
     if (!texture_) {
         // A broken font would otherwise be reported by every label and every new text.
         if (error.empty()) error = "cannot be rendered";
@@ -40,6 +49,13 @@ void Label::render() {
 
 void Label::draw(Renderer& renderer, const Affine& world, int opacity) {
     if (!texture_) return;
+    const float scale = pixelsPerUnit(renderer.worldToWindow());
+    if (scale > 0 && std::isfinite(scale) && scale != pixelScale_) {
+        // The texture it replaces goes now: one texture a label, whatever the resizes.
+        pixelScale_ = scale;
+        render();
+        if (!texture_) return;
+    }
     const Size size{static_cast<float>(texture_->width), static_cast<float>(texture_->height)};
     renderer.drawQuad(texture_.get(), size, world, color(), opacity);
 }
