@@ -57,6 +57,11 @@ void blit(const FT_Bitmap& bitmap, int x, int y, FreeTypeText::Line& line) {
 
 }  // namespace
 
+// The 1e-3 keeps a product such as 30 x 3 from rounding up a pixel.
+int FreeTypeText::pixelsAt(int units, float scale) {
+    return static_cast<int>(std::ceil(static_cast<double>(units) * scale - 1e-3));
+}
+
 FreeTypeText::FreeTypeText(Files& files) : files_(files) {}
 FreeTypeText::~FreeTypeText() = default;
 
@@ -138,12 +143,10 @@ bool FreeTypeText::layout(const std::string& fontPath, int size, const std::stri
     const int baseline = static_cast<int>((m.ascender + 63) >> 6);
     if (drawScale <= 0) return true;
 
-    // The glyphs at `size` x `scale`, each where the layout put it, scaled. The 1e-3
-    // keeps a product such as 30 x 3 from rounding up a pixel.
+    // The glyphs at `size` x `scale`, each where the layout put it, scaled.
     const double scale = drawScale;
-    auto scaled = [scale](double v) { return static_cast<int>(std::ceil(v * scale - 1e-3)); };
-    line.columns = scaled(line.width);
-    line.rows = scaled(line.height);
+    line.columns = pixelsAt(line.width, drawScale);
+    line.rows = pixelsAt(line.height, drawScale);
     line.coverage.assign(static_cast<std::size_t>(line.columns) * static_cast<std::size_t>(line.rows), 0);
     const auto pixels = static_cast<FT_UInt>(std::lround(size * scale));
     if (pixels != static_cast<FT_UInt>(size) && FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {

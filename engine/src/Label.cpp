@@ -4,6 +4,7 @@
 
 #include "engine/Backend.h"
 #include "engine/Director.h"
+#include "engine/FreeTypeText.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Trace.h"
@@ -56,8 +57,25 @@ void Label::draw(Renderer& renderer, const Affine& world, int opacity) {
         render();
         if (!texture_) return;
     }
-    const Size size{static_cast<float>(texture_->width), static_cast<float>(texture_->height)};
-    renderer.drawQuad(texture_.get(), size, world, color(), opacity);
+    const Size line{static_cast<float>(texture_->width), static_cast<float>(texture_->height)};
+    const Affine m = renderer.worldToWindow() * world;
+    if (m.b != 0 || m.c != 0 || m.a == 0 || m.d == 0) {
+        renderer.drawQuad(texture_.get(), line, world, color(), opacity);
+        return;
+    }
+    // Upright: the texture's own pixels from a whole frame pixel at the line's top left
+    // corner, so an unscaled label's glyphs land one texel a pixel, where filtering
+    // would blur each across two.
+    const Size size{static_cast<float>(FreeTypeText::pixelsAt(texture_->width, pixelScale_)) / pixelScale_,
+                    static_cast<float>(FreeTypeText::pixelsAt(texture_->height, pixelScale_)) / pixelScale_};
+    const Vec2 corner = m.apply({0, line.height});
+    const Affine snapped{1,
+                         0,
+                         0,
+                         1,
+                         (std::round(corner.x) - corner.x) / m.a,
+                         (std::round(corner.y) - corner.y) / m.d + line.height - size.height};
+    renderer.drawQuad(texture_.get(), size, world * snapped, color(), opacity);
 }
 
 void Label::traceFields(JsonWriter& json) const { json.key("text").value(text_); }

@@ -36,6 +36,8 @@ public:
         int rows = 0;
         std::vector<std::uint8_t> coverage;
     };
+    // Pixels that `units` of a line cover at a scale: the columns or rows render() gives.
+    static int pixelsAt(int units, float scale);
     bool measure(const std::string& fontPath, int size, const std::string& text, Line& line, std::string& error);
     bool render(const std::string& fontPath, int size, const std::string& text, Line& line, std::string& error,
                 float scale = 1);
