@@ -23,6 +23,9 @@ mkdirSync(join(site, 'icons'), { recursive: true });
 for (const side of [192, 512]) {
   copyFileSync(join(repo, 'assets', `icon_${side}.png`), join(site, 'icons', `icon_${side}.png`));
 }
+// The manifest's screenshots (shown when installing; not needed to play, so not cached).
+mkdirSync(join(site, 'screenshots'), { recursive: true });
+for (const f of readdirSync(join(here, 'screenshots'))) copyFileSync(join(here, 'screenshots', f), join(site, 'screenshots', f));
 
 // The page counts the program's bytes in its progress: its size goes into assets.json.
 const listPath = join(site, 'assets.json');
@@ -40,6 +43,7 @@ const files = filesUnder(site)
   .map((f) => relative(site, f).split(sep).join('/'))
   .filter((f) => f !== worker && !COMPRESSED.test(f))
   .sort();
+const cached = files.filter((f) => !f.startsWith('screenshots/'));
 
 // The build's file list: each file's size and SHA-256, so the service worker stores
 // only the build's own files (never a sign-in page answering in their place).
@@ -48,7 +52,7 @@ const listed = {};
 const url = (f) => f.split('/').map(encodeURIComponent).join('/');
 for (const f of files) {
   const bytes = readFileSync(join(site, f));
-  listed[url(f)] = [bytes.length, createHash('sha256').update(bytes).digest('hex')];
+  if (cached.includes(f)) listed[url(f)] = [bytes.length, createHash('sha256').update(bytes).digest('hex')];
   hash.update(f).update('\0').update(bytes).update('\0');
 }
 const version = hash.digest('hex').slice(0, 16);
