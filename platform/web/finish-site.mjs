@@ -5,7 +5,7 @@
 // old one.
 //   node platform/web/finish-site.mjs SITE_DIR
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, sep } from 'node:path';
 import zlib, { brotliCompressSync, gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
@@ -31,7 +31,18 @@ for (const f of readdirSync(join(here, 'screenshots'))) copyFileSync(join(here, 
 const listPath = join(site, 'assets.json');
 const list = JSON.parse(readFileSync(listPath, 'utf8'));
 list.program = { 'hidden-ten.wasm': statSync(join(site, 'hidden-ten.wasm')).size };
+// With WebP pictures (tools/web/pictures.py), the page maps each PNG name the game uses
+// to its WebP copy: { "NAME.png": ["NAME.webp", bytes] }.
+const picturesPath = join(site, 'pictures.json');
+if (existsSync(picturesPath)) {
+  const chosen = JSON.parse(readFileSync(picturesPath, 'utf8'));
+  list.pictures = Object.fromEntries(Object.entries(chosen).map(([png, [webp, size]]) => [png, [webp, size]]));
+  rmSync(picturesPath);
+}
 writeFileSync(listPath, JSON.stringify(list) + '\n');
+// The PNGs that have a WebP copy are fallbacks: a browser fetches them only when it
+// can't read WebP, so the worker stores them only then.
+const fallbacks = Object.keys(list.pictures || {}).map((png) => 'assets/' + encodeURIComponent(png));
 
 const worker = 'service-worker.js';
 const COMPRESSED = /\.(br|gz)$/;
@@ -60,7 +71,8 @@ const version = hash.digest('hex').slice(0, 16);
 listed['./'] = listed['index.html'];
 const source = readFileSync(join(here, worker), 'utf8')
   .replace("'@VERSION@'", JSON.stringify(version))
-  .replace("{ '@FILES@': [0, ''] }", JSON.stringify(listed, null, 1));
+  .replace("{ '@FILES@': [0, ''] }", JSON.stringify(listed, null, 1))
+  .replace("['@FALLBACKS@']", JSON.stringify(fallbacks));
 writeFileSync(join(site, worker), source);
 
 // Compressed copies beside the files that compress (brotli and gzip), which

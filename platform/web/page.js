@@ -156,7 +156,7 @@
     f.abort = new AbortController();
     try {
       // after a failure the browser's cache is skipped: it may hold what failed
-      const response = await fetch('assets/' + encodeURIComponent(f.name),
+      const response = await fetch('assets/' + encodeURIComponent(f.served),
         { signal: f.abort.signal, cache: f.tries ? 'reload' : 'default' });
       if (response.status === 404 || response.status === 410) {
         const e = new Error('HTTP ' + response.status);
@@ -301,6 +301,17 @@
     ring.style.display = on ? 'flex' : 'none';
   }
 
+  // Whether the browser decodes WebP (a 1x1 lossless picture).
+  async function readsWebp() {
+    try {
+      const bytes = Uint8Array.from(atob('UklGRhoAAABXRUJQVlA4TA0AAAAvAAAAEAcQERGIiP4HAA=='), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/webp' }));
+      return bitmap.width === 1;
+    } catch (e) {
+      return false;
+    }
+  }
+
   async function fetchManifest() {
     let list;
     try {
@@ -313,10 +324,14 @@
     }
     manifest = list;
     program.size = (list.program && list.program['hidden-ten.wasm']) || 0;
+    // WebP copies of the pictures where the site has them and the browser reads WebP;
+    // each goes into the file system under the game's own (PNG) name.
+    const pictures = list.pictures && (await readsWebp()) ? list.pictures : {};
     for (const group of list.groups) {
-      for (const [name, size] of group.files) {
+      for (const [name, pngSize] of group.files) {
         const m = LEVEL_FILE.exec(name);
-        files.push({ name, size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
+        const [served, size] = pictures[name] || [name, pngSize];
+        files.push({ name, served, size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
           index: files.length, state: 'queued', got: 0, tries: 0, abort: null, retryTimer: 0 });
       }
     }

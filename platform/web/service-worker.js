@@ -10,6 +10,8 @@
 // what was stored.
 const VERSION = '@VERSION@';
 const FILES = { '@FILES@': [0, ''] };
+// PNGs with a WebP copy: stored when a browser that can't read WebP asks for them.
+const FALLBACKS = new Set(['@FALLBACKS@']);
 const PREFIX = 'hidden-ten-';
 const CACHE = PREFIX + VERSION;
 
@@ -56,7 +58,7 @@ async function store(cache, key) {
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    const keys = Object.keys(FILES);
+    const keys = Object.keys(FILES).filter((k) => !FALLBACKS.has(k));
     const stored = [];
     // a few at a time
     for (let i = 0; i < keys.length; i += 6) {

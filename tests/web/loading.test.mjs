@@ -2,12 +2,14 @@
 // answers for every file (it must never brick the game), a network that drops while a
 // level's pictures come in, and the frame inside a phone's safe area.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
 import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
-import { SITE } from './lib/paths.mjs';
+import { REPO, SITE } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 const SIGN_IN = '<!doctype html><html><head><title>Guest Wi-Fi</title></head><body>Sign in to use the Wi-Fi</body></html>';
@@ -190,5 +192,57 @@ test('on a phone with a notch the frame stays inside the safe area, the border c
   } finally {
     await page.browserContext().close();
     await site.stop();
+  }
+});
+
+const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+test('WebP pictures: the page fetches each picture\'s WebP copy and the game finds it under its own name',
+  { skip: !list.pictures && 'the site has no WebP pictures (built with HIDDEN_TEN_WEB_WEBP=OFF)' }, async () => {
+    const site = await new SiteServer(SITE).start();
+    const page = await openPage(browser, 'phone');
+    try {
+      await page.goto(gameUrl(site, { level: 4 }));
+      await settled(page, 'LevelScreen_4', 'thumbSprites[4]');
+      const asked = site.requests.filter((p) => p.startsWith('/assets/')).map((p) => p.slice(8));
+      assert.deepEqual(asked.filter((f) => f in list.pictures), [], 'no PNG that has a WebP copy is fetched');
+      const magic = await page.evaluate(() => String.fromCharCode(...window.Module.FS.readFile('/assets/L4_bg.png').subarray(8, 12)));
+      assert.equal(magic, 'WEBP');
+      assert.deepEqual(page.messages.filter((m) => /\[engine\] picture/.test(m)), [], 'every picture decodes');
+    } finally {
+      await page.browserContext().close();
+      await site.stop();
+    }
+  });
+
+test('served by ./play --web: compressed copies with their Content-Encoding and types, and the game plays', async () => {
+  const port = await new Promise((resolve) => {
+    const probe = createServer().listen(0, '127.0.0.1', () => {
+      const { port: free } = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const server = spawn('python3', [join(REPO, 'tools', 'web', 'serve.py'), '--directory', SITE, String(port)], { stdio: 'ignore' });
+  const page = await openPage(browser, 'phone');
+  try {
+    const headers = {};
+    page.on('response', (r) => { headers[new URL(r.url()).pathname] = r.headers(); });
+    for (let tries = 0; ; ++tries) {
+      try {
+        await page.goto(`http://127.0.0.1:${port}/`);
+        break;
+      } catch (e) {
+        if (tries > 50) throw e;
+        await new Promise((r) => setTimeout(r, 100));  // the server is starting
+      }
+    }
+    await settled(page, 'HelloWorld', 'playButton');
+    assert.equal(headers['/hidden-ten.wasm']['content-encoding'], 'br');
+    assert.equal(headers['/hidden-ten.wasm']['content-type'], 'application/wasm');
+    assert.equal(headers['/hidden-ten.js']['content-encoding'], 'br');
+    assert.equal(headers['/assets/mainscreen_bg.png']['content-encoding'], undefined, 'pictures are sent as they are');
+    assert.equal(headers['/assets/mainscreen_bg.png']['content-type'], 'image/png');
+  } finally {
+    await page.browserContext().close();
+    server.kill();
   }
 });
