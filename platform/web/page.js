@@ -86,7 +86,7 @@
     'otherwise check the connection. Then reload the page.';
   let manifest = null;
   const files = [];  // { name, size, group, level, sound, index, state, got, tries, abort, retryTimer }
-  const program = { size: 0, got: 0 };
+  const program = { size: 0, got: 0, in: false };
   let wantedLevel = 0;
   let active = 0;
   let fileSystemReady = false;
@@ -94,6 +94,8 @@
   const groupWaiters = new Map();  // group name -> [resolve]
 
   class NotTheGameError extends Error {}
+  // The fetches index.html started (the program and the list), used once.
+  const fetchedEarly = window.hiddenTenEarly || {};
 
   // What must be in before a level can be built: its pictures and the levels' shared
   // ones (sounds may follow: a sound asked for before it is in plays once it is).
@@ -114,13 +116,16 @@
     return false;
   };
   const wantedOutstanding = () => wantedLevel && files.some((f) => neededBy(f, wantedLevel) && !settled(f));
+  const titlePicture = (f) => f.group === 'title' && !f.sound;
 
   function pump() {
     while (active < SLOTS) {
       let best = null;
       for (const f of files) if (f.state === 'queued' && (!best || before(f, best))) best = f;
       if (!best) return;
-      // the asked-for level's files are alone on the wire until they are in
+      // What the current wait needs is alone on the wire until it is in: the title's
+      // pictures before the start (beside the program), then an asked-for level's files.
+      if (!titlePicture(best) && !allFilesFirst && !(program.in && titlePictures())) return;
       if (wantedOutstanding() && !neededBy(best, wantedLevel)) return;
       fetchFile(best);
     }
@@ -315,7 +320,7 @@
   async function fetchManifest() {
     let list;
     try {
-      const response = await fetch('assets.json');
+      const response = await (fetchedEarly.list || fetch('assets.json'));
       if (!response.ok) throw new Error('HTTP ' + response.status);
       list = await response.json();
       if (!Array.isArray(list.groups)) throw new Error('no groups');
@@ -356,12 +361,17 @@
         showProgress();
         out.enqueue(chunk);
       },
+      flush() {
+        program.in = true;  // the other files may come now
+        pump();
+      },
     }));
   }
   async function fetchProgram(imports) {
     for (let attempt = 0; ; ++attempt) {
       try {
-        const response = await fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' });
+        const response = await (attempt === 0 && fetchedEarly.program ? fetchedEarly.program
+          : fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' }));
         if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
         const wasm = new Response(programStream(response), { headers: { 'Content-Type': 'application/wasm' } });
         if (WebAssembly.instantiateStreaming) return await WebAssembly.instantiateStreaming(wasm, imports);
