@@ -374,8 +374,10 @@
           : fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' }));
         if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
         const wasm = new Response(programStream(response), { headers: { 'Content-Type': 'application/wasm' } });
-        if (WebAssembly.instantiateStreaming) return await WebAssembly.instantiateStreaming(wasm, imports);
-        return await WebAssembly.instantiate(await wasm.arrayBuffer(), imports);
+        const result = WebAssembly.instantiateStreaming ? await WebAssembly.instantiateStreaming(wasm, imports)
+          : await WebAssembly.instantiate(await wasm.arrayBuffer(), imports);
+        if (!files.some((f) => f.state === 'failed')) hideMessage('network');
+        return result;
       } catch (e) {
         program.got = 0;
         // a network drop is tried again when the network returns; anything else ends here

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { launch, openPage } from './lib/browser.mjs';
+import { DEVICES, launch, openPage } from './lib/browser.mjs';
 import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
 import { REPO, SITE } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
@@ -17,6 +17,14 @@ const SIGN_IN = '<!doctype html><html><head><title>Guest Wi-Fi</title></head><bo
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
+
+// The phone in landscape at its CSS size: what these tests check does not depend on
+// device pixels, and software drawing at scale 3 would only slow them.
+async function phone() {
+  const page = await openPage(browser, 'phone');
+  await page.setViewport({ ...DEVICES.phone, deviceScaleFactor: 1 });
+  return page;
+}
 
 const shown = (page) => page.evaluate(() => {
   const m = document.getElementById('message');
@@ -37,7 +45,7 @@ async function workerInstalled(page, site) {
 
 test('the asked-for level comes first and alone, and the title music after the pictures on show', async () => {
   const site = await new SiteServer(SITE).start();
-  const page = await openPage(browser, 'phone');
+  const page = await phone();
   try {
     // slow enough that the order shows on the wire
     await page.cdp.send('Network.enable');
@@ -64,7 +72,7 @@ test('the asked-for level comes first and alone, and the title music after the p
 
 test('a sign-in page answering for every file never bricks the game: it plays after at most one reload', async () => {
   const site = await new SiteServer(SITE).start();
-  const page = await openPage(browser, 'phone');
+  const page = await phone();
   try {
     // The first visit: the sign-in page for every address, the page's own too.
     site.signIn(SIGN_IN);
@@ -120,7 +128,7 @@ test('a sign-in page answering for every file never bricks the game: it plays af
 
 test('a network drop while a tapped level loads: the card shows the wait, the files come when the network returns', async () => {
   const site = await new SiteServer(SITE).start();
-  const page = await openPage(browser, 'phone');
+  const page = await phone();
   let down = true;
   try {
     await page.setRequestInterception(true);
@@ -168,7 +176,7 @@ test('a network drop while a tapped level loads: the card shows the wait, the fi
 
 test('on a phone with a notch the frame stays inside the safe area, the border colour outside', async () => {
   const site = await new SiteServer(SITE).start();
-  const page = await openPage(browser, 'phone');
+  const page = await phone();
   try {
     await page.cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 44, right: 34, top: 0, bottom: 21 } });
     await page.goto(gameUrl(site));
@@ -199,7 +207,7 @@ const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
 test('WebP pictures: the page fetches each picture\'s WebP copy and the game finds it under its own name',
   { skip: !list.pictures && 'the site has no WebP pictures (built with HIDDEN_TEN_WEB_WEBP=OFF)' }, async () => {
     const site = await new SiteServer(SITE).start();
-    const page = await openPage(browser, 'phone');
+    const page = await phone();
     try {
       await page.goto(gameUrl(site, { level: 4 }));
       await settled(page, 'LevelScreen_4', 'thumbSprites[4]');
@@ -222,7 +230,7 @@ test('served by ./play --web: compressed copies with their Content-Encoding and 
     });
   });
   const server = spawn('python3', [join(REPO, 'tools', 'web', 'serve.py'), '--directory', SITE, String(port)], { stdio: 'ignore' });
-  const page = await openPage(browser, 'phone');
+  const page = await phone();
   try {
     const headers = {};
     page.on('response', (r) => { headers[new URL(r.url()).pathname] = r.headers(); });
