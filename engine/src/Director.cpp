@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include "Renderer.h"
 #include "engine/Backend.h"
 #include "engine/Log.h"
-#include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 
