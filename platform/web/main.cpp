@@ -8,7 +8,6 @@
 #include <emscripten/html5.h>
 
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <optional>
 
@@ -23,6 +22,7 @@
 #include "engine/Trace.h"
 #include "engine/WebBackend.h"
 #include "platform/host/GameHost.h"
+#include "platform/host/TouchGate.h"
 #include "scenes/level/LevelScreens.h"
 
 namespace {
@@ -52,10 +52,11 @@ struct WebHost {
     bool hidden = false;    // the page is not shown
     bool portrait = false;  // the frame is taller than wide: the page asks to turn the device
     bool background = false;
-    bool levelPending = false;    // ?level=N waits for the level's pictures
-    bool capture = false;         // a screenshot was asked for: read the next frame drawn
-    std::deque<InputEvent> held;  // touches held until the scene they lead to can be built
-    bool redraw = false;          // in the background, the canvas needs the paused frame again
+    bool levelPending = false;  // ?level=N waits for the level's pictures
+    bool capture = false;       // a screenshot was asked for: read the next frame drawn
+    TouchGate gate{[this](const NextScene& next) { return ready(next); }};
+    bool waiting = false;  // the page shows that a touch waits for files
+    bool redraw = false;   // in the background, the canvas needs the paused frame again
 
     // ?record: the run as a script, kept in memory (page.js offers it for download):
     // the lines written for good, and the frames gathered since, which grow in place.
@@ -65,19 +66,13 @@ struct WebHost {
 
     Director& director() { return game.director(); }
 
-    // A scene is built by a touch on the scene before it, inside the touch's handler:
-    // a touch that could build one waits until that scene's files are in, so no scene
-    // is built before its pictures (whose sizes are its hit boxes) are loaded. On the
-    // title every touch waits for the level select's files; on the level select a
-    // touch on a level's button waits for the levels' files, the others pass.
-    bool mayPass(const InputEvent& e) {
-        if (e.type != InputEvent::Type::TouchDown) return true;
-        engine::Scene* scene = director().runningScene();
-        const std::string name = scene ? scene->className() : std::string();
-        if (name == "HelloWorld") return loaded & kMenu;
-        if (name == "Level_Screen") {
-            const int level = levelButtonAt(*scene, director().windowToWorld({e.x, e.y}));
-            return level == 0 || levelReady(level);
+    // Whether the files of the scene a touch opens are in; while a level's are not,
+    // the page fetches them first.
+    bool ready(const NextScene& next) {
+        switch (next.kind) {
+        case NextScene::Kind::LevelSelect: return loaded & kMenu;
+        case NextScene::Kind::Level: return levelReady(next.level);
+        case NextScene::Kind::None: break;
         }
         return true;
     }
@@ -92,19 +87,11 @@ struct WebHost {
         return false;
     }
 
-    // The level (1..10) whose button on the level select is under `world`, or 0.
-    static int levelButtonAt(const engine::Node& node, engine::Vec2 world) {
-        static const std::string prefix = "levelButtons[";
-        for (const engine::Node* child : node.childrenInDrawOrder()) {
-            if (child->name().rfind(prefix, 0) == 0) {
-                const engine::Vec2 p = child->worldToNode(world);
-                const engine::Size size = child->contentSize();
-                if (p.x >= 0 && p.y >= 0 && p.x <= size.width && p.y <= size.height)
-                    return std::atoi(child->name().c_str() + prefix.size()) + 1;
-            }
-            if (const int level = levelButtonAt(*child, world)) return level;
-        }
-        return 0;
+    // The page's sign that a touch waits for files, on while one is held.
+    void showWaiting() {
+        if (gate.holding() == waiting) return;
+        waiting = gate.holding();
+        tellPage("waiting", waiting ? 1 : 0);
     }
 
     // Background while the page is hidden or the device is held upright: the game
@@ -142,12 +129,8 @@ struct WebHost {
         case T::TouchMove:
         case T::TouchUp:
         case T::TouchCancel:
-            if (!held.empty() || !mayPass(e)) {
-                held.push_back(e);
-                tellPage("waiting", 1);
-            } else {
-                game.apply(e);
-            }
+            gate.touch(e, game);
+            showWaiting();
             break;
         case T::Background:
         case T::Foreground:
@@ -158,14 +141,6 @@ struct WebHost {
         case T::KeyUp: game.apply(e); break;
         case T::Quit: break;
         }
-    }
-
-    // One held touch a frame, in order, once the gate is open.
-    void releaseHeld() {
-        if (held.empty() || !mayPass(held.front())) return;
-        game.apply(held.front());
-        held.pop_front();
-        if (held.empty()) tellPage("waiting", 0);
     }
 
     void startPendingLevel() {
@@ -199,7 +174,8 @@ struct WebHost {
                 sendScreenshot();
             }
         }
-        if (!held.empty()) releaseHeld();
+        gate.release(game);
+        showWaiting();
         startPendingLevel();
         const int steps = game.advanceTo(static_cast<Micros>(nowMs * 1000.0));
         if (capture && steps > 0) {

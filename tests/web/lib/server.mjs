@@ -21,6 +21,7 @@ export class SiteServer {
     this.overrides = new Map(); // url path -> Buffer | null (null: 404)
     this.extra = extra; // url path -> Buffer | string, files that are not in the site
     this.requests = [];
+    this.holds = new Map(); // url path -> promise that a held answer waits for
     this.port = 0;
   }
 
@@ -29,6 +30,17 @@ export class SiteServer {
   // Serve `body` (a Buffer or string) at `path`, or answer 404 for it when body is null.
   override(path, body) { this.overrides.set(path, body === null ? null : Buffer.from(body)); }
   clearOverrides() { this.overrides.clear(); }
+
+  // Answer requests for `path` only once the returned function is called: a file
+  // still on its way over a slow network.
+  hold(path) {
+    let release;
+    this.holds.set(path, new Promise((resolve) => { release = resolve; }));
+    return () => {
+      this.holds.delete(path);
+      release();
+    };
+  }
 
   async start() {
     this.server = createServer((req, res) => this.serve(req, res));
@@ -49,6 +61,8 @@ export class SiteServer {
 
   serve(req, res) {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const held = this.holds.get(path);
+    if (held) return void held.then(() => this.serve(req, res));
     this.requests.push(path);
     const send = (status, body, type) => {
       res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
