@@ -26,6 +26,7 @@
 #include "engine/Log.h"
 #include "engine/SdlBackend.h"
 #include "engine/Trace.h"
+#include "platform/host/Driver.h"
 #include "platform/host/GameHost.h"
 #include "platform/play/Autoplay.h"
 #include "platform/play/Monkey.h"
@@ -250,131 +251,195 @@ struct Run {
     // The step of the next frame: `wanted` on virtual time, the real one on the real clock.
     Micros step(Micros wanted) { return options.realClock ? realStep() : wanted; }
 
-    // Every input the game gets from the platform or a script comes here; it takes
+    // Every input the game gets from the platform or a driver comes here; it takes
     // effect in the next frame.
     void input(const engine::InputEvent& e) {
         if (!host.apply(e)) quit = true;
     }
 
-    // The platform's events. With a script, only quitting and resizing come from the
-    // platform: the script owns input and the app's background state.
-    void pollEvents(bool scripted) {
+    // The platform's events. A driver with input of its own (a script, a player) takes
+    // only quitting and resizing from the platform: it owns input and the app's
+    // background state.
+    void pollEvents(bool ownInput) {
         using T = engine::InputEvent::Type;
         if (stopSignal() != 0) quit = true;
         engine::InputEvent e;
         while (backend.pollEvent(e))
-            if (!scripted || e.type == T::Quit || e.type == T::Resize) input(e);
+            if (!ownInput || e.type == T::Quit || e.type == T::Resize) input(e);
     }
 
-    // Real time: dt from the backend's clock, at most 100 ms a frame. While the app
-    // is in the background (animation stopped) it waits for events instead.
-    void runInteractive() {
-        long long left = options.frames;
-        while (!quit && left != 0) {
-            pollEvents(false);
-            if (quit) break;
-            if (!director().isAnimating()) {
-                sdl->waitForEvent(100);
-                lastClock = backend.now();
-                continue;
-            }
-            frame(realStep());
-            if (left > 0) --left;
+    // The one loop of every mode.
+    int loop(Driver& driver) {
+        while (driver.beforeFrame()) {
+            frame(driver.frameStep());
+            if (!driver.afterFrame()) break;
         }
-    }
-
-    // The demo: virtual 60 Hz time headless or offscreen, real time in a window.
-    // Returns the exit status: 0 once the demo is over, 1 when it got stuck.
-    int runAutoplay() {
-        Autoplay::Options o;
-        o.seed = options.seed;
-        o.loop = options.mode == Options::Mode::Window;
-        o.screenshotDir = options.screenshots;  // made when the options were read
-        o.input = [this](const engine::InputEvent& e) { input(e); };
-        Autoplay player(o);
-        const bool realTime = options.mode == Options::Mode::Window || options.realClock;
-        while (!quit && player.beforeFrame(director())) {
-            pollEvents(true);
-            const Micros dt = realTime ? realStep() : engine::kFrameStep60Hz;
-            // Offscreen, only the frames that are saved are drawn.
-            const std::string shot = player.takeScreenshot();
-            if (sdl && !realTime) sdl->setDrawing(!shot.empty());
-            if (sdl && !shot.empty()) sdl->captureNextFrame();
-            frame(dt);
-            if (!shot.empty()) {
-                std::string error;
-                const std::string path = (std::filesystem::path(o.screenshotDir) / shot).string();
-                if (!backend.saveScreenshot(path, error))
-                    engine::logDebug("autoplay", "can't save screenshot %s: %s", path.c_str(), error.c_str());
-            }
-        }
-        if (!player.failure().empty()) {
-            std::fprintf(stderr, "hidden-ten: %s\n", player.failure().c_str());
-            return 1;
-        }
-        std::printf("autoplay: %d levels completed\n", player.levelsCompleted());
-        return 0;
-    }
-
-    // The monkey on virtual time; exits non-zero naming the broken invariant.
-    int runMonkey() {
-        using T = engine::InputEvent::Type;
-        Monkey monkey(options.seed, options.monkey,
-                      {[this] { input({T::Background}); }, [this] { input({T::Foreground}); },
-                       [this](const engine::InputEvent& e) { input(e); }});
-        while (!quit && monkey.beforeFrame(director())) {
-            pollEvents(true);
-            frame(step(engine::kFrameStep60Hz));
-            if (!monkey.check(director())) {
-                std::fprintf(stderr, "hidden-ten: %s\n", monkey.failure().c_str());
-                return 1;
-            }
-        }
-        std::printf("monkey: %ld events, %ld scene changes, seed %u: all invariants held\n", monkey.eventsSent(),
-                    monkey.sceneChanges(), options.seed);
-        return 0;
-    }
-
-    // Virtual time without a script: fixed 60 Hz frames as fast as they run.
-    void runVirtual() {
-        long long left = options.frames;
-        while (!quit && left != 0) {
-            pollEvents(false);
-            frame(step(engine::kFrameStep60Hz));
-            if (left > 0) --left;
-        }
+        return driver.finish();
     }
 };
 
-// Drives a run from a script, on the virtual time its steps give (or the real clock).
-class Scripted : public ScriptHost {
+// The player at the window, on real time: dt from the backend's clock, at most 100 ms
+// a frame. While the app is in the background (animation stopped) it waits for events
+// instead of running frames.
+class Interactive : public Driver {
 public:
-    explicit Scripted(Run& run) : run_(run) {}
-    // Offscreen, only the frames before screenshots are drawn; a window shows them all.
+    explicit Interactive(Run& run) : run_(run), left_(run.options.frames) {}
+    bool beforeFrame() override {
+        while (!run_.quit && left_ != 0) {
+            run_.pollEvents(false);
+            if (run_.quit) break;
+            if (run_.director().isAnimating()) return true;
+            run_.sdl->waitForEvent(100);
+            run_.lastClock = run_.backend.now();
+        }
+        return false;
+    }
+    Micros frameStep() override { return run_.realStep(); }
+    bool afterFrame() override {
+        if (left_ > 0) --left_;
+        return true;
+    }
+
+private:
+    Run& run_;
+    long long left_;  // frames still to run; negative: no limit
+};
+
+// Virtual time without a script: fixed 60 Hz frames as fast as they run.
+class Virtual : public Driver {
+public:
+    explicit Virtual(Run& run) : run_(run), left_(run.options.frames) {}
+    bool beforeFrame() override {
+        if (run_.quit || left_ == 0) return false;
+        run_.pollEvents(false);
+        return !run_.quit;
+    }
+    Micros frameStep() override { return run_.step(engine::kFrameStep60Hz); }
+    bool afterFrame() override {
+        if (left_ > 0) --left_;
+        return true;
+    }
+
+private:
+    Run& run_;
+    long long left_;
+};
+
+// The demo: virtual 60 Hz time headless or offscreen, real time in a window.
+// Finishes 0 once the demo is over, 1 when it got stuck.
+class AutoplayDriver : public Driver {
+public:
+    explicit AutoplayDriver(Run& run)
+        : run_(run),
+          realTime_(run.options.mode == Options::Mode::Window || run.options.realClock),
+          player_(playerOptions(run)) {}
+    bool beforeFrame() override {
+        if (run_.quit || !player_.beforeFrame(run_.director())) return false;
+        run_.pollEvents(true);
+        return !run_.quit;
+    }
+    Micros frameStep() override {
+        const Micros dt = realTime_ ? run_.realStep() : engine::kFrameStep60Hz;
+        // Offscreen, only the frames that are saved are drawn.
+        shot_ = player_.takeScreenshot();
+        if (run_.sdl && !realTime_) run_.sdl->setDrawing(!shot_.empty());
+        if (run_.sdl && !shot_.empty()) run_.sdl->captureNextFrame();
+        return dt;
+    }
+    bool afterFrame() override {
+        if (!shot_.empty()) {
+            std::string error;
+            const std::string path = (std::filesystem::path(run_.options.screenshots) / shot_).string();
+            if (!run_.backend.saveScreenshot(path, error))
+                engine::logDebug("autoplay", "can't save screenshot %s: %s", path.c_str(), error.c_str());
+        }
+        return true;
+    }
+    int finish() override {
+        if (!player_.failure().empty()) {
+            std::fprintf(stderr, "hidden-ten: %s\n", player_.failure().c_str());
+            return 1;
+        }
+        std::printf("autoplay: %d levels completed\n", player_.levelsCompleted());
+        return 0;
+    }
+
+private:
+    static Autoplay::Options playerOptions(Run& run) {
+        Autoplay::Options o;
+        o.seed = run.options.seed;
+        o.loop = run.options.mode == Options::Mode::Window;
+        o.screenshotDir = run.options.screenshots;  // made when the options were read
+        o.input = [&run](const engine::InputEvent& e) { run.input(e); };
+        return o;
+    }
+    Run& run_;
+    bool realTime_;
+    Autoplay player_;
+    std::string shot_;  // the screenshot of the coming frame
+};
+
+// The monkey on virtual time; finishes non-zero naming the broken invariant.
+class MonkeyDriver : public Driver {
+public:
+    explicit MonkeyDriver(Run& run)
+        : run_(run),
+          monkey_(run.options.seed, run.options.monkey,
+                  {[&run] { run.input({engine::InputEvent::Type::Background}); },
+                   [&run] { run.input({engine::InputEvent::Type::Foreground}); },
+                   [&run](const engine::InputEvent& e) { run.input(e); }}) {}
+    bool beforeFrame() override {
+        if (run_.quit || !monkey_.beforeFrame(run_.director())) return false;
+        run_.pollEvents(true);
+        return !run_.quit;
+    }
+    Micros frameStep() override { return run_.step(engine::kFrameStep60Hz); }
+    bool afterFrame() override {
+        if (monkey_.check(run_.director())) return true;
+        failed_ = true;
+        return false;
+    }
+    int finish() override {
+        if (failed_) {
+            std::fprintf(stderr, "hidden-ten: %s\n", monkey_.failure().c_str());
+            return 1;
+        }
+        std::printf("monkey: %ld events, %ld scene changes, seed %u: all invariants held\n", monkey_.eventsSent(),
+                    monkey_.sceneChanges(), run_.options.seed);
+        return 0;
+    }
+
+private:
+    Run& run_;
+    Monkey monkey_;
+    bool failed_ = false;
+};
+
+// A script, one frame at a time, on the virtual time its steps give (or the real
+// clock). Offscreen, only the frames before screenshots are drawn; a window shows them all.
+class Scripted : public Driver, ScriptHost {
+public:
+    Scripted(Run& run, const std::vector<ScriptCommand>& script) : run_(run), cursor_(script) {}
+    bool beforeFrame() override { return cursor_.step(*this) && !run_.quit; }
+    Micros frameStep() override {
+        draw_ = shown_ || run_.options.mode == Options::Mode::Window;
+        if (run_.sdl) run_.sdl->setDrawing(draw_);
+        if (run_.sdl && shown_) run_.sdl->captureNextFrame();
+        return run_.step(dt_);
+    }
+    bool afterFrame() override {
+        if (draw_) drawnFrame_ = run_.director().frameCount();
+        return true;
+    }
+
+private:
+    // The script's frame, run by the loop once the cursor returns.
     void frame(Micros dt, bool shown) override {
         run_.pollEvents(true);
-        const bool draw = shown || run_.options.mode == Options::Mode::Window;
-        if (run_.sdl) run_.sdl->setDrawing(draw);
-        if (run_.sdl && shown) run_.sdl->captureNextFrame();
-        run_.frame(run_.step(dt));
-        if (draw) drawnFrame_ = run_.director().frameCount();
+        dt_ = dt;
+        shown_ = shown;
     }
-    void touch(Touch phase, float x, float y, int id) override {
-        using T = engine::InputEvent::Type;
-        static const T types[] = {T::TouchDown, T::TouchMove, T::TouchUp, T::TouchCancel};
-        engine::InputEvent e{types[static_cast<int>(phase)]};
-        e.x = x;
-        e.y = y;
-        e.touchId = id;
-        run_.input(e);
-    }
-    void key(int code) override {
-        engine::InputEvent e{engine::InputEvent::Type::KeyUp};
-        e.key = code;
-        run_.input(e);
-    }
-    void background() override { run_.input({engine::InputEvent::Type::Background}); }
-    void foreground() override { run_.input({engine::InputEvent::Type::Foreground}); }
+    void input(const engine::InputEvent& e) override { run_.input(e); }
     // Through the backend, so the run gets the same Resize event a user's resize gives.
     void resize(int width, int height) override {
         if (!run_.backend.requestFrameSize({static_cast<float>(width), static_cast<float>(height)})) {
@@ -391,7 +456,11 @@ public:
         }
         // The picture is the last frame drawn; when that is not the current one (the
         // script starts with a screenshot), one frame is run to draw it.
-        if (drawnFrame_ == 0 || drawnFrame_ != run_.director().frameCount()) frame(engine::kFrameStep60Hz, true);
+        if (drawnFrame_ == 0 || drawnFrame_ != run_.director().frameCount()) {
+            frame(engine::kFrameStep60Hz, true);
+            run_.frame(frameStep());
+            afterFrame();
+        }
         std::string error;
         if (!run_.backend.saveScreenshot(file, error))
             engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
@@ -402,8 +471,11 @@ public:
     }
     bool stopRequested() override { return run_.quit; }
 
-private:
     Run& run_;
+    ScriptCursor cursor_;
+    Micros dt_ = engine::kFrameStep60Hz;  // the coming frame's step and whether a screenshot needs it
+    bool shown_ = false;
+    bool draw_ = false;
     std::uint64_t drawnFrame_ = 0;  // frame count after the last drawn frame
 };
 
@@ -471,19 +543,13 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
     }
     run.lastClock = platform.backend().now();
     run.stats.start(options.stats);
-    int status = 0;
-    if (options.autoplay) {
-        status = run.runAutoplay();
-    } else if (options.monkey >= 0) {
-        status = run.runMonkey();
-    } else if (launch.scripted()) {
-        Scripted scripted(run);
-        runScript(launch.script, scripted);
-    } else if (launch.window()) {
-        run.runInteractive();
-    } else {
-        run.runVirtual();
-    }
+    std::unique_ptr<Driver> driver;
+    if (options.autoplay) driver = std::make_unique<AutoplayDriver>(run);
+    else if (options.monkey >= 0) driver = std::make_unique<MonkeyDriver>(run);
+    else if (launch.scripted()) driver = std::make_unique<Scripted>(run, launch.script);
+    else if (launch.window()) driver = std::make_unique<Interactive>(run);
+    else driver = std::make_unique<Virtual>(run);
+    const int status = run.loop(*driver);
     if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
     if (recording.recorder) {
         host.watch({});

@@ -75,9 +75,7 @@ bool GameHost::apply(const engine::InputEvent& e) {
     return true;
 }
 
-void GameHost::frame(engine::Micros dt) { step(dt, true); }
-
-void GameHost::step(engine::Micros dt, bool draw) {
+void GameHost::frame(engine::Micros dt, bool draw) {
     if (watch_.frame) watch_.frame(dt);
     if (draw) director_->frame(dt);
     else director_->step(dt);
@@ -103,7 +101,7 @@ int GameHost::advanceTo(engine::Micros now) {
     // Only the last step is drawn: the ones before it would never be seen.
     const int steps = static_cast<int>(std::min<engine::Micros>(owed_ / engine::kFrameStep60Hz, kMaxCatchUpSteps));
     for (int i = 0; i < steps; ++i) {
-        step(engine::kFrameStep60Hz, i == steps - 1);
+        frame(engine::kFrameStep60Hz, i == steps - 1);
         owed_ -= engine::kFrameStep60Hz;
     }
     // What is still owed after the cap is dropped: a stall is not replayed at speed.

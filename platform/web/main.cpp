@@ -3,10 +3,11 @@
 // the desktop's option form that it made from the URL. main() brings the game up
 // over the WebBackend and returns; from then on the browser drives it: one engine
 // frame step per animation frame on the fixed 60 Hz step, or, with a script, the
-// whole script at once on virtual time as the desktop runs it.
+// script's frames on virtual time as the desktop runs them, a few per animation frame.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "engine/WebBackend.h"
+#include "platform/host/Driver.h"
 #include "platform/host/GameHost.h"
 #include "platform/host/TouchGate.h"
 #include "scenes/level/LevelScreens.h"
@@ -185,37 +187,42 @@ struct WebHost {
     }
 };
 
-WebHost* host = nullptr;
-
-EM_BOOL onAnimationFrame(double nowMs, void*) {
-    host->animationFrame(nowMs);
-    return EM_TRUE;
-}
-
-// Drives a run from a script on virtual time, as the desktop's headless run does.
-class Scripted : public ScriptHost {
+// A script on virtual time, as the desktop's headless run does, a few frames at a time:
+// as many as fit in kScriptBudgetMs of an animation frame, so the page goes on
+// answering (and shows the script's progress) however long the script runs.
+class Scripted : public Driver, ScriptHost {
 public:
-    explicit Scripted(WebHost& h) : h_(h) {}
-    void frame(Micros dt, bool) override {
+    static constexpr double kScriptBudgetMs = 8;
+
+    Scripted(WebHost& h, std::vector<ScriptCommand> script) : h_(h), script_(std::move(script)), cursor_(script_) {}
+    bool beforeFrame() override { return cursor_.step(*this); }
+    Micros frameStep() override { return dt_; }
+
+    // One animation frame's share of the script. False once it is over.
+    bool animationFrame() {
+        const double start = emscripten_get_now();
+        bool more;
+        bool drawn = true;
+        // Only the frames a screenshot needs are drawn on the way, and the last one. The
+        // screenshot follows its frame in the same task, while the canvas holds it.
+        while ((more = beforeFrame())) {
+            drawn = shown_;
+            h_.game.frame(frameStep(), drawn);
+            if (!shown_ && emscripten_get_now() - start >= kScriptBudgetMs) break;
+        }
+        if (!drawn && h_.director().isAnimating()) h_.director().draw();
+        const std::size_t total = std::max<std::size_t>(cursor_.size(), 1);
+        tellPage("scriptProgress", static_cast<int>(more ? cursor_.position() * 1000 / total : 1000));
+        return more;
+    }
+
+private:
+    void frame(Micros dt, bool shown) override {
         pollResizes();
-        h_.game.frame(dt);
+        dt_ = dt;
+        shown_ = shown;
     }
-    void touch(Touch phase, float x, float y, int id) override {
-        using T = InputEvent::Type;
-        static const T types[] = {T::TouchDown, T::TouchMove, T::TouchUp, T::TouchCancel};
-        InputEvent e{types[static_cast<int>(phase)]};
-        e.x = x;
-        e.y = y;
-        e.touchId = id;
-        h_.game.apply(e);
-    }
-    void key(int code) override {
-        InputEvent e{InputEvent::Type::KeyUp};
-        e.key = code;
-        h_.game.apply(e);
-    }
-    void background() override { h_.game.apply({InputEvent::Type::Background}); }
-    void foreground() override { h_.game.apply({InputEvent::Type::Foreground}); }
+    void input(const InputEvent& e) override { h_.game.apply(e); }
     void resize(int width, int height) override {
         h_.backend->requestFrameSize({static_cast<float>(width), static_cast<float>(height)});
         pollResizes();
@@ -228,15 +235,33 @@ public:
     }
     void state() override { engine::Trace::state(); }
 
-private:
     // A script owns input and the app's background state; the page gives only sizes.
     void pollResizes() {
         InputEvent e;
         while (h_.backend->pollEvent(e))
             if (e.type == InputEvent::Type::Resize) h_.game.apply(e);
     }
+
     WebHost& h_;
+    const std::vector<ScriptCommand> script_;
+    ScriptCursor cursor_;
+    Micros dt_ = engine::kFrameStep60Hz;  // the coming frame's step and whether a screenshot needs it
+    bool shown_ = false;
 };
+
+WebHost* host = nullptr;
+Scripted* scriptRun = nullptr;  // a ?script= run, while it runs
+
+EM_BOOL onAnimationFrame(double nowMs, void*) {
+    if (!scriptRun) {
+        host->animationFrame(nowMs);
+        return EM_TRUE;
+    }
+    if (scriptRun->animationFrame()) return EM_TRUE;
+    engine::Trace::close();
+    tellPage("scriptDone", 0);
+    return EM_FALSE;
+}
 
 // One line for the page and the console; the page shows it over the game.
 int fail(const std::string& message, int status) {
@@ -377,10 +402,9 @@ int main(int argc, char** argv) {
 
     if (scripted) {
         h.loaded = kAll;
-        Scripted runner(h);
-        runScript(script, runner);
-        engine::Trace::close();
-        tellPage("scriptDone", 0);
+        static Scripted run(h, std::move(script));
+        scriptRun = &run;
+        emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
         return 0;
     }
 

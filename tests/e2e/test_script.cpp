@@ -185,16 +185,20 @@ public:
         if (dt != engine::kFrameStep60Hz) line.append(" ").append(std::to_string(dt));
         log.push_back(line);
     }
-    void touch(Touch phase, float x, float y, int id) override {
+    void input(const engine::InputEvent& e) override {
+        using T = engine::InputEvent::Type;
+        switch (e.type) {
+        case T::KeyUp: log.push_back("key " + std::to_string(e.key)); return;
+        case T::Background: log.push_back("background"); return;
+        case T::Foreground: log.push_back("foreground"); return;
+        default: break;
+        }
         static const char* names[] = {"down", "move", "up", "cancel"};
-        std::string line = std::string(names[static_cast<int>(phase)]) + " " + std::to_string(static_cast<int>(x)) +
-                           " " + std::to_string(static_cast<int>(y));
-        if (id != 0) line.append(" #").append(std::to_string(id));
+        std::string line = std::string(names[static_cast<int>(e.type)]) + " " + std::to_string(static_cast<int>(e.x)) +
+                           " " + std::to_string(static_cast<int>(e.y));
+        if (e.touchId != 0) line.append(" #").append(std::to_string(e.touchId));
         log.push_back(line);
     }
-    void key(int code) override { log.push_back("key " + std::to_string(code)); }
-    void background() override { log.push_back("background"); }
-    void foreground() override { log.push_back("foreground"); }
     void resize(int width, int height) override {
         log.push_back("resize " + std::to_string(width) + " " + std::to_string(height));
     }
@@ -301,26 +305,37 @@ TEST(ScriptRecorderTest, ARecordingReplaysTheCallsItWroteDown) {
         text += done;
         pending = tail;
     });
-    using T = ScriptRecorder::Touch;
+    using T = engine::InputEvent::Type;
+    const auto touch = [](T type, float x, float y, int id) {
+        engine::InputEvent e{type, x, y};
+        e.touchId = id;
+        return e;
+    };
+    const auto key = [](int code) {
+        engine::InputEvent e{T::KeyUp};
+        e.key = code;
+        return e;
+    };
     for (int i = 0; i < 90; ++i) recorder.frame(engine::kFrameStep60Hz);
     EXPECT_EQ(pending, "frames 90\n");  // up to the last frame, even if the run ends here
-    recorder.touch(T::Down, 512, 300, 0);
+    recorder.input(touch(T::TouchDown, 512, 300, 0));
     recorder.frame(16702);
-    recorder.touch(T::Move, 0.1f, 1366.3333f, 2);
+    recorder.input(touch(T::TouchMove, 0.1f, 1366.3333f, 2));
     recorder.frame(16650);
     recorder.frame(16650);
-    recorder.key(6);
-    recorder.background();
+    recorder.input(key(6));
+    recorder.input({T::Background});
     recorder.frame(0);
-    recorder.foreground();
-    recorder.resize(800, 600);
+    recorder.input({T::Foreground});
+    recorder.input({T::Resize, 800, 600});
     recorder.state();
-    recorder.touch(T::Up, 511.5f, 300, 0);
-    recorder.touch(T::Cancel, 3, 4, 2);
+    recorder.input(touch(T::TouchUp, 511.5f, 300, 0));
+    recorder.input(touch(T::TouchCancel, 3, 4, 2));
+    recorder.input({T::Quit});  // left to finish()
     recorder.frame(engine::kFrameStep60Hz);
     recorder.finish();
     recorder.frame(5);  // after finish: nothing
-    recorder.key(1);
+    recorder.input(key(1));
     EXPECT_EQ(pending, "");
 
     EXPECT_EQ(text,

@@ -40,9 +40,7 @@ protected:
     }
 
     // A level's files are the ones named after it ("L3_bg.png"), as the page groups them.
-    bool levelIn(int level) const {
-        return files.files.count("mem/L" + std::to_string(level) + "_bg.png") != 0;
-    }
+    bool levelIn(int level) const { return files.files.count("mem/L" + std::to_string(level) + "_bg.png") != 0; }
     void holdBackLevel(int level) {
         const std::string prefix = "mem/L" + std::to_string(level) + "_";
         std::erase_if(files.files, [&](const auto& f) { return f.first.rfind(prefix, 0) == 0; });
