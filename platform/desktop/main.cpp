@@ -17,8 +17,7 @@
 #include <optional>
 
 #include "FrameStats.h"
-#include "Options.h"
-#include "Script.h"
+#include "Launch.h"
 #include "ScriptRecorder.h"
 #include "StopSignals.h"
 #include "engine/Director.h"
@@ -77,13 +76,7 @@ std::string defaultStorePath(Options::Mode mode) {
     return "store.txt";
 }
 
-// What the command line asks for, with the script it names read in full.
-struct Launch {
-    Options options;
-    std::vector<ScriptCommand> script;
-    bool scripted() const { return !options.script.empty(); }
-    bool window() const { return options.mode == Options::Mode::Window; }
-};
+bool windowed(const Launch& launch) { return launch.options.mode == Options::Mode::Window; }
 
 constexpr int kGoOn = -1;  // a step that did not end the program
 
@@ -97,12 +90,14 @@ int noDisplay(const std::string& why) {
 
 // Step 1: the options and the script. Returns kGoOn or the exit status.
 int parse(int argc, char** argv, Launch& launch) {
-    Options& options = launch.options;
     std::string error;
-    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "hidden-ten: %s (see --help)\n", error.c_str());
+    bool badOptions = false;
+    if (!prepareLaunch(std::vector<std::string>(argv + 1, argv + argc), HIDDEN_TEN_VERSION, launch, error,
+                       badOptions)) {
+        std::fprintf(stderr, badOptions ? "hidden-ten: %s (see --help)\n" : "hidden-ten: %s\n", error.c_str());
         return 2;
     }
+    const Options& options = launch.options;
     if (options.help) {
         std::fputs(usage().c_str(), stdout);
         return 0;
@@ -111,6 +106,7 @@ int parse(int argc, char** argv, Launch& launch) {
         std::printf("hidden-ten %s\n", HIDDEN_TEN_VERSION);
         return 0;
     }
+    if (!launch.warning.empty()) std::fprintf(stderr, "hidden-ten: %s\n", launch.warning.c_str());
     if (std::error_code ec; !options.assets.empty() && !fs::is_directory(options.assets, ec)) {
         std::fprintf(stderr, "hidden-ten: --assets: no folder '%s' (see --help)\n", options.assets.c_str());
         return 2;
@@ -129,38 +125,6 @@ int parse(int argc, char** argv, Launch& launch) {
         std::fprintf(stderr, "hidden-ten: --screenshots: can't make folder '%s': %s (see --help)\n",
                      options.screenshots.c_str(), why.c_str());
         return 2;
-    }
-    // The whole script is read before anything starts, so a bad line costs nothing.
-    if (launch.scripted()) {
-        std::string text;
-        if (!readScriptFile(options.script, text, error)) {
-            std::fprintf(stderr, "hidden-ten: can't read script %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-        if (!parseScript(text, launch.script, error)) {
-            std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-        // A recording runs with the options it was made with, unless the command line
-        // gives them again: its header's come first, so the command line's win.
-        RecordingHeader header;
-        if (!readRecordingHeader(text, header, error) && !error.empty()) {
-            std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-        if (!header.options.empty()) {
-            const std::string script = options.script;
-            std::vector<std::string> args = header.options;
-            args.insert(args.end(), argv + 1, argv + argc);
-            options = Options{};
-            if (!parseOptions(args, options, error)) {
-                std::fprintf(stderr, "hidden-ten: %s: line 1: %s\n", script.c_str(), error.c_str());
-                return 2;
-            }
-        }
-        if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
-            std::fprintf(stderr, "hidden-ten: %s was recorded by version %s, this is %s: the replay may differ\n",
-                         options.script.c_str(), header.version.c_str(), HIDDEN_TEN_VERSION);
     }
     return kGoOn;
 }
@@ -181,15 +145,15 @@ int makeBackend(const Launch& launch, Platform& platform) {
         return kGoOn;
     }
     engine::SdlBackend::Options o;
-    o.mode = launch.window() ? engine::SdlBackend::Mode::Window : engine::SdlBackend::Mode::Offscreen;
+    o.mode = windowed(launch) ? engine::SdlBackend::Mode::Window : engine::SdlBackend::Mode::Offscreen;
     o.size = size;
     o.fullscreen = options.fullscreen;
     o.vsync = options.vsync && !launch.scripted();
-    o.audio = launch.window();
+    o.audio = windowed(launch);
     platform.sdl = std::make_unique<engine::SdlBackend>(o);
     std::string error;
     if (!platform.sdl->start(error)) {
-        if (launch.window()) return noDisplay(error);
+        if (windowed(launch)) return noDisplay(error);
         std::fprintf(stderr, "hidden-ten: can't start SDL: %s\n", error.c_str());
         return 1;
     }
@@ -214,7 +178,7 @@ int bringUp(const Launch& launch, Platform& platform, GameHost& host) {
     if (host.bringUp(platform.backend(), setup, error)) return kGoOn;
     switch (host.failure()) {
     case GameHost::Failure::Surface:
-        if (launch.window()) return noDisplay(error);
+        if (windowed(launch)) return noDisplay(error);
         std::fprintf(stderr, "hidden-ten: can't make the offscreen surface: %s\n", error.c_str());
         return 1;
     default: std::fprintf(stderr, "hidden-ten: %s\n", error.c_str()); return 1;
@@ -547,7 +511,7 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
     if (options.autoplay) driver = std::make_unique<AutoplayDriver>(run);
     else if (options.monkey >= 0) driver = std::make_unique<MonkeyDriver>(run);
     else if (launch.scripted()) driver = std::make_unique<Scripted>(run, launch.script);
-    else if (launch.window()) driver = std::make_unique<Interactive>(run);
+    else if (windowed(launch)) driver = std::make_unique<Interactive>(run);
     else driver = std::make_unique<Virtual>(run);
     const int status = run.loop(*driver);
     if (options.stats) std::fputs(run.stats.report().c_str(), stdout);

@@ -13,8 +13,7 @@
 #include <optional>
 
 #include "JsHostCalls.h"
-#include "Options.h"
-#include "Script.h"
+#include "Launch.h"
 #include "ScriptRecorder.h"
 #include "engine/Director.h"
 #include "engine/HostCalls.h"
@@ -342,29 +341,15 @@ int main(int argc, char** argv) {
     host = &webHost;
     WebHost& h = webHost;
     std::string error;
-    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), h.options, error)) return fail(error, 2);
+    bool badOptions = false;
+    Launch launch;
+    if (!prepareLaunch(std::vector<std::string>(argv + 1, argv + argc), HIDDEN_TEN_VERSION, launch, error, badOptions))
+        return fail(error, 2);
+    if (!launch.warning.empty()) engine::logDebug("script", "%s", launch.warning.c_str());
+    h.options = launch.options;
     const Options& options = h.options;
-
-    std::vector<ScriptCommand> script;
-    const bool scripted = !options.script.empty();
-    if (scripted) {
-        std::string text;
-        if (!readScriptFile(options.script, text, error)) return fail("can't read the script: " + error, 2);
-        if (!parseScript(text, script, error)) return fail("script: " + error, 2);
-        // A recording runs with the options it was made with (its frame size, level and
-        // picture shape), unless the URL gives them again, as on the desktop.
-        RecordingHeader header;
-        if (!readRecordingHeader(text, header, error) && !error.empty()) return fail("script: " + error, 2);
-        if (!header.options.empty()) {
-            std::vector<std::string> args = header.options;
-            args.insert(args.end(), argv + 1, argv + argc);
-            h.options = Options{};
-            if (!parseOptions(args, h.options, error)) return fail("script: line 1: " + error, 2);
-        }
-        if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
-            engine::logDebug("script", "recorded by version %s, this is %s: the replay may differ",
-                             header.version.c_str(), HIDDEN_TEN_VERSION);
-    }
+    std::vector<ScriptCommand>& script = launch.script;
+    const bool scripted = launch.scripted();
 
     const bool recording = !scripted && !options.record.empty();
     // The game's calls to its host go to the page's host object; a scripted run has

@@ -275,8 +275,8 @@ TEST_F(ScriptFiles, OnlyRegularFilesUpToTheLimitAreRead) {
     const std::pair<const char*, const char*> table[] = {
         {"good.txt", ""},
         {"limit.txt", ""},
-        {".", "it is a folder"},
-        {"fifo", "not a regular file"},
+        {".", "a folder, not a file"},
+        {"fifo", "not a regular file (a device, a pipe or a socket)"},
         {"big.txt", "larger than 16 MB"},
         {"missing.txt", "No such file or directory"},
     };
@@ -292,7 +292,7 @@ TEST_F(ScriptFiles, OnlyRegularFilesUpToTheLimitAreRead) {
     ASSERT_TRUE(readScriptFile((dir_ / "good.txt").string(), text, error));
     EXPECT_EQ(text, "wait 1\n");
     EXPECT_FALSE(readScriptFile("/dev/zero", text, error));
-    EXPECT_EQ(error, "not a regular file");
+    EXPECT_EQ(error, "not a regular file (a device, a pipe or a socket)");
 }
 
 // A recording of the calls a run made, read back and run: the same calls in the same

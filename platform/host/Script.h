@@ -55,9 +55,10 @@ struct ScriptCommand {
 inline constexpr engine::Micros kMaxScriptStep = 60'000'000;
 inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
-// Reads a script file of at most kMaxScriptBytes. False with `error` (what is wrong,
-// without the path) for a missing or unreadable file, a folder, anything but a regular
-// file (a FIFO or a device is never opened for a blocking read) and a larger file.
+// Reads a script file of at most kMaxScriptBytes through the engine's one read path
+// (engine::diskFiles()). False with `error` (what is wrong, without the path) for a
+// missing or unreadable file, a folder, anything but a regular file (a FIFO or a
+// device is never opened for a blocking read) and a larger file.
 bool readScriptFile(const std::string& path, std::string& text, std::string& error);
 
 // The words of a script line: what lies between spaces and tabs.

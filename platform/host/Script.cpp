@@ -1,15 +1,10 @@
 #include "Script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
+#include "engine/Files.h"
 #include "engine/Listeners.h"
 #include "engine/Numbers.h"
 
@@ -303,37 +298,10 @@ void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
 }
 
 bool readScriptFile(const std::string& path, std::string& text, std::string& error) {
+    // One byte past the cap tells a larger file.
+    if (engine::diskFiles().read(path, text, error, kMaxScriptBytes + 1) != engine::Files::Status::Ok) return false;
+    if (text.size() <= kMaxScriptBytes) return true;
     text.clear();
-    // Not blocking: a FIFO opens at once and is then refused, never waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) error = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) error = "it is a folder";
-    else if (!S_ISREG(st.st_mode)) error = "not a regular file";
-    else if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes) error = "larger than 16 MB";
-    ok = error.empty();
-    // Read in chunks up to one byte past the limit, in case the file grew since fstat.
-    char chunk[1 << 16];
-    while (ok && text.size() <= kMaxScriptBytes) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ok = false;
-        }
-        if (n <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    if (ok && text.size() > kMaxScriptBytes) {
-        error = "larger than 16 MB";
-        ok = false;
-    }
-    ::close(fd);
-    if (!ok) text.clear();
-    return ok;
+    error = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+    return false;
 }
