@@ -88,6 +88,15 @@ struct WebHost {
         return false;
     }
 
+    // The frame sizes the backend has queued (the canvas made, a script's resize): to
+    // the game, as every resize goes. Before the event handler is set (at bring-up, and
+    // all through a script, which owns the other input) events wait in the backend.
+    void pollResizes() {
+        InputEvent e;
+        while (backend->pollEvent(e))
+            if (e.type == InputEvent::Type::Resize) game.apply(e);
+    }
+
     // The page's sign that a touch waits for files, on while one is held.
     void showWaiting() {
         if (gate.holding() == waiting) return;
@@ -216,15 +225,16 @@ public:
     }
 
 private:
+    // A script owns input and the app's background state; the page gives only sizes.
     void frame(Micros dt, bool shown) override {
-        pollResizes();
+        h_.pollResizes();
         dt_ = dt;
         shown_ = shown;
     }
     void input(const InputEvent& e) override { h_.game.apply(e); }
     void resize(int width, int height) override {
         h_.backend->requestFrameSize({static_cast<float>(width), static_cast<float>(height)});
-        pollResizes();
+        h_.pollResizes();
     }
     // Saved in the page's memory (page.js reads it with hiddenTen.file(NAME)).
     void screenshot(const std::string& file) override {
@@ -233,13 +243,6 @@ private:
             engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
     }
     void state() override { engine::Trace::state(); }
-
-    // A script owns input and the app's background state; the page gives only sizes.
-    void pollResizes() {
-        InputEvent e;
-        while (h_.backend->pollEvent(e))
-            if (e.type == InputEvent::Type::Resize) h_.game.apply(e);
-    }
 
     WebHost& h_;
     const std::vector<ScriptCommand> script_;
@@ -378,9 +381,7 @@ int main(int argc, char** argv) {
             const Options& o = host->options;
             backend.requestFrameSize({static_cast<float>(o.width), static_cast<float>(o.height)});
         }
-        InputEvent e;
-        while (backend.pollEvent(e))
-            if (e.type == InputEvent::Type::Resize) host->game.apply(e);
+        host->pollResizes();
         return true;
     };
     if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);

@@ -26,9 +26,13 @@ void HeadlessRun::frames(int n) {
     }
 }
 
+// The path a host's resize takes: the backend's frame changes and its Resize event
+// gives the director the new size.
 void HeadlessRun::resize(engine::Size frame) {
-    backend_->setFrameSize(frame);
-    director_->setFrameSize(frame);
+    backend_->requestFrameSize(frame);
+    engine::InputEvent e;
+    while (backend_->pollEvent(e))
+        if (e.type == engine::InputEvent::Type::Resize) director_->setFrameSize({e.x, e.y});
 }
 
 void HeadlessRun::wait(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
