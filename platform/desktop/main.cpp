@@ -348,10 +348,7 @@ class MonkeyDriver : public Driver {
 public:
     explicit MonkeyDriver(Run& run)
         : run_(run),
-          monkey_(run.options.seed, run.options.monkey,
-                  {[&run] { run.input({engine::InputEvent::Type::Background}); },
-                   [&run] { run.input({engine::InputEvent::Type::Foreground}); },
-                   [&run](const engine::InputEvent& e) { run.input(e); }}) {}
+          monkey_(run.options.seed, run.options.monkey, [&run](const engine::InputEvent& e) { run.input(e); }) {}
     bool beforeFrame() override {
         if (run_.quit || !monkey_.beforeFrame(run_.director())) return false;
         run_.pollEvents(true);

@@ -59,18 +59,13 @@ bool GameHost::bringUp(engine::Backend& backend, const Setup& setup, std::string
 
 bool GameHost::apply(const engine::InputEvent& e) {
     using T = engine::InputEvent::Type;
-    using P = engine::TouchPhase;
     if (watch_.input) watch_.input(e);
     switch (e.type) {
     case T::Quit: return false;
     case T::Resize: director_->setFrameSize({e.x, e.y}); break;
-    case T::TouchDown: director_->queueTouch(P::Began, {e.x, e.y}, e.touchId); break;
-    case T::TouchMove: director_->queueTouch(P::Moved, {e.x, e.y}, e.touchId); break;
-    case T::TouchUp: director_->queueTouch(P::Ended, {e.x, e.y}, e.touchId); break;
-    case T::TouchCancel: director_->queueTouch(P::Cancelled, {e.x, e.y}, e.touchId); break;
-    case T::KeyUp: director_->queueKeyReleased(e.key); break;
     case T::Background: application().enteredBackground(); break;
     case T::Foreground: application().enteringForeground(); break;
+    default: director_->queueInput(e); break;
     }
     return true;
 }

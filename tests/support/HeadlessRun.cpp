@@ -39,20 +39,34 @@ void HeadlessRun::wait(double seconds) { frames(static_cast<int>(std::lround(sec
 
 void HeadlessRun::down(float x, float y) {
     last_ = {x, y};
-    director_->queueTouch(engine::TouchPhase::Began, last_);
+    input({engine::InputEvent::Type::TouchDown, x, y});
 }
 
 void HeadlessRun::move(float x, float y) {
     last_ = {x, y};
-    director_->queueTouch(engine::TouchPhase::Moved, last_);
+    input({engine::InputEvent::Type::TouchMove, x, y});
 }
 
 void HeadlessRun::up(float x, float y) {
     last_ = {x, y};
-    director_->queueTouch(engine::TouchPhase::Ended, last_);
+    input({engine::InputEvent::Type::TouchUp, x, y});
 }
 
-void HeadlessRun::cancel() { director_->queueTouch(engine::TouchPhase::Cancelled, last_); }
+void HeadlessRun::cancel() { input({engine::InputEvent::Type::TouchCancel, last_.x, last_.y}); }
+
+void HeadlessRun::input(const engine::InputEvent& e, engine::Application* app) {
+    using T = engine::InputEvent::Type;
+    switch (e.type) {
+    case T::Background:
+        if (app) app->enteredBackground();
+        break;
+    case T::Foreground:
+        if (app) app->enteringForeground();
+        break;
+    case T::Resize: resize({e.x, e.y}); break;
+    default: director_->queueInput(e); break;
+    }
+}
 
 void HeadlessRun::tap(float x, float y) {
     down(x, y);
