@@ -233,6 +233,32 @@ TEST(ScriptRun, StepsAndTouchIdsReachTheHost) {
     EXPECT_EQ(run("down 1 2 1\nstep 16667"), (Log{"down 1 2 #1", "frame"}));
 }
 
+// A host that runs a script a frame at a time (the browser) gets exactly the calls of a
+// whole run: each step ends with one frame, the commands between frames come with the
+// next, and a step after the end runs nothing.
+TEST(ScriptRun, ACursorRunsOneFrameAStepWithTheCallsOfAWholeRun) {
+    const char* script = "key back\ntap 5 6\nwait 0.05\nframes 0\nstate\nscreenshot a.png\nstep 9 2\ndown 1 2\n";
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(parseScript(script, commands, error)) << error;
+    ScriptCursor cursor(commands);
+    HostLog host;
+    int steps = 0;
+    while (cursor.step(host)) {
+        ++steps;
+        EXPECT_EQ(host.frames, steps);
+        EXPECT_TRUE(host.log.back().rfind("frame", 0) == 0) << host.log.back();
+        EXPECT_FALSE(cursor.done());
+    }
+    EXPECT_EQ(steps, 6);  // the tap's frame, three of the wait, two steps
+    EXPECT_TRUE(cursor.done());
+    EXPECT_EQ(cursor.position(), cursor.size());
+    EXPECT_EQ(host.log, run(script));
+    const std::size_t calls = host.log.size();
+    EXPECT_FALSE(cursor.step(host));
+    EXPECT_EQ(host.log.size(), calls);
+}
+
 TEST(ScriptRun, OnlyTheFrameBeforeAScreenshotIsShown) {
     EXPECT_EQ(run("frames 2\nbackground\nscreenshot a.png\ntap 1 1\nstate\nscreenshot b.png\nframes 1\nframes 0"),
               (Log{"frame", "frame*", "background", "screenshot a.png", "down 1 1", "frame*", "up 1 1", "state",
