@@ -105,7 +105,7 @@ int liveEffects(engine::Director& director) {
 
 std::vector<engine::Vec2> blankPoints(LevelLayer& layer, int count) {
     std::vector<engine::Vec2> points;
-    const engine::Size vs = engine::Director::get().visibleSize();
+    const engine::Size vs = layer.director()->visibleSize();
     for (float y = 200; y < 700 && static_cast<int>(points.size()) < count; y += 37) {
         for (float x = 40; x < vs.width - 40 && static_cast<int>(points.size()) < count; x += 97) {
             bool covered = false;

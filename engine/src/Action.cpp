@@ -188,8 +188,8 @@ std::unique_ptr<Action> ease(std::unique_ptr<Action> action, float (*curve)(floa
         logDebug("action", "%s easing needs a single timed action; running it uneased", name);
         return action;
     }
-    action.release();
-    std::unique_ptr<IntervalAction> inner(interval);
+    // The same object, now owned as the timed action it is.
+    std::unique_ptr<IntervalAction> inner(static_cast<IntervalAction*>(action.release()));
     return std::make_unique<Eased>(std::move(inner), curve);
 }
 

@@ -24,15 +24,15 @@ void Label::render() {
     texture_.reset();
     setContentSize({});
     // Empty text has no pixels; not an error.
-    if (text_.empty() || !Director::exists()) return;
-    Director& director = Director::get();
+    Director* director = this->director();
+    if (text_.empty() || director == nullptr) return;
     std::string error;
-    texture_ = director.backend().renderText(director.assets().pathOf(fontFile_), fontSize_, text_, error);
+    texture_ = director->backend().renderText(director->assets().pathOf(fontFile_), fontSize_, text_, error);
     if (!texture_) {
         // A broken font would otherwise be reported by every label and every new text.
         if (error.empty()) error = "cannot be rendered";
-        logDebugOnce("font " + fontFile_ + ": " + error, "engine", "label \"%s\" in font \"%s\": %s", text_.c_str(),
-                     fontFile_.c_str(), error.c_str());
+        if (director->firstReport("font " + fontFile_ + ": " + error))
+            logDebug("engine", "label \"%s\" in font \"%s\": %s", text_.c_str(), fontFile_.c_str(), error.c_str());
         return;
     }
     setContentSize({static_cast<float>(texture_->width), static_cast<float>(texture_->height)});

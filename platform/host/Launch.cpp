@@ -1,6 +1,7 @@
 #include "Launch.h"
 
 #include "ScriptRecorder.h"
+#include "engine/Readable.h"
 
 bool prepareLaunch(const std::vector<std::string>& args, const std::string& version, Launch& launch, std::string& error,
                    bool& badOptions) {
@@ -34,7 +35,7 @@ bool prepareLaunch(const std::vector<std::string>& args, const std::string& vers
         }
     }
     if (!header.version.empty() && header.version != version)
-        launch.warning =
-            path + " was recorded by version " + header.version + ", this is " + version + ": the replay may differ";
+        launch.warning = path + " was recorded by version " + engine::readable(header.version) + ", this is " +
+                         version + ": the replay may differ";
     return true;
 }

@@ -18,6 +18,7 @@
 #include "engine/Director.h"
 #include "engine/HostCalls.h"
 #include "engine/Log.h"
+#include "engine/Readable.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "engine/WebBackend.h"
@@ -242,7 +243,7 @@ private:
         if (!h_.backend->saveScreenshot(file, error))
             engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
     }
-    void state() override { engine::Trace::state(); }
+    void state() override { h_.game.director().traceState(); }
 
     WebHost& h_;
     const std::vector<ScriptCommand> script_;
@@ -260,7 +261,7 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
         return EM_TRUE;
     }
     if (scriptRun->animationFrame()) return EM_TRUE;
-    engine::Trace::close();
+    host->game.trace().close();
     tellPage("scriptDone", 0);
     return EM_FALSE;
 }
@@ -309,7 +310,7 @@ EMSCRIPTEN_KEEPALIVE void web_set_hidden(int hidden) {
 // written nowhere. The text stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* web_state() {
     static std::string line;
-    line = host && host->game.running() ? engine::Trace::stateLine() : std::string();
+    line = host && host->game.running() ? host->game.trace().stateLine(host->game.director()) : std::string();
     return line.c_str();
 }
 
@@ -326,7 +327,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_recording() {
 EMSCRIPTEN_KEEPALIVE void web_record_state() {
     if (!host || !host->game.running()) return;
     if (host->recorder) host->recorder->state();
-    engine::Trace::state();
+    host->game.director().traceState();
 }
 
 // page.js: read the next frame drawn and hand it to hiddenTenPage.screenshotDone.
@@ -339,7 +340,6 @@ EMSCRIPTEN_KEEPALIVE void web_request_screenshot() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    GameHost::application();
     static WebHost webHost;
     host = &webHost;
     WebHost& h = webHost;
