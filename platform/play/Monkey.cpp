@@ -16,7 +16,6 @@
 
 namespace {
 
-using engine::TouchPhase;
 using engine::Vec2;
 
 // Places worth mashing on each screen (design units).
