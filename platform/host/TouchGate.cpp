@@ -19,8 +19,11 @@ void TouchGate::touch(const engine::InputEvent& e, GameHost& game) {
             return;
         }
         dropped_.erase(e.touchId);
-        const engine::Scene* scene = game.director().runningScene();
-        const NextScene next = scene ? nextSceneAt(*scene, game.director().windowToWorld({e.x, e.y})) : NextScene{};
+        // During a transition input is off: the engine drops the touch, so it opens
+        // nothing and is never held for later.
+        engine::Director& director = game.director();
+        const engine::Scene* scene = director.inTransition() ? nullptr : director.runningScene();
+        const NextScene next = scene ? nextSceneAt(*scene, director.windowToWorld({e.x, e.y})) : NextScene{};
         if (next.kind != NextScene::Kind::None && !ready_(next)) {
             next_ = next;
             heldId_ = e.touchId;

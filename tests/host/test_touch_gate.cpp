@@ -147,6 +147,23 @@ TEST_F(TouchGateTest, ALevelWithoutItsFilesWaitsForThemWhileOtherButtonsStillAns
     EXPECT_EQ(delivered.size(), 2u);
 }
 
+// Input is off during a transition: a level's button tapped while the level select
+// fades in is not held for later, where it would open the level after all.
+TEST_F(TouchGateTest, ATouchDuringATransitionIsNeverHeld) {
+    holdBackLevel(3);
+    frames(120);
+    tap(layer<HelloWorld>().playButton);
+    ASSERT_TRUE(host.director().inTransition());
+    tap(layer<Level_Screen>().levelButtons[2]);
+    EXPECT_FALSE(gate.holding());
+    for (const auto& entry : fs::directory_iterator(HIDDEN_TEN_ASSET_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("L3_", 0) == 0) files.addAsset("mem", name);
+    }
+    frames(120);
+    EXPECT_EQ(scene(), "Level_Screen");
+}
+
 TEST_F(TouchGateTest, AFingerDownBeforeTheHoldStillEndsAndOneBegunDuringItNeverArrives) {
     menuIn = false;
     frames(120);
