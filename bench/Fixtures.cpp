@@ -17,8 +17,8 @@ std::shared_ptr<engine::Texture> DrawRecorder::loadPicture(const std::string& pa
 }
 
 std::shared_ptr<engine::Texture> DrawRecorder::renderText(const std::string& fontPath, int size,
-                                                          const std::string& text, std::string& error) {
-    auto texture = inner_.renderText(fontPath, size, text, error);
+                                                          const std::string& text, std::string& error, float scale) {
+    auto texture = inner_.renderText(fontPath, size, text, error, scale);
     if (texture) names_[texture.get()] = "text\n" + fontPath + "\n" + std::to_string(size) + "\n" + text;
     return texture;
 }

@@ -156,8 +156,10 @@ Vec2 Director::windowToWorld(Vec2 window) const { return worldToWindow().inverse
 
 void Director::startScene(Scene* scene) {
     scene->setRunningRecursive(true);
-    // Timers set up while the scene was built count from the frame after its start.
+    // Timers and actions set up while the scene was built count from the frame after
+    // its start.
     scheduler_.countFromNextFrame(scene);
+    actions_.countFromNextFrame(scene);
     const std::string name = scene->className();
     traceEvent("scene", [&](JsonWriter& json) { json.key("scene").value(name); });
 }
@@ -275,6 +277,7 @@ void Director::step(Micros dt) {
     if (!animating_) return;
 
     scheduler_.beginFrame();
+    actions_.beginFrame();
     applyPendingScene();
 
     std::deque<QueuedInput> input;

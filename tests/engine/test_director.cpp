@@ -432,12 +432,12 @@ TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
         d.replaceScene(probeScene(in), 1.0);
     };
     run.down(500, 300);
-    run.frames(1);  // the request's frame: the pulse's first step
+    run.frames(1);  // the request's frame: the pulse shows its start
     const int ticks = out.ticks;
     d.queueKeyReleased(6);
     float scale = button->scaleX();
     std::size_t particles = effect->liveParticles();
-    EXPECT_GT(scale, 1.0f);
+    EXPECT_EQ(scale, 1.0f);
     for (int f = 1; f < 30; ++f) {  // the first half of the fade: the outgoing scene is drawn
         run.frames(1);
         ASSERT_TRUE(d.inTransition());

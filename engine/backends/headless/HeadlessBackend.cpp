@@ -30,7 +30,7 @@ std::shared_ptr<Texture> HeadlessBackend::loadPicture(const std::string& path, s
 }
 
 std::shared_ptr<Texture> HeadlessBackend::renderText(const std::string& fontPath, int size, const std::string& text,
-                                                     std::string& error) {
+                                                     std::string& error, float /*scale*/) {
     // Measured only: the size a drawing backend renders the line at.
     FreeTypeText::Line line;
     if (!text_.measure(fontPath, size, text, line, error)) return nullptr;
