@@ -529,7 +529,8 @@
       } else if (what === 'scriptProgress') {
         // A ?script= run goes a few frames each animation frame: how far it is, in 1/1000.
         status.scriptProgress = value / 1000;
-        progress($('loading').querySelector('.fill'), value, 1000);
+        setBar($('loading').querySelector('.fill'), value, 1000);
+        $('loading').querySelector('.count').textContent = 'script ' + Math.floor(value / 10) + '%';
       } else if (what === 'scriptDone') {
         status.value = 'done';
         status.scriptDone = true;
