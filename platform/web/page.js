@@ -48,7 +48,9 @@
     const args = [];
     if (params.has('level')) args.push('--level', params.get('level'));
     if (params.has('trace') || scripted) args.push('--trace', TRACE_FILE);
-    if (params.has('shape')) args.push('--shape', params.get('shape'));
+    // The address's shape, else the page's switch (shape.js), except for a script.
+    const shape = params.get('shape') || (!scripted && window.hiddenTenShape && window.hiddenTenShape.stored());
+    if (shape) args.push('--shape', shape);
     if (recording) args.push('--record', RECORD_FILE);
     if (scripted) {
       args.push('--script', SCRIPT_FILE);
