@@ -140,7 +140,10 @@
   function levelReady(level) {
     if (!manifest) return false;
     const last = manifest.groups[manifest.groups.length - 1];
-    return last.files.every(([name]) => !neededByLevel(name, level) || arrived.has(name));
+    // A backdrop's sides (NAME_sides.png) show in the kept shape only, from when they are
+    // in, so no level waits for them.
+    const sides = /_sides\.\w+$/;
+    return last.files.every(([name]) => !neededByLevel(name, level) || arrived.has(name) || sides.test(name));
   }
 
   async function fetchManifest() {

@@ -128,7 +128,8 @@ TEST_F(DrawTest, TrianglesThatAreNotNumbersOrHugeReachTheBackendBounded) {
 // bars show the sides of the first picture drawn (one call with the sides' texture: its
 // second half left of the design, its first half right of it) when that picture covers
 // the scene upright and has a sides file; otherwise they stay black, and a missing file
-// is not loaded (nor logged). The stretched shape has no bars and never looks for one.
+// is not loaded (nor logged). The stretched shape has no bars and never looks for one. A
+// scene change to the same backdrop keeps the sides loaded.
 TEST(Drawing, KeptShapeShowsTheBackdropsSidesInTheBars) {
     struct Case {
         const char* what;
@@ -184,7 +185,7 @@ TEST(Drawing, KeptShapeShowsTheBackdropsSidesInTheBars) {
         if (!c.sides) continue;
         const std::vector<Vertex>& v = sides[0].vertices;
         ASSERT_EQ(v.size(), 8u);
-        const float left[4][2] = {{0, 0.5f}, {352, 1}, {352, 1}, {0, 0.5f}};     // window x, u
+        const float left[4][2] = {{0, 0.5f}, {352, 1}, {352, 1}, {0, 0.5f}};  // window x, u
         const float right[4][2] = {{1376, 0}, {1728, 0.5f}, {1728, 0.5f}, {1376, 0}};
         for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(v[k].x, left[k][0], 1e-3) << k;
@@ -192,6 +193,17 @@ TEST(Drawing, KeptShapeShowsTheBackdropsSidesInTheBars) {
             EXPECT_NEAR(v[4 + k].x, right[k][0], 1e-3) << k;
             EXPECT_FLOAT_EQ(v[4 + k].u, right[k][1]) << k;
         }
+        // The next scene with the same backdrop shows the same sides, not read again.
+        const std::size_t loads = director.pictures().loadCount();
+        auto next = Scene::create();
+        next->addChild(Sprite::create("bg.png"))->setPosition(512, 384);
+        director.runWithScene(std::move(next));
+        backend.calls.clear();
+        director.frame(kFrameStep60Hz);
+        EXPECT_EQ(director.pictures().loadCount(), loads);
+        EXPECT_EQ(std::count_if(backend.calls.begin(), backend.calls.end(),
+                                [&](const Call& call) { return call.texture == sides[0].texture; }),
+                  1);
     }
 }
 
