@@ -210,7 +210,8 @@ def build(level, out):
     # base in the middle; every decoy goes on both, so one that overhangs the
     # design's edge is whole in the wide picture.
     side_rng = np.random.default_rng(3000 + level)
-    wide_base = wide.join(base, scenes.PAINTERS[level](side_rng, wide.SIDE, wide.WIDE_W).convert("RGBA"))
+    wide_base = wide.join(base, scenes.PAINTERS[level](side_rng, wide.SIDE, wide.WIDE_W).convert("RGBA"),
+                          blend=wide.BLEND if level in scenes.SEAM_BLEND else 0)
     # The clutter keeps clear of the objects as first sized, when they could run
     # 8 px past a side edge: the backgrounds were drawn so, and stay as they are.
     decoys = _place_decoys(level, rng, object_sizes(level, CLUTTER_OVERHANG))

@@ -316,6 +316,12 @@ def space(rng, ox=0, w=W):
     return img
 
 
+# Levels whose base has seeded texture coarse enough to break off at the design's edge
+# (noise fields, boards coloured one by one): their sides fade in from the design's
+# mirrored edge (wide.join). The others are drawn in a fixed grid (tiles, awnings,
+# crates, pegboard, stripes) that a mirror image would double, or in fine grain.
+SEAM_BLEND = {2, 4, 5, 6, 10}
+
 PAINTERS = {1: kitchen, 2: garden, 3: beach, 4: study, 5: attic, 6: forest, 7: market, 8: workshop, 9: toy_room,
             10: space}
 
