@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/Numbers.h"
 #include "engine/Trace.h"
 
 namespace engine {
@@ -16,6 +17,8 @@ std::set<std::string> g_onceKeys;
 
 void logLine(const char* tag, const char* format, std::va_list args) {
     // Format once into a stack buffer; a longer line is formatted again at its size.
+    // Numbers print the same in every locale ("x==>512.000000", never "512,000000").
+    const ClassicNumbers classic;
     char small[512];
     std::va_list again;
     va_copy(again, args);

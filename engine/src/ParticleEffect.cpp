@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/PictureCache.h"
+#include "engine/Readable.h"
 #include "engine/Renderer.h"
 #include "engine/Trace.h"
 
@@ -69,9 +72,20 @@ std::unordered_map<std::string, NumericKey> numericKeys() {
 }
 
 std::string format(double value) {
+    const ClassicNumbers classic;
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+// A setting's number: decimal, '.' for the decimal point in every locale, blanks
+// around it and one leading '+' allowed (as the files' writers put them).
+bool readSetting(std::string_view text, double& number) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    return parseNumber(text, number);
 }
 
 float* colourField(ParticleDefinition& d, const std::string& key) {
@@ -122,7 +136,7 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
         const std::string name = key.text().get();
         const std::string kind = value.name();
         if (!value || kind == "key") {
-            error = "key \"" + name + "\" has no value";
+            error = "key \"" + readable(name) + "\" has no value";
             return std::nullopt;
         }
         if (name == "textureFileName") {
@@ -131,19 +145,18 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
         }
         if (kind != "real" && kind != "integer") continue;  // strings, booleans: not ours
         const std::string text = value.text().get();
-        char* end = nullptr;
-        const double number = std::strtod(text.c_str(), &end);
+        double number = 0;
         // An infinite or NaN setting would stall the emitter or poison every particle.
-        if (text.empty() || *end != '\0' || !std::isfinite(static_cast<float>(number))) {
-            error = "key \"" + name + "\" has the non-number value \"" + text + "\"";
+        if (!readSetting(text, number) || !std::isfinite(static_cast<float>(number))) {
+            error = "key \"" + readable(name) + "\" has the non-number value \"" + readable(text) + "\"";
             return std::nullopt;
         }
         if (name == "maxParticles") {
             def.maxParticles = static_cast<int>(std::clamp(number, 0.0, static_cast<double>(kMaxParticles)));
         } else if (auto it = numeric.find(name); it != numeric.end()) {
             if (std::abs(number) > it->second.limit) {
-                error =
-                    "key \"" + name + "\" is " + format(number) + ", beyond the limit of " + format(it->second.limit);
+                error = "key \"" + readable(name) + "\" is " + format(number) + ", beyond the limit of " +
+                        format(it->second.limit);
                 return std::nullopt;
             }
             def.*(it->second.field) = static_cast<float>(number);

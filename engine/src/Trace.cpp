@@ -1,13 +1,12 @@
 #include "engine/Trace.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "engine/Director.h"
+#include "engine/FileWriter.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/Numbers.h"
@@ -130,30 +129,24 @@ JsonWriter& JsonWriter::value(bool b) {
 // --- Trace ---------------------------------------------------------------------------
 
 namespace {
-std::FILE* g_file = nullptr;
-std::string g_path;
+FileWriter g_file;
 std::string g_failure;  // why the trace stopped; empty while it is fine
-long g_wholeLines = 0;  // bytes of the lines written whole
 std::function<void(JsonWriter&)> g_globals;
 
 double now() { return Director::exists() ? toSeconds(Director::get().time()) : 0.0; }
 
-void writeLine(const std::string& text) {
-    if (g_file == nullptr) return;
-    std::fwrite(text.data(), 1, text.size(), g_file);
-    std::fputc('\n', g_file);
-    // One flush a line, so a crash keeps everything up to it.
-    if (std::fflush(g_file) == 0 && std::ferror(g_file) == 0) {
-        g_wholeLines += static_cast<long>(text.size()) + 1;
-        return;
-    }
-    // A full disk: the trace ends at its last whole line (the part of this one that
-    // was written goes), says so once, and the run can tell it failed.
-    g_failure = std::strerror(errno);
-    if (::ftruncate(fileno(g_file), g_wholeLines) != 0) g_failure += " (its last line may be cut)";
-    std::fclose(g_file);
-    g_file = nullptr;
-    logDebug("trace", "cannot write trace %s: %s; the trace stops here", g_path.c_str(), g_failure.c_str());
+// A full disk: the trace ends at its last whole line (the writer cuts the part of
+// this one that was written), says so once, and the run can tell it failed.
+void stop(const std::string& why) {
+    g_failure = why;
+    logDebug("trace", "cannot write trace %s: %s; the trace stops here", g_file.path().c_str(), why.c_str());
+}
+
+void writeLine(std::string text) {
+    if (!g_file.isOpen()) return;
+    // One write a line, so a crash keeps everything up to it.
+    std::string why;
+    if (!g_file.write(text.append("\n"), why)) stop(why);
 }
 
 // The node's content rectangle through `toLayer`, as an axis-aligned box.
@@ -189,12 +182,10 @@ void writeNodes(JsonWriter& json, const Node& parent, const Affine& toLayer, con
 
 bool Trace::open(const std::string& path) {
     close();
-    g_path = path;
     g_failure.clear();
-    g_wholeLines = 0;
-    g_file = std::fopen(path.c_str(), "w");
-    if (g_file == nullptr) {
-        logDebug("trace", "cannot write trace %s: %s", path.c_str(), std::strerror(errno));
+    std::string why;
+    if (!g_file.beginInPlace(path, why)) {
+        logDebug("trace", "cannot write trace %s: %s", path.c_str(), why.c_str());
         return false;
     }
     return true;
@@ -203,11 +194,11 @@ bool Trace::open(const std::string& path) {
 const std::string& Trace::failure() { return g_failure; }
 
 void Trace::close() {
-    if (g_file != nullptr) std::fclose(g_file);
-    g_file = nullptr;
+    std::string why;
+    if (g_file.isOpen() && !g_file.commit(why)) stop(why);
 }
 
-bool Trace::enabled() { return g_file != nullptr; }
+bool Trace::enabled() { return g_file.isOpen(); }
 
 namespace {
 JsonWriter line(const char* event, const std::function<void(JsonWriter&)>& fields) {
@@ -220,7 +211,7 @@ JsonWriter line(const char* event, const std::function<void(JsonWriter&)>& field
 }  // namespace
 
 void Trace::event(const char* event, const std::function<void(JsonWriter&)>& fields) {
-    if (g_file == nullptr) return;
+    if (!g_file.isOpen()) return;
     writeLine(line(event, fields).str());
 }
 
@@ -249,7 +240,7 @@ std::string Trace::stateLine() {
 }
 
 void Trace::state() {
-    if (g_file == nullptr) return;
+    if (!g_file.isOpen()) return;
     writeLine(stateLine());
 }
 

@@ -8,8 +8,10 @@
 // Every entry point may be called from any thread. The game runs only inside start()
 // and step(), one call at a time (the frame lock); input and the background and
 // foreground calls are queued under their own lock and handed to the game at the start
-// of the next step(), so a UI thread never waits for a frame. Everything the game logs
-// is logged under the frame lock.
+// of the next step(), so a UI thread never waits for a frame. The queue is bounded
+// (platform/host/InputQueue.h: at most 1,024 events, a drag's moves folded into one),
+// so a flood of calls between two steps costs bounded memory and one ordinary step.
+// Everything the game logs is logged under the frame lock.
 #include <jni.h>
 
 #include <mutex>
@@ -18,11 +20,13 @@
 
 #include "JniHostCalls.h"
 #include "bridge/AdCall_Jni.h"
+#include "engine/FrameSize.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "platform/host/GameHost.h"
+#include "platform/host/InputQueue.h"
 
 namespace {
 
@@ -37,7 +41,7 @@ GameHost* host = nullptr;
 // Input waiting for the next step, and whether start() has run; under their own lock.
 std::mutex inboxLock;
 bool started = false;
-std::vector<engine::InputEvent> inbox;
+InputQueue inbox;
 
 std::string toString(JNIEnv* env, jstring s) {
     if (!s) return {};
@@ -57,7 +61,7 @@ void post(engine::InputEvent::Type type, const char* what, jfloat x = 0, jfloat 
             e.x = x;
             e.y = y;
             e.key = key;
-            inbox.push_back(e);
+            inbox.push(e);
             return;
         }
     }
@@ -97,6 +101,10 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jcla
         engine::logDebug("main", "start called twice: ignored");
         return;
     }
+    if (const std::string why = engine::frameSizeProblem(width, height); !why.empty()) {
+        engine::logDebug("main", "start: %s", why.c_str());
+        return;
+    }
     backend = new engine::HeadlessBackend(engine::Size{static_cast<float>(width), static_cast<float>(height)});
     host = new GameHost();
     std::string error;
@@ -114,10 +122,15 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_step(JNIEnv*, jclass) {
         return;
     }
     std::vector<engine::InputEvent> events;
+    std::size_t dropped = 0;
     {
         std::lock_guard<std::mutex> inboxHeld(inboxLock);
-        events.swap(inbox);
+        dropped = inbox.dropped();
+        events = inbox.take();
     }
+    if (dropped > 0)
+        engine::logDebug("main", "%zu input events turned away: more than %zu were waiting for this step", dropped,
+                         InputQueue::kMaxEvents);
     for (const engine::InputEvent& e : events) host->apply(e);
     backend->advance(engine::kFrameStep60Hz);
     host->frame(engine::kFrameStep60Hz);

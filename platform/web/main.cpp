@@ -19,6 +19,7 @@
 #include "engine/Director.h"
 #include "engine/HostCalls.h"
 #include "engine/Log.h"
+#include "engine/Readable.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "engine/WebBackend.h"
@@ -362,7 +363,7 @@ int main(int argc, char** argv) {
         }
         if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
             engine::logDebug("script", "recorded by version %s, this is %s: the replay may differ",
-                             header.version.c_str(), HIDDEN_TEN_VERSION);
+                             engine::readable(header.version).c_str(), HIDDEN_TEN_VERSION);
     }
 
     const bool recording = !scripted && !options.record.empty();

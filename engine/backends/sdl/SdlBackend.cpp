@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,12 +16,13 @@
 
 #include "PictureDecoder.h"
 #include "SdlAudio.h"
+#include "engine/FileWriter.h"
 #include "engine/Files.h"
+#include "engine/FrameSize.h"
 #include "engine/FreeTypeText.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
 #include "engine/PngHeader.h"
-#include "engine/ReplaceFile.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -104,6 +106,33 @@ SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
         {(a.position.x + b.position.x) / 2, (a.position.y + b.position.y) / 2},
         {mid(a.color.r, b.color.r), mid(a.color.g, b.color.g), mid(a.color.b, b.color.b), mid(a.color.a, b.color.a)},
         {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
+}
+
+// A 24-bit RGB surface as PNG bytes, in memory: what reaches the file is then written
+// and checked by the file writer, never by a PNG library's own file calls.
+bool encodePng(SDL_Surface* rgb, std::string& png, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(rgb->w);
+    image.height = static_cast<png_uint_32>(rgb->h);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t bytes = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &bytes, 0, rgb->pixels, rgb->pitch, nullptr)) {
+        error = std::string("can't encode the PNG: ") + image.message;
+        return false;
+    }
+    try {
+        png.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory for the PNG's " + std::to_string(bytes) + " bytes";
+        return false;
+    }
+    if (!png_image_write_to_memory(&image, png.data(), &bytes, 0, rgb->pixels, rgb->pitch, nullptr)) {
+        error = std::string("can't encode the PNG: ") + image.message;
+        return false;
+    }
+    png.resize(bytes);
+    return true;
 }
 
 }  // namespace
@@ -449,7 +478,13 @@ Size SdlBackend::frameSize() const { return impl_->frame; }
 
 bool SdlBackend::requestFrameSize(Size size) {
     Impl& s = *impl_;
-    if (!s.renderer || size.width < 1 || size.height < 1) return false;
+    if (!s.renderer) return false;
+    if (const std::string why =
+            frameSizeProblem(static_cast<long long>(size.width), static_cast<long long>(size.height));
+        !why.empty()) {
+        logDebug("sdl", "can't resize the frame: %s", why.c_str());
+        return false;
+    }
     if (s.window) {
         if (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(s.window, 0);
         SDL_SetWindowSize(s.window, static_cast<int>(size.width), static_cast<int>(size.height));
@@ -607,18 +642,12 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
     // pixels (offscreen they stay after present).
     SDL_Surface* shot = s.captured ? s.captured : s.readFrame(error);
     if (!shot) return false;
-    // Under a name of its own, then renamed: a run stopped half-way through never
-    // leaves half a picture under the name asked for.
-    const bool ok = replaceFile(
-        pngPath,
-        [shot](const std::string& temporary, std::string& why) {
-            if (IMG_SavePNG(shot, temporary.c_str()) == 0) return true;
-            why = IMG_GetError();
-            return false;
-        },
-        error);
+    std::string png;
+    const bool encoded = encodePng(shot, png, error);
     if (shot != s.captured) SDL_FreeSurface(shot);
-    return ok;
+    // Under a name of its own, then renamed: a run stopped half-way through, or a
+    // full disk, never leaves half a picture under the name asked for.
+    return encoded && writeFile(pngPath, png, error);
 }
 
 void SdlBackend::playMusic(const std::string& path, bool loop) { impl_->audio.playMusic(path, loop); }

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "GlesDrawing.h"
 #include "StbImage.h"
+#include "engine/FileWriter.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
 #include "engine/View.h"
@@ -280,13 +280,7 @@ bool WebBackend::framePng(std::string& png, std::string& error) {
 bool WebBackend::saveScreenshot(const std::string& pngPath, std::string& error) {
     std::string png;
     if (!framePng(png, error)) return false;
-    std::ofstream out(pngPath, std::ios::binary);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-        error = "cannot write " + pngPath;
-        return false;
-    }
-    return true;
+    return writeFile(pngPath, png, error);
 }
 
 // A sound whose file is not in yet (the page is still loading) is pending: the music

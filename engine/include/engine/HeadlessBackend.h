@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Backend.h"
+#include "engine/FrameSize.h"
 #include "engine/FreeTypeText.h"
 
 namespace engine {
@@ -41,7 +42,9 @@ public:
 
     Files& files() override { return files_; }
     Size frameSize() const override { return frame_; }
+    // False for a size beyond the largest frame (FrameSize.h).
     bool requestFrameSize(Size s) override {
+        if (!frameSizeProblem(static_cast<long long>(s.width), static_cast<long long>(s.height)).empty()) return false;
         frame_ = s;
         events_.push_back({InputEvent::Type::Resize, s.width, s.height});
         return true;
