@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openPage, launch } from './lib/browser.mjs';
-import { gameScreenshot, gameUrl, node, scriptEnd, settled, waitForScene } from './lib/game.mjs';
+import { gameScreenshot, gameUrl, nextFrame, node, scriptEnd, settled } from './lib/game.mjs';
 import { SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
@@ -51,6 +51,9 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
   assert.equal(await page.evaluate(() => localStorage.getItem('hidden-ten.shape')), 'keep');
   s = await settled(page, 'HelloWorld', 'playButton');
   assert.deepEqual(node(s, 'backgroundSprite').box, [0, 0, 1024, 768], 'the design undistorted');
+  // The sides come in after the title's files: the bars are black until then.
+  await page.waitForFunction(() => hiddenTen.loadedGroups().includes('sides'), { polling: 100, timeout: 30_000 });
+  await nextFrame(page);
   const title = await edgePixels(page);
   assert.notDeepEqual(title[0], [0, 0, 0], 'the left bar shows the title\'s room');
   assert.notDeepEqual(title[2], [0, 0, 0], 'the right bar shows the title\'s room');
@@ -62,6 +65,8 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
   s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   assert.deepEqual(node(s, 'backgroundSprite').box, [0, 0, 1024, 768]);
   assert.equal(await switchShown(page), false);
+  await page.waitForFunction(() => hiddenTen.loadedGroups().includes('levels'), { polling: 100, timeout: 60_000 });
+  await nextFrame(page);
   const level = await edgePixels(page);
   assert.notDeepEqual(level[0], [0, 0, 0], 'the left bar shows the kitchen');
   assert.notDeepEqual(level[2], [0, 0, 0], 'the right bar shows the kitchen');
