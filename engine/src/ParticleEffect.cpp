@@ -109,7 +109,7 @@ float* colourField(ParticleDefinition& d, const std::string& key) {
 }
 
 // Seeds differ per effect and come from the director, so each run repeats exactly.
-std::uint32_t nextSeed() { return Director::exists() ? Director::get().nextParticleSeed() : 0x9E3779B9u; }
+std::uint32_t nextSeed(Director* director) { return director ? director->nextParticleSeed() : 0x9E3779B9u; }
 
 }  // namespace
 
@@ -175,31 +175,33 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
     return def;
 }
 
-ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(definitionFile), rng_(nextSeed()) {
+ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(definitionFile), rng_(nextSeed(director())) {
     setAnchor({0.5f, 0.5f});
-    if (!Director::exists()) return;
-    Director& director = Director::get();
-    const std::string path = director.assets().pathOf(definitionFile);
+    if (director() == nullptr) return;
+    Director& owner = *director();
+    const std::string path = owner.assets().pathOf(definitionFile);
     std::string text, error;
     // Read one byte past the limit: enough to tell an oversized file.
-    if (director.backend().files().read(path, text, error, kMaxParticleFileBytes + 1) != Files::Status::Ok) {
-        logDebugOnce("particles " + path, "engine", "particles \"%s\": cannot open %s: %s", definitionFile.c_str(),
-                     path.c_str(), error.c_str());
+    if (owner.backend().files().read(path, text, error, kMaxParticleFileBytes + 1) != Files::Status::Ok) {
+        if (owner.firstReport("particles " + path))
+            logDebug("engine", "particles \"%s\": cannot open %s: %s", definitionFile.c_str(), path.c_str(),
+                     error.c_str());
         return;
     }
     if (text.size() > kMaxParticleFileBytes) {
-        logDebugOnce("particles " + path, "engine", "particles \"%s\": %s is larger than 1 MB", definitionFile.c_str(),
-                     path.c_str());
+        if (owner.firstReport("particles " + path))
+            logDebug("engine", "particles \"%s\": %s is larger than 1 MB", definitionFile.c_str(), path.c_str());
         return;
     }
     auto def = parseParticleDefinition(text, error);
     if (!def) {
         // Every effect made from the file would report it again.
-        logDebugOnce("particles " + path, "engine", "particles \"%s\": %s", definitionFile.c_str(), error.c_str());
+        if (owner.firstReport("particles " + path))
+            logDebug("engine", "particles \"%s\": %s", definitionFile.c_str(), error.c_str());
         return;
     }
     def_ = *def;
-    if (!def_.textureFileName.empty()) texture_ = director.pictures().get(def_.textureFileName);
+    if (!def_.textureFileName.empty()) texture_ = owner.pictures().get(def_.textureFileName);
     valid_ = true;
 }
 
@@ -279,6 +281,7 @@ void ParticleEffect::draw(Renderer& renderer, const Affine& world, int opacity) 
     // never negative, and a float plus one half is exact in double).
     const auto toByte = [](float value, int scale) {
         const float scaled = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(scale);
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): exact here, as said above
         return static_cast<std::uint8_t>(static_cast<double>(scaled) + 0.5);
     };
     for (const Particle& p : particles_) {

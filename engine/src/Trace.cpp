@@ -128,26 +128,21 @@ JsonWriter& JsonWriter::value(bool b) {
 
 // --- Trace ---------------------------------------------------------------------------
 
-namespace {
-FileWriter g_file;
-std::string g_failure;  // why the trace stopped; empty while it is fine
-std::function<void(JsonWriter&)> g_globals;
-
-double now() { return Director::exists() ? toSeconds(Director::get().time()) : 0.0; }
-
 // A full disk: the trace ends at its last whole line (the writer cuts the part of
 // this one that was written), says so once, and the run can tell it failed.
-void stop(const std::string& why) {
-    g_failure = why;
-    logDebug("trace", "cannot write trace %s: %s; the trace stops here", g_file.path().c_str(), why.c_str());
+void Trace::stop(const std::string& why) {
+    failure_ = why;
+    logDebug("trace", "cannot write trace %s: %s; the trace stops here", file_.path().c_str(), why.c_str());
 }
 
-void writeLine(std::string text) {
-    if (!g_file.isOpen()) return;
+void Trace::writeLine(std::string text) {
+    if (!file_.isOpen()) return;
     // One write a line, so a crash keeps everything up to it.
     std::string why;
-    if (!g_file.write(text.append("\n"), why)) stop(why);
+    if (!file_.write(text.append("\n"), why)) stop(why);
 }
+
+namespace {
 
 // The node's content rectangle through `toLayer`, as an axis-aligned box.
 void writeBox(JsonWriter& json, const Node& node, const Affine& toLayer) {
@@ -178,56 +173,48 @@ void writeNodes(JsonWriter& json, const Node& parent, const Affine& toLayer, con
         writeNodes(json, *child, childToLayer, layer);
     }
 }
+
+JsonWriter line(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields) {
+    JsonWriter json;
+    json.beginObject().key("t").value(seconds).key("event").value(event);
+    if (fields) fields(json);
+    json.endObject();
+    return json;
+}
+
 }  // namespace
 
 bool Trace::open(const std::string& path) {
     close();
-    g_failure.clear();
+    failure_.clear();
     std::string why;
-    if (!g_file.beginInPlace(path, why)) {
+    if (!file_.beginInPlace(path, why)) {
         logDebug("trace", "cannot write trace %s: %s", path.c_str(), why.c_str());
         return false;
     }
     return true;
 }
 
-const std::string& Trace::failure() { return g_failure; }
-
 void Trace::close() {
     std::string why;
-    if (g_file.isOpen() && !g_file.commit(why)) stop(why);
+    if (file_.isOpen() && !file_.commit(why)) stop(why);
 }
 
-bool Trace::enabled() { return g_file.isOpen(); }
-
-namespace {
-JsonWriter line(const char* event, const std::function<void(JsonWriter&)>& fields) {
-    JsonWriter json;
-    json.beginObject().key("t").value(now()).key("event").value(event);
-    if (fields) fields(json);
-    json.endObject();
-    return json;
-}
-}  // namespace
-
-void Trace::event(const char* event, const std::function<void(JsonWriter&)>& fields) {
-    if (!g_file.isOpen()) return;
-    writeLine(line(event, fields).str());
+void Trace::event(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields) {
+    if (!file_.isOpen()) return;
+    writeLine(line(seconds, event, fields).str());
 }
 
-void Trace::setGlobalsWriter(std::function<void(JsonWriter&)> writer) { g_globals = std::move(writer); }
-
-std::string Trace::stateLine() {
-    const bool haveDirector = Director::exists();
-    const Scene* scene = haveDirector ? Director::get().runningScene() : nullptr;
+std::string Trace::stateLine(const Director& director) const {
+    const Scene* scene = director.runningScene();
     const Layer* layer = scene != nullptr ? scene->layer() : nullptr;
-    return line("state",
+    return line(toSeconds(director.time()), "state",
                 [&](JsonWriter& json) {
                     json.key("scene").value(scene != nullptr ? scene->className() : std::string());
-                    json.key("directorPaused").value(haveDirector && Director::get().isPaused());
-                    json.key("transition").value(haveDirector && Director::get().inTransition());
+                    json.key("directorPaused").value(director.isPaused());
+                    json.key("transition").value(director.inTransition());
                     json.key("globals").beginObject();
-                    if (g_globals) g_globals(json);
+                    if (globals_) globals_(json);
                     json.endObject();
                     json.key("layer").beginObject();
                     if (layer != nullptr) layer->traceState(json);
@@ -239,9 +226,9 @@ std::string Trace::stateLine() {
         .str();
 }
 
-void Trace::state() {
-    if (!g_file.isOpen()) return;
-    writeLine(stateLine());
+void Trace::state(const Director& director) {
+    if (!file_.isOpen()) return;
+    writeLine(stateLine(director));
 }
 
 }  // namespace engine

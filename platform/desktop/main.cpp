@@ -406,7 +406,7 @@ public:
     }
     void state() override {
         if (run_.recorder) run_.recorder->state();
-        engine::Trace::state();
+        run_.director().traceState();
     }
     bool stopRequested() override { return run_.quit; }
 
@@ -500,7 +500,7 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
         }
     }
     // A trace or a screenshot that could not be written has said so; the run failed.
-    if (!engine::Trace::failure().empty() || run.failed) return 1;
+    if (!host.trace().failure().empty() || run.failed) return 1;
     if (const int signal = stopSignal(); signal != 0) {
         std::fprintf(stderr, "hidden-ten: stopped by signal %d\n", signal);
         return 128 + signal;

@@ -1,6 +1,6 @@
 // The game as a native library inside a Java host. The library's load is the start
-// hook: it hands the VM to the engine's host-method lookup and creates the single
-// GameApplication. The host then drives the game through the native methods of
+// hook: it hands the VM to the engine's host-method lookup and makes the GameHost,
+// which creates the game's GameApplication. The host then drives the game through the native methods of
 // org.hiddenten.app.NativeGame: start with a frame size (the bring-up every host
 // shares), step frames, feed touches and keys, and send the app to the background and
 // back. It draws headless.
@@ -33,10 +33,10 @@ namespace {
 // One frame, start() or read of the game at a time: the game is only touched under it.
 // Recursive, so a host method the game calls during a frame may read runningScene().
 std::recursive_mutex frameLock;
-// Made once by start(), under the frame lock, and never destroyed: a Java thread may
-// still call in while the VM exits.
-engine::HeadlessBackend* backend = nullptr;
+// The host is made by the library's load, the backend once by start() under the frame
+// lock; neither is destroyed: a Java thread may still call in while the VM exits.
 GameHost* host = nullptr;
+engine::HeadlessBackend* backend = nullptr;
 
 // Input waiting for the next step, and whether start() has run; under their own lock.
 std::mutex inboxLock;
@@ -78,7 +78,7 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     static JniHostCalls hostCalls(vm);
     engine::setHostCalls(&hostCalls);
     engine::logDebug("main", "hidden_ten_jni loaded: creating the application");
-    GameHost::application();
+    host = new GameHost();
     return JNI_VERSION_1_6;
 }
 
@@ -97,7 +97,7 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jcla
     setup.assetRoot = toString(env, assetDir);
     setup.storePath = toString(env, storePath);
     std::lock_guard<std::recursive_mutex> lock(frameLock);
-    if (host) {
+    if (backend) {
         engine::logDebug("main", "start called twice: ignored");
         return;
     }
@@ -106,7 +106,6 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jcla
         return;
     }
     backend = new engine::HeadlessBackend(engine::Size{static_cast<float>(width), static_cast<float>(height)});
-    host = new GameHost();
     std::string error;
     if (!host->bringUp(*backend, setup, error)) engine::logDebug("main", "start: %s", error.c_str());
     std::lock_guard<std::mutex> inboxHeld(inboxLock);
@@ -117,7 +116,7 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jcla
 // nothing while the app is in the background).
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_step(JNIEnv*, jclass) {
     std::lock_guard<std::recursive_mutex> lock(frameLock);
-    if (!host) {
+    if (!backend) {
         engine::logDebug("main", "step before start: ignored");
         return;
     }
@@ -167,7 +166,7 @@ JNIEXPORT jstring JNICALL Java_org_hiddenten_app_NativeGame_runningScene(JNIEnv*
     std::string name;
     {
         std::lock_guard<std::recursive_mutex> lock(frameLock);
-        engine::Scene* scene = host ? host->director().runningScene() : nullptr;
+        engine::Scene* scene = backend ? host->director().runningScene() : nullptr;
         if (scene) name = scene->className();
     }
     return env->NewStringUTF(name.c_str());

@@ -251,7 +251,7 @@ public:
         if (!h_.backend->saveScreenshot(file, error))
             engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
     }
-    void state() override { engine::Trace::state(); }
+    void state() override { h_.game.director().traceState(); }
 
 private:
     // A script owns input and the app's background state; the page gives only sizes.
@@ -307,7 +307,7 @@ EMSCRIPTEN_KEEPALIVE void web_set_hidden(int hidden) {
 // written nowhere. The text stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* web_state() {
     static std::string line;
-    line = host && host->game.running() ? engine::Trace::stateLine() : std::string();
+    line = host && host->game.running() ? host->game.trace().stateLine(host->game.director()) : std::string();
     return line.c_str();
 }
 
@@ -324,7 +324,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_recording() {
 EMSCRIPTEN_KEEPALIVE void web_record_state() {
     if (!host || !host->game.running()) return;
     if (host->recorder) host->recorder->state();
-    engine::Trace::state();
+    host->game.director().traceState();
 }
 
 // page.js: read the next frame drawn and hand it to hiddenTenPage.screenshotDone.
@@ -337,7 +337,6 @@ EMSCRIPTEN_KEEPALIVE void web_request_screenshot() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    GameHost::application();
     static WebHost webHost;
     host = &webHost;
     WebHost& h = webHost;
@@ -404,7 +403,7 @@ int main(int argc, char** argv) {
         h.loaded = kAll;
         Scripted runner(h);
         runScript(script, runner);
-        engine::Trace::close();
+        h.game.trace().close();
         tellPage("scriptDone", 0);
         return 0;
     }

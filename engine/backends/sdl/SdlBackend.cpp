@@ -534,7 +534,7 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
 }
 
 std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int size, const std::string& text,
-                                                std::string& error) {
+                                                std::string& error, float scale) {
     Impl& s = *impl_;
     if (!s.renderer) {
         error = "no drawing surface yet";
@@ -543,25 +543,31 @@ std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int
     // The same FreeType layout the headless backend measures with, so a label has the
     // same size (and a run the same trace) on both.
     FreeTypeText::Line line;
-    if (!s.text.render(fontPath, size, text, line, error)) return nullptr;
+    if (!s.text.render(fontPath, size, text, line, error, scale)) return nullptr;
     // Nothing to draw, but the line still has the font's height.
     if (line.width <= 0 || line.height <= 0) return std::make_shared<SdlTexture>(nullptr, 0, line.height, s.alive);
-    SDL_Surface* rendered = SDL_CreateRGBSurfaceWithFormat(0, line.width, line.height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* rendered = SDL_CreateRGBSurfaceWithFormat(0, line.columns, line.rows, 32, SDL_PIXELFORMAT_RGBA32);
     if (!rendered) {
         error = sdlError("SDL_CreateRGBSurfaceWithFormat");
         return nullptr;
     }
     // White, with the glyphs' coverage as alpha: the label's colour comes from its tint.
-    for (int y = 0; y < line.height; ++y) {
+    for (int y = 0; y < line.rows; ++y) {
         auto* row = static_cast<std::uint8_t*>(rendered->pixels) + y * rendered->pitch;
-        for (int x = 0; x < line.width; ++x) {
+        for (int x = 0; x < line.columns; ++x) {
             std::uint8_t* p = row + x * 4;
             p[0] = p[1] = p[2] = 255;
-            p[3] = line.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(line.width) +
+            p[3] = line.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(line.columns) +
                                  static_cast<std::size_t>(x)];
         }
     }
-    return s.textureFrom(rendered, false, error);
+    std::shared_ptr<Texture> texture = s.textureFrom(rendered, false, error);
+    // Drawn at the line's size; its pixels are the finer ones.
+    if (texture) {
+        texture->width = line.width;
+        texture->height = line.height;
+    }
+    return texture;
 }
 
 void SdlBackend::beginFrame() {

@@ -241,9 +241,9 @@ std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::s
 }
 
 std::shared_ptr<Texture> WebBackend::renderText(const std::string& fontPath, int size, const std::string& text,
-                                                std::string& error) {
+                                                std::string& error, float scale) {
     FreeTypeText::Line line;
-    if (!text_.render(fontPath, size, text, line, error)) return nullptr;
+    if (!text_.render(fontPath, size, text, line, error, scale)) return nullptr;
     // White glyphs whose alpha is their coverage, as SDL_ttf's blended text.
     std::vector<std::uint8_t> rgba(line.coverage.size() * 4, 255);
     for (std::size_t i = 0; i < line.coverage.size(); ++i) rgba[i * 4 + 3] = line.coverage[i];
@@ -252,7 +252,13 @@ std::shared_ptr<Texture> WebBackend::renderText(const std::string& fontPath, int
         empty->height = line.height;
         return empty;
     }
-    return drawing_->makeTexture(rgba.data(), line.width, line.height, error);
+    std::shared_ptr<Texture> texture = drawing_->makeTexture(rgba.data(), line.columns, line.rows, error);
+    // Drawn at the line's size; its pixels are the finer ones.
+    if (texture) {
+        texture->width = line.width;
+        texture->height = line.height;
+    }
+    return texture;
 }
 
 void WebBackend::beginFrame() { drawing_->beginFrame(static_cast<int>(frame_.width), static_cast<int>(frame_.height)); }

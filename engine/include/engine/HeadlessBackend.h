@@ -51,7 +51,7 @@ public:
     }
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
-                                        std::string& error) override;
+                                        std::string& error, float scale = 1) override;
     void beginFrame() override {}
     void drawTriangles(const Texture*, const Vertex* vertices, int vertexCount, const int*, int indexCount) override;
     void endFrame() override { ++frames_; }
