@@ -275,6 +275,21 @@ void Director::queueTouch(TouchPhase phase, Vec2 window, int id) { input_.push_b
 
 void Director::queueKeyReleased(int code) { input_.push_back({true, TouchPhase::Began, {}, 0, code}); }
 
+void Director::queueInput(const InputEvent& e) {
+    using T = InputEvent::Type;
+    switch (e.type) {
+    case T::TouchDown: queueTouch(TouchPhase::Began, {e.x, e.y}, e.touchId); break;
+    case T::TouchMove: queueTouch(TouchPhase::Moved, {e.x, e.y}, e.touchId); break;
+    case T::TouchUp: queueTouch(TouchPhase::Ended, {e.x, e.y}, e.touchId); break;
+    case T::TouchCancel: queueTouch(TouchPhase::Cancelled, {e.x, e.y}, e.touchId); break;
+    case T::KeyUp: queueKeyReleased(e.key); break;
+    case T::Background:
+    case T::Foreground:
+    case T::Resize:
+    case T::Quit: break;
+    }
+}
+
 void Director::updateNodes(Node* node, Micros dt) {
     if (!node->isRunning()) return;
     node->update(dt);
