@@ -51,6 +51,38 @@ void drawBorders(Renderer& renderer, const Affine& mapping, Size content, Size f
     if (bottom < frame.height) renderer.fillRect({left, bottom, right - left, frame.height - bottom}, black, 255);
 }
 
+// In the kept shape, the bars beside the design show the sides of the scene's
+// backdrop (the first picture drawn, when it covers the scene exactly and upright)
+// over the black borders, so a wide screen is filled without stretching anything and
+// still nothing of the scene shows outside it. Beyond the sides the bars stay black.
+// Returns the sides it drew, or null.
+std::shared_ptr<const Picture> drawSides(Renderer& renderer, PictureCache& pictures, const Affine& mapping,
+                                         Size content, Size frame) {
+    const float left = std::min(mapping.apply({0, 0}).x, mapping.apply({content.width, 0}).x);
+    if (left <= 0 && left + content.width * std::abs(mapping.a) >= frame.width) return nullptr;  // no side bars
+    const Renderer::Backdrop& back = renderer.backdrop();
+    if (!back.picture) return nullptr;
+    const Size size = back.picture->size;
+    const Affine& m = back.world;
+    const Vec2 p = m.apply({0, 0}), q = m.apply({size.width, size.height});
+    constexpr float kSlack = 0.5f;  // design units
+    if (m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0 || std::abs(p.x) > kSlack || std::abs(p.y) > kSlack ||
+        std::abs(q.x - content.width) > kSlack || std::abs(q.y - content.height) > kSlack)
+        return nullptr;
+    std::shared_ptr<const Picture> sides = pictures.sides(back.picture->name);
+    if (!sides || !sides->texture || sides->size.height != size.height) return nullptr;
+    // The file holds the right side (u 0 to 0.5), then the left (0.5 to 1).
+    const float w = sides->size.width / 2 * m.a;
+    const std::uint8_t a = static_cast<std::uint8_t>(std::clamp(back.opacity, 0, 255));
+    Vertex v[8] = {{p.x - w, p.y, 255, 255, 255, a, 0.5f, 1}, {p.x, p.y, 255, 255, 255, a, 1, 1},
+                   {p.x, q.y, 255, 255, 255, a, 1, 0},        {p.x - w, q.y, 255, 255, 255, a, 0.5f, 0},
+                   {q.x, p.y, 255, 255, 255, a, 0, 1},        {q.x + w, p.y, 255, 255, 255, a, 0.5f, 1},
+                   {q.x + w, q.y, 255, 255, 255, a, 0.5f, 0}, {q.x, q.y, 255, 255, 255, a, 0, 0}};
+    static constexpr int kIndices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    renderer.drawTriangles(sides->texture.get(), Affine{}, v, 8, kIndices, 12);
+    return sides;
+}
+
 // Draws the subtree: children below zero z, the node, then the other children.
 // Invisible, transparent and zero-scale subtrees cost nothing.
 void drawTree(Node* node, Renderer& renderer, const Affine& parentWorld, int parentOpacity) {
@@ -342,6 +374,8 @@ void Director::draw() {
         renderer.setWorldToWindow(mapping);
         drawTree(shown, renderer, Affine{}, 255);
         drawBorders(renderer, mapping, shown->contentSize(), frameSize());
+        if (view_ && view_->pictureShape() == PictureShape::Keep)
+            shownSides_ = drawSides(renderer, pictures_, mapping, shown->contentSize(), frameSize());
     }
     if (overlay > 0) renderer.fillFrame({0, 0, 0}, std::min(overlay, 255));
     backend_.endFrame();

@@ -2,6 +2,7 @@
 
 #include "engine/AssetPaths.h"
 #include "engine/Backend.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -25,6 +26,20 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     }
     cache_.emplace(name, picture);
     return picture;
+}
+
+std::string PictureCache::sidesName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t stem = dot == std::string::npos ? name.size() : dot;
+    return name.substr(0, stem) + "_sides" + name.substr(stem);
+}
+
+std::shared_ptr<const Picture> PictureCache::sides(const std::string& name) {
+    const std::string file = sidesName(name);
+    if (auto it = cache_.find(file); it != cache_.end()) return it->second;
+    std::string probe, error;
+    if (backend_.files().read(paths_.pathOf(file), probe, error, 1) == Files::Status::Missing) return nullptr;
+    return get(file);
 }
 
 void PictureCache::releaseUnused() {

@@ -4,6 +4,8 @@
 
 namespace engine {
 
+struct Picture;
+
 // Turns node drawing into backend triangles: maps world (design, y up) coordinates
 // to window pixels (y down) and skips what can't show. Triangles with a corner that is
 // not a finite number are dropped, and those reaching far beyond the frame are cut to
@@ -27,12 +29,25 @@ public:
     void fillRect(Rect window, Color color, int opacity);
     Backend& backend() { return backend_; }
 
+    // The first picture drawn in the frame, under the transform it was drawn with: a
+    // scene's backdrop, whose sides fill the bars beside a kept shape (Director).
+    struct Backdrop {
+        const Picture* picture = nullptr;
+        Affine world{};
+        int opacity = 0;
+    };
+    void noteBackdrop(const Picture& picture, const Affine& world, int opacity) {
+        if (!backdrop_.picture) backdrop_ = {&picture, world, opacity};
+    }
+    const Backdrop& backdrop() const { return backdrop_; }
+
 private:
     // Hands triangles already in window pixels to the backend, as the class comment says.
     void drawMapped(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
                     int indexCount);
     Backend& backend_;
     Affine worldToWindow_{};
+    Backdrop backdrop_{};
 };
 
 }  // namespace engine

@@ -22,6 +22,7 @@ const std::string& Sprite::picture() const { return pictureName_; }
 
 void Sprite::draw(Renderer& renderer, const Affine& world, int opacity) {
     if (!picture_ || !picture_->texture) return;
+    renderer.noteBackdrop(*picture_, world, opacity);
     renderer.drawQuad(picture_->texture.get(), picture_->size, world, color(), opacity);
 }
 

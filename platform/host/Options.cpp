@@ -118,7 +118,8 @@ const std::vector<OptionRow>& optionTable() {
              return false;
          }},
         {"--shape", "stretch|keep",
-         "picture shape: stretch to the window's width (default), or keep the 4:3 design with bars at the sides",
+         "picture shape: stretch to the window's width (default), or keep the 4:3 design, its backdrop going on at the "
+         "sides",
          [](O& o, S v, std::string& e) {
              if (v == "stretch" || v == "keep") {
                  o.shape = v == "keep" ? engine::PictureShape::Keep : engine::PictureShape::Stretch;

@@ -59,7 +59,9 @@
     const args = [];
     if (params.has('level')) args.push('--level', params.get('level'));
     if (params.has('trace') || scripted) args.push('--trace', TRACE_FILE);
-    if (params.has('shape')) args.push('--shape', params.get('shape'));
+    // The address's shape, else the page's switch (shape.js), except for a script.
+    const shape = params.get('shape') || (!scripted && window.hiddenTenShape && window.hiddenTenShape.stored());
+    if (shape) args.push('--shape', shape);
     if (recording) args.push('--record', RECORD_FILE);
     if (scripted) {
       args.push('--script', SCRIPT_FILE);
@@ -81,6 +83,8 @@
   const RETRY_LAST_MS = 30000;
   const LEVEL_FILE = /^L(\d+)_/;
   const SOUND_FILE = /\.(mp3|wav|ogg)$/i;
+  // A backdrop's sides: the kept shape shows them from when they are in.
+  const SIDES_FILE = /_sides\.png$/;
   const NOT_THE_GAME = 'the network answered with something other than the game\'s files';
   const WHAT_TO_DO = 'If the network asks you to sign in (a Wi-Fi login page), sign in; ' +
     'otherwise check the connection. Then reload the page.';
@@ -98,8 +102,10 @@
   const fetchedEarly = window.hiddenTenEarly || {};
 
   // What must be in before a level can be built: its pictures and the levels' shared
-  // ones (sounds may follow: a sound asked for before it is in plays once it is).
-  const neededBy = (f, level) => f.group === 'levels' && !f.sound && (f.level === 0 || f.level === level);
+  // ones (sounds may follow: a sound asked for before it is in plays once it is; so do
+  // its backdrop's sides).
+  const neededBy = (f, level) =>
+    f.group === 'levels' && !f.sound && !SIDES_FILE.test(f.name) && (f.level === 0 || f.level === level);
   const settled = (f) => f.state === 'in' || f.state === 'missing';
 
   // The order of need: smaller first.

@@ -191,34 +191,60 @@ TEST_F(Program, KeepShapeShowsTheDesignUndistortedAndMapsTouchesIntoIt) {
         EXPECT_NE(trace.find(c.background), std::string::npos) << c.shape;
         EXPECT_NE(trace.find(c.afterTap, second), std::string::npos) << c.shape << ": " << trace.substr(second, 300);
     }
+}
 
-    // Drawn: the bars are black from edge to edge, and the design between them is the
-    // level select, whose second page waits left of the design (never in the bar).
-    write("shot.txt", "wait 1.5\ntap 459 507\nwait 1.5\nscreenshot keep.png\n");  // the play button
-    Result r = run("--offscreen --size 1560x720 --store store.txt --trace trace.jsonl --shape keep --script shot.txt");
+// At 1728 x 768 the kept design is drawn at scale 1 with bars of 352 px: exactly the
+// sides of the level select's backdrop, whose file holds the right side, then the left.
+// Drawn: the bars are that file (the second page's cards, waiting left of the design,
+// never show there), and next to them the design's picture goes on pixel for pixel.
+TEST_F(Program, KeepShapeFillsTheBarsWithTheBackdropsSides) {
+    write("shot.txt", "wait 1.5\ntap 522 541\nwait 1.5\nscreenshot keep.png\n");  // the play button
+    Result r = run("--offscreen --size 1728x768 --store store.txt --trace trace.jsonl --shape keep --script shot.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    SDL_Surface* loaded = IMG_Load(file("keep.png").c_str());
-    ASSERT_NE(loaded, nullptr) << IMG_GetError();
-    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    ASSERT_NE(shot, nullptr);
-    auto pixel = [&](int x, int y) {
-        const Uint8* p = static_cast<Uint8*>(shot->pixels) + y * shot->pitch + x * 4;
-        return (p[0] << 16) | (p[1] << 8) | p[2];
+    ASSERT_NE(readAll(file("trace.jsonl")).find("\"scene\":\"Level_Screen\""), std::string::npos);
+    auto load = [](const fs::path& path) {
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        EXPECT_NE(loaded, nullptr) << path << ": " << IMG_GetError();
+        SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        SDL_FreeSurface(loaded);
+        return rgba;
     };
-    int lit = 0;
-    std::set<int> inside;
-    for (int y = 0; y < 720; y += 3) {
-        for (int x = 0; x < 1560; x += 3) {
-            const bool bar = x < 299 || x > 1261;
-            if (bar) lit += pixel(x, y) != 0;
-            else inside.insert(pixel(x, y));
+    SDL_Surface* shot = load(file("keep.png"));
+    SDL_Surface* sides = load(fs::path(HIDDEN_TEN_ASSET_DIR) / "levelscreen_bg_sides.png");
+    SDL_Surface* design = load(fs::path(HIDDEN_TEN_ASSET_DIR) / "levelscreen_bg.png");
+    ASSERT_TRUE(shot && sides && design);
+    ASSERT_EQ(sides->w, 704);
+    auto at = [](SDL_Surface* s, int x, int y) { return static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4; };
+    // Largest channel difference between the screenshot at (x, y) and a file's pixel.
+    auto differs = [&](int x, int y, SDL_Surface* s, int sx) {
+        const Uint8 *a = at(shot, x, y), *b = at(s, sx, y);
+        return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+    };
+    // The bars' half-texture quads come out of the software renderer up to a pixel
+    // off across their width (blending neighbours), so each bar pixel is matched within
+    // a pixel either way and a few steps of colour.
+    auto near = [&](int x, int y, int sx, int lo, int hi) {
+        int best = 255;
+        for (int dx = -1; dx <= 1; ++dx)
+            if (sx + dx >= lo && sx + dx < hi) best = std::min(best, differs(x, y, sides, sx + dx));
+        return best;
+    };
+    int worstBars = 0, worstEdges = 0;
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 352; ++x) {
+            worstBars = std::max(worstBars, near(x, y, 352 + x, 352, 704));  // left bar: the file's second half
+            worstBars = std::max(worstBars, near(1376 + x, y, x, 0, 352));   // right bar: its first half
+        }
+        for (int x = 0; x < 40; ++x) {  // the design's outer columns, where no button or card lies
+            worstEdges = std::max(worstEdges, differs(352 + x, y, design, x));
+            worstEdges = std::max(worstEdges, differs(1375 - x, y, design, 1023 - x));
         }
     }
     SDL_FreeSurface(shot);
-    EXPECT_NE(readAll(file("trace.jsonl")).find("\"scene\":\"Level_Screen\""), std::string::npos);
-    EXPECT_EQ(lit, 0) << "pixels drawn in the bars";
-    EXPECT_GT(inside.size(), 500u);
+    SDL_FreeSurface(sides);
+    SDL_FreeSurface(design);
+    EXPECT_LE(worstBars, 4);
+    EXPECT_LE(worstEdges, 1);
 }
 
 TEST_F(Program, HeadlessScriptWritesATraceOfScenesTouchesAndState) {

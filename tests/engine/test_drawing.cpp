@@ -124,4 +124,87 @@ TEST_F(DrawTest, TrianglesThatAreNotNumbersOrHugeReachTheBackendBounded) {
     EXPECT_NEAR(far->u, 0, 1e-6);
 }
 
+// The kept shape at 1728 x 768 puts the design at scale 1 between bars of 352 px. The
+// bars show the sides of the first picture drawn (one call with the sides' texture: its
+// second half left of the design, its first half right of it) when that picture covers
+// the scene upright and has a sides file; otherwise they stay black, and a missing file
+// is not loaded (nor logged). The stretched shape has no bars and never looks for one. A
+// scene change to the same backdrop keeps the sides loaded.
+TEST(Drawing, KeptShapeShowsTheBackdropsSidesInTheBars) {
+    struct Case {
+        const char* what;
+        PictureShape shape;
+        Vec2 at;
+        float scale;
+        bool sidesFile;
+        bool sides;
+    };
+    const Case cases[] = {
+        {"a backdrop with sides", PictureShape::Keep, {512, 384}, 1, true, true},
+        {"no sides file", PictureShape::Keep, {512, 384}, 1, false, false},
+        {"backdrop off the design", PictureShape::Keep, {500, 384}, 1, true, false},
+        {"backdrop scaled down", PictureShape::Keep, {512, 384}, 0.5f, true, false},
+        {"stretched shape", PictureShape::Stretch, {512, 384}, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.writePng("bg.png", 1024, 768);
+        if (c.sidesFile) dir.writePng("bg_sides.png", 704, 768);
+        struct Call {
+            const Texture* texture;
+            std::vector<Vertex> vertices;
+        };
+        struct Recording : HeadlessBackend {
+            using HeadlessBackend::HeadlessBackend;
+            void drawTriangles(const Texture* t, const Vertex* v, int n, const int* i, int ni) override {
+                calls.push_back({t, {v, v + n}});
+                HeadlessBackend::drawTriangles(t, v, n, i, ni);
+            }
+            std::vector<Call> calls;
+        } backend({1728, 768});
+        Director director(backend);
+        director.assets().setRoot(dir.str());
+        director.setPictureShape(c.shape);
+        director.setView("test");
+        director.view()->setDesignResolution(1024, 768, ResolutionPolicy::FixedHeight);
+        auto scene = Scene::create();
+        Sprite* backdrop = scene->addChild(Sprite::create("bg.png"));
+        backdrop->setPosition(c.at);
+        backdrop->setScale(c.scale);
+        scene->addChild(Sprite::create("bg.png"))->setPosition(512, 384);  // a second picture: never the backdrop
+        director.runWithScene(std::move(scene));
+        director.frame(kFrameStep60Hz);
+
+        const Texture* bg = director.pictures().get("bg.png")->texture.get();
+        std::vector<Call> sides;
+        for (const Call& call : backend.calls)
+            if (call.texture && call.texture != bg) sides.push_back(call);
+        ASSERT_EQ(sides.size(), c.sides ? 1u : 0u);
+        EXPECT_EQ(director.pictures().size(), c.sides ? 2u : 1u);  // nothing else was loaded
+        if (!c.sides) continue;
+        const std::vector<Vertex>& v = sides[0].vertices;
+        ASSERT_EQ(v.size(), 8u);
+        const float left[4][2] = {{0, 0.5f}, {352, 1}, {352, 1}, {0, 0.5f}};  // window x, u
+        const float right[4][2] = {{1376, 0}, {1728, 0.5f}, {1728, 0.5f}, {1376, 0}};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(v[k].x, left[k][0], 1e-3) << k;
+            EXPECT_FLOAT_EQ(v[k].u, left[k][1]) << k;
+            EXPECT_NEAR(v[4 + k].x, right[k][0], 1e-3) << k;
+            EXPECT_FLOAT_EQ(v[4 + k].u, right[k][1]) << k;
+        }
+        // The next scene with the same backdrop shows the same sides, not read again.
+        const std::size_t loads = director.pictures().loadCount();
+        auto next = Scene::create();
+        next->addChild(Sprite::create("bg.png"))->setPosition(512, 384);
+        director.runWithScene(std::move(next));
+        backend.calls.clear();
+        director.frame(kFrameStep60Hz);
+        EXPECT_EQ(director.pictures().loadCount(), loads);
+        EXPECT_EQ(std::count_if(backend.calls.begin(), backend.calls.end(),
+                                [&](const Call& call) { return call.texture == sides[0].texture; }),
+                  1);
+    }
+}
+
 }  // namespace

@@ -210,7 +210,7 @@ test('two fingers at once on the phone: each is a touch of its own and finds its
   await page.close();
 });
 
-test('?shape=keep on the 19.5:9 phone: the design undistorted between bars, and touches still find the objects', async () => {
+test('?shape=keep on the 19.5:9 phone: the design undistorted between the backdrop\'s sides, and touches still find the objects', async () => {
   const page = await openPage(browser, 'phone');
   await page.goto(gameUrl(site, { level: 1, shape: 'keep' }));
   let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
@@ -222,7 +222,7 @@ test('?shape=keep on the 19.5:9 phone: the design undistorted between bars, and 
   assert.equal(s.layer.score, 100, 'ten finds, no miss');
   const file = join(outDir('play', 'phone'), '12_shape_keep.png');
   await gameScreenshot(page, file);
-  // the bars: the frame's left and right edges stay black, the middle is the level
+  // the bars: the frame's left and right edges show the level's backdrop going on
   const pixels = await page.evaluate(async () => {
     const img = await createImageBitmap(await (await fetch(await hiddenTen.screenshot())).blob());
     const c = new OffscreenCanvas(img.width, img.height).getContext('2d');
@@ -230,8 +230,8 @@ test('?shape=keep on the 19.5:9 phone: the design undistorted between bars, and 
     const at = (x) => Array.from(c.getImageData(x, img.height / 2, 1, 1).data.slice(0, 3));
     return [at(5), at(img.width / 2), at(img.width - 5)];
   });
-  assert.deepEqual(pixels[0], [0, 0, 0]);
-  assert.deepEqual(pixels[2], [0, 0, 0]);
+  assert.notDeepEqual(pixels[0], [0, 0, 0]);
+  assert.notDeepEqual(pixels[2], [0, 0, 0]);
   assert.notDeepEqual(pixels[1], [0, 0, 0]);
   await page.close();
 });

@@ -34,6 +34,7 @@ try:
 except ImportError:
     sys.exit("check: Pillow or numpy is missing; run with Debian's /usr/bin/python3 (python3-pil, python3-numpy)")
 
+import wide  # noqa: E402
 from levels import DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS  # noqa: E402
 
 PANEL_UI = ["pnl_frame.png", "home_btn.png", "pause_btn.png", "sound_on_btn.png", "sound_off_btn.png"]
@@ -49,7 +50,9 @@ SOUNDS = ["Button Tap.wav", "Correct_tap.mp3", "Wrong_tap.wav", "Level_Finish.mp
 LEVEL_PICTURES = [n for lv in range(1, 11) for n in
                   [f"L{lv}_bg.png"] + [f"L{lv}_object_{k:02d}.png" for k in range(1, 11)] +
                   [f"L{lv}_thumb_{k:02d}.png" for k in range(1, 11)]]
-NAMED = LEVEL_PICTURES + PANEL_UI + HINTS + POPUPS + TITLE + SELECT + PLISTS + SOUNDS + ["Arial.ttf", "LICENSES.md"]
+BACKDROPS = [f"L{lv}_bg.png" for lv in range(1, 11)] + ["mainscreen_bg.png", "levelscreen_bg.png"]
+SIDES = [wide.sides_name(n) for n in BACKDROPS]
+NAMED = LEVEL_PICTURES + SIDES + PANEL_UI + HINTS + POPUPS + TITLE + SELECT + PLISTS + SOUNDS + ["Arial.ttf", "LICENSES.md"]
 
 PLIST_KEYS = {
     "textureFileName": "string", "maxParticles": "integer",
@@ -132,9 +135,33 @@ class Checker:
         for n in SELECT[1:4]:
             self.expect(n, (40, 86), (40, 86))
         self.expect("mainscreen_play.png", (160, 300), (60, 120))
+        self.sides()
         self.title_layout()
         self.level_select_layout()
         self.popup_layout()
+
+    def sides(self):
+        """Each backdrop's sides (wide.py) are as high as it and SIDE wide each, and
+        go on from its edges: across each seam of a painted scene the colour steps no
+        more than between the design's own columns next to it, where tile and board
+        edges step too (the level select's board ends at its frame, so only its size
+        is checked)."""
+        for name in BACKDROPS:
+            sides = wide.sides_name(name)
+            if self.size(sides) != (2 * wide.SIDE, DESIGN_H):
+                self.fail(f"{sides}: {self.size(sides)} px, expected {(2 * wide.SIDE, DESIGN_H)}")
+                continue
+            if name == "levelscreen_bg.png":
+                continue
+            with Image.open(self.path(name)) as d, Image.open(self.path(sides)) as s:
+                w = np.asarray(wide.unfold(s.convert("RGB"), d.convert("RGB"))).astype(np.float32)
+            for edge, inward in ((wide.SIDE, 1), (wide.SIDE + DESIGN_W - 1, -1)):
+                seam = np.abs(w[:, edge] - w[:, edge - inward]).mean()
+                inside = max(np.abs(w[:, edge + k * inward] - w[:, edge + (k + 1) * inward]).mean()
+                             for k in range(64))  # a tile of the kitchen
+                if seam > 1.5 * inside + 2:
+                    self.fail(f"{sides}: steps {seam:.1f} across the {'left' if inward > 0 else 'right'} edge of "
+                              f"{name}, {inside:.1f} between its own columns")
 
     def title_layout(self):
         title, play, char = self.size("title.png"), self.size("mainscreen_play.png"), self.size("character.png")

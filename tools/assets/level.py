@@ -10,6 +10,7 @@ from PIL import Image, ImageDraw
 
 import gfx
 import scenes
+import wide
 from levels import (DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
                     bg_name, object_name, thumb_name)
 
@@ -18,19 +19,21 @@ CARD_W, CARD_H = 256, 214
 SHADOW_OFFSET = (2, 3)
 DECOY_COUNT = 300
 DECOY_MIN = 130          # at least this many must fit, or the generator fails
+CLUTTER_OVERHANG = 8
 
 
-def object_sizes(level):
+def object_sizes(level, overhang=0):
     """Square picture size of each object: seeded between 58 and 70, then cut
     down until it lies wholly inside the picture, above the panel, and clear of
     every other object of the level; no less than 48, or 44 where a side edge
-    leaves no more room."""
+    leaves no more room. With `overhang`, the sizes when objects could run that
+    far past the side edges (the room the clutter keeps free, see build)."""
     rnd = random.Random(f"object-sizes-{level}")
     pos = POSITIONS[level]
     s = []
     for x, y in pos:
         v = rnd.randrange(58, 72, 2)
-        v = min(v, OBJECT_MAX, 2 * (y - PANEL_TOP), 2 * x, 2 * (DESIGN_W - x))
+        v = min(v, OBJECT_MAX, 2 * (y - PANEL_TOP), 2 * (x + overhang), 2 * (DESIGN_W - x + overhang))
         s.append(v - v % 2)
     changed = True
     while changed:
@@ -114,6 +117,30 @@ def _place_decoys(level, rng, sizes):
     return placed
 
 
+def _place_side_decoys(level, rng, centre):
+    """Seeded clutter for the wide picture's sides, as dense as the design's and
+    kept apart from it the same way, each decoy with its shadow wholly outside the
+    design (so the design picture stays as it is and nothing there is cut)."""
+    pool = list(dict.fromkeys(THEMES[level]["decoys"]))
+    placed = []
+    want = DECOY_COUNT * 2 * wide.SIDE // DESIGN_W
+    tries = 0
+    while len(placed) < want and tries < 40000:
+        tries += 1
+        d = int(rng.integers(46, 72)) if rng.random() < 0.8 else int(rng.integers(34, 46))
+        reach = d / 2 + SHADOW_OFFSET[1] + 5  # half the sticker, its shadow's offset and margin
+        if rng.random() < 0.5:
+            cx = float(rng.uniform(-wide.SIDE - 6, -reach))
+        else:
+            cx = float(rng.uniform(DESIGN_W + reach, DESIGN_W + wide.SIDE + 6))
+        cy = float(rng.uniform(20, DESIGN_H - PANEL_TOP + 8))
+        if all(math.hypot(cx - px, cy - py) >= 0.31 * (d + pd) for _, px, py, pd, _, _ in centre + placed):
+            ch = pool[int(rng.integers(0, len(pool)))]
+            placed.append((ch, cx, cy, d, float(rng.uniform(-28, 28)), bool(rng.random() < 0.3)))
+    placed.sort(key=lambda p: p[2])
+    return placed
+
+
 def _object_picture(level, k, light, grade):
     ch = THEMES[level]["objects"][k - 1][0]
     left, top, s = object_box(level, k)
@@ -179,10 +206,27 @@ def build(level, out):
     sizes = object_sizes(level)
 
     base = scenes.PAINTERS[level](rng).convert("RGBA")
-    for ch, cx, cy, d, angle, flip in _place_decoys(level, rng, sizes):
-        _paste_with_shadow(base, _sticker(ch, d, angle, flip, grade), cx, cy)
+    # The wide picture: the same scene painted on across both sides, the design's
+    # base in the middle; every decoy goes on both, so one that overhangs the
+    # design's edge is whole in the wide picture.
+    side_rng = np.random.default_rng(3000 + level)
+    wide_base = wide.join(base, scenes.PAINTERS[level](side_rng, wide.SIDE, wide.WIDE_W).convert("RGBA"),
+                          blend=wide.BLEND if level in scenes.SEAM_BLEND else 0)
+    # The clutter keeps clear of the objects as first sized, when they could run
+    # 8 px past a side edge: the backgrounds were drawn so, and stay as they are.
+    decoys = _place_decoys(level, rng, object_sizes(level, CLUTTER_OVERHANG))
+    for ch, cx, cy, d, angle, flip in decoys:
+        sticker = _sticker(ch, d, angle, flip, grade)
+        _paste_with_shadow(base, sticker, cx, cy)
+        _paste_with_shadow(wide_base, sticker, cx + wide.SIDE, cy)
+    for ch, cx, cy, d, angle, flip in _place_side_decoys(level, side_rng, decoys):
+        _paste_with_shadow(wide_base, _sticker(ch, d, angle, flip, grade), cx + wide.SIDE, cy)
     bg = scenes.apply_light(base.convert("RGB"), light)
     gfx.save_png(bg, os.path.join(out, bg_name(level)))
+    wide_light = scenes.lighting(level, wide.SIDE, wide.WIDE_W)
+    wide_light[:, wide.SIDE:wide.SIDE + DESIGN_W] = light  # the design's own factors, to the last bit
+    wide_bg = scenes.apply_light(wide_base.convert("RGB"), wide_light)
+    gfx.save_png(wide.sides(wide_bg, bg), os.path.join(out, wide.sides_name(bg_name(level))))
 
     preview = bg.convert("RGBA")
     for k in range(1, 11):

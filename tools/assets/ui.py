@@ -8,6 +8,7 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFilter
 
 import gfx
+import wide
 from gfx import SANS_BOLD, draw_text_centered, font, supersampled
 
 GOLD = (250, 200, 70, 255)
@@ -349,29 +350,51 @@ def popups():
 
 # ---------------------------------------------------------------- title screen
 
-def mainscreen_bg():
-    w, h = 1024, 768
-    rng = np.random.default_rng(21)
+def mainscreen_bg(ox=0, w=1024):
+    """The title's backdrop; with `w` and `ox`, the same room `w` pixels wide with
+    design x 0 at pixel ox: the wall's clue pattern of the design where the design
+    has it (whole where it runs past the design's edge) and more of it at the sides."""
+    h = 768
+    rng = np.random.default_rng(21 if not ox else 22)
     arr = gfx.vertical_gradient(w, h, [(0, (26, 20, 64)), (0.6, (70, 40, 110)), (0.62, (92, 56, 40)),
                                        (1, (60, 36, 24))])
     yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+    xx -= ox
     spot = np.exp(-(((xx - 770) / 300) ** 2 + ((yy - 420) / 330) ** 2))
     arr += spot[..., None] * np.array([110, 90, 50], np.float32)
     arr *= (0.95 + 0.1 * gfx.noise(rng, w, h, 1.0))[..., None]
     img = gfx.to_image(arr).convert("RGBA")
-    # faint clue pattern on the wall
-    for i in range(40):
-        ch = "🔍❓👣🗝🔎"[i % 5]
-        e = gfx.emoji_fit(ch, int(rng.integers(30, 56)), float(rng.uniform(-30, 30)))
-        e.putalpha(e.getchannel("A").point(lambda v: v * 22 // 100))
-        img.alpha_composite(e, (int(rng.integers(0, w - 60)), int(rng.integers(0, 440))))
+    # faint clue pattern on the wall: the design's, then (wide) the sides' own
+    clues = [rng] if not ox else [_title_clue_rng(), rng]
+    for k, r in enumerate(clues):
+        for i in range(40 if k == 0 else 40 * 2 * ox // 1024):
+            ch = "🔍❓👣🗝🔎"[i % 5]
+            e = gfx.emoji_fit(ch, int(r.integers(30, 56)), float(r.uniform(-30, 30)))
+            e.putalpha(e.getchannel("A").point(lambda v: v * 22 // 100))
+            x, y = int(r.integers(0, 1024 - 60 if k == 0 else w - 60)), int(r.integers(0, 440))
+            if k == 0:
+                x += ox
+            elif ox - e.width < x < ox + 1024:
+                continue  # the sides' pattern leaves the design as it is
+            img.alpha_composite(e, (x, y))
     d = ImageDraw.Draw(img)
     # floorboards running towards a vanishing point above the horizon
     vx, vy, horizon = 512, 200, 476
-    for x in range(-1400, w + 1400, 90):
+    for x in range(-1400 - 90 * math.ceil(ox / 90), w - ox + 1400, 90):
         t = (horizon - vy) / (h - vy)
-        d.line([(vx + (x - vx) * t, horizon), (x, h)], fill=(50, 30, 20, 255), width=2)
+        d.line([(ox + vx + (x - vx) * t, horizon), (ox + x, h)], fill=(50, 30, 20, 255), width=2)
     return img.convert("RGB")
+
+
+def _title_clue_rng():
+    """The design backdrop's generator as it stands when the clue pattern starts."""
+    rng = np.random.default_rng(21)
+    rng.random((768, 1024))  # what the wall's noise takes
+    return rng
+
+
+def mainscreen_wide(design):
+    return wide.join(design, mainscreen_bg(wide.SIDE, wide.WIDE_W), blend=0)
 
 
 def title_logo():
@@ -472,6 +495,25 @@ def levelscreen_bg():
     return img.convert("RGB")
 
 
+def levelscreen_wide(design):
+    """The level select's board hanging on a papered wall that shows beside it on
+    wide screens: dark green stripes, the board's shadow falling on them."""
+    h, w = 768, wide.WIDE_W
+    rng = np.random.default_rng(32)
+    xx = np.arange(w) - wide.SIDE
+    stripe = ((xx // 24) % 2 == 0).astype(np.float32)
+    arr = np.empty((h, w, 3), np.float32)
+    arr[:] = np.array([38, 58, 50], np.float32) + stripe[None, :, None] * np.array([8, 10, 8], np.float32)
+    arr *= (0.9 + 0.16 * gfx.noise(rng, w, h, 1.0))[..., None]
+    arr *= (0.94 + 0.1 * gfx.noise(rng, w, h, 30.0))[..., None]
+    # the board's shadow: darkest at its edge, gone some 40 px out, a little lower
+    dist = np.maximum(np.maximum(-xx, xx - 1023), 0).astype(np.float32)
+    shade = 1 - 0.55 * np.exp(-dist / 18)
+    arr *= shade[None, :, None]
+    arr[:, :, :] *= (0.85 + 0.15 * np.linspace(1, 0.7, h, dtype=np.float32))[:, None, None]
+    return wide.join(design, gfx.to_image(arr), blend=0)
+
+
 def levelscreen_buttons():
     return {
         "btn_back.png": round_button((80, 80), (240, 120, 100), (170, 40, 40), _icon_return),
@@ -543,9 +585,15 @@ GROUPS = {
 }
 
 
+# The full-screen backdrops that go on past the design on wide screens (wide.py).
+WIDE = {"mainscreen_bg.png": mainscreen_wide, "levelscreen_bg.png": levelscreen_wide}
+
+
 def build(group, out):
     """Write one group of interface pictures; returns their names."""
     pics = GROUPS[group]()
+    for name in [n for n in pics if n in WIDE]:
+        pics[wide.sides_name(name)] = wide.sides(WIDE[name](pics[name]), pics[name])
     for name, img in pics.items():
         gfx.save_png(img, os.path.join(out, name))
     return sorted(pics)

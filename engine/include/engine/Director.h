@@ -176,6 +176,8 @@ private:
     KeyValueStore store_;
     std::optional<View> view_;
     PictureShape pictureShape_ = PictureShape::Stretch;
+    // The sides last shown in the bars, held so a scene change does not unload them.
+    std::shared_ptr<const Picture> shownSides_;
     SurfaceAttributes nextSurface_{};
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> outgoing_;

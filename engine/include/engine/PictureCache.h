@@ -25,6 +25,12 @@ public:
     PictureCache(Backend& backend, const AssetPaths& paths);
 
     std::shared_ptr<const Picture> get(const std::string& name);
+    // The sides of the full-screen picture `name`, shown beside it on screens wider
+    // than the design: "NAME_sides.png" ("L1_bg.png": "L1_bg_sides.png"), the right
+    // side, then the left. Null while there is no such file, which is looked for
+    // again on the next call without a log line (a browser may still be fetching it).
+    std::shared_ptr<const Picture> sides(const std::string& name);
+    static std::string sidesName(const std::string& name);
     std::size_t loadCount() const { return loads_; }  // files actually read
     std::size_t size() const { return cache_.size(); }
     // Releases pictures nobody but the cache holds (the director calls it whenever a

@@ -12,7 +12,8 @@ enum class ResolutionPolicy { ExactFit = 0, NoBorder = 1, ShowAll = 2, FixedHeig
 // the game's policy (fixed height widens the design to the frame, so on a 19.5:9
 // phone every picture stretches 1.63 times sideways). Keep shows the design size
 // whole and undistorted, scaled to fit, with bars at the sides of a wider frame (above
-// and below a taller one); touches in the bars fall outside the design.
+// and below a taller one), where the director shows the sides of the scene's backdrop;
+// touches in the bars fall outside the design.
 enum class PictureShape { Stretch, Keep };
 
 // Colour, depth and stencil sizes of the drawing surface.

@@ -59,12 +59,13 @@ export function node(s, name) {
 
 // The CSS pixel at which a point of the running layer (design units, y up) is drawn.
 // Under the fixed-height policy one design unit is canvas height / 768 pixels on both
-// axes, from the canvas's bottom-left corner; with ?shape=keep the 1024 x 768 design is
-// fitted whole and centred, with bars beside it.
+// axes, from the canvas's bottom-left corner; in the kept shape (?shape=keep, or the
+// page's switch) the 1024 x 768 design is fitted whole and centred, with bars beside it.
 export async function screenPoint(page, x, y) {
   return page.evaluate((x, y) => {
     const r = document.querySelector('canvas').getBoundingClientRect();
-    if (new URLSearchParams(location.search).get('shape') === 'keep') {
+    const shape = new URLSearchParams(location.search).get('shape') || localStorage.getItem('hidden-ten.shape');
+    if (shape === 'keep') {
       const k = Math.min(r.width / 1024, r.height / 768);
       const left = r.left + (r.width - 1024 * k) / 2, top = r.top + (r.height - 768 * k) / 2;
       return { x: left + x * k, y: top + (768 - y) * k };
