@@ -17,6 +17,7 @@
 // Web Audio, in WebAudio.js: sounds by path, decoded once and kept.
 extern "C" {
 void web_audio_load(const char* path, const void* bytes, int length);
+int web_audio_load_file(const char* path);
 void web_audio_play_music(const char* path, int loop);
 void web_audio_stop_music();
 void web_audio_pause_music();
@@ -337,6 +338,12 @@ bool WebBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
 WebBackend::Sound WebBackend::loadSound(const std::string& path) {
     if (sounds_.count(path)) return Sound::Loaded;
     if (badSounds_.count(path)) return Sound::Bad;
+    // Handed to Web Audio from the page's file system, which costs a tap nothing.
+    if (web_audio_load_file(path.c_str())) {
+        pendingSounds_.erase(path);
+        sounds_.insert(path);
+        return Sound::Loaded;
+    }
     std::string bytes, error;
     const Files::Status status = files().read(path, bytes, error, Files::kWhole);
     if (status == Files::Status::Missing && !filesComplete_) {
