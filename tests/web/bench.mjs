@@ -17,7 +17,7 @@ import { gameUrl, settled, tapNode } from './lib/game.mjs';
 import { SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 import { journey, lighthouse, playServer } from './lib/phone.mjs';
-import { captureFrame, floorFrames, midPlay, spikes } from './lib/frames.mjs';
+import { captureFrame, gameAgainstFloor, midPlay, spikes } from './lib/frames.mjs';
 
 const site = process.argv[2] || SITE;
 const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',')
@@ -158,16 +158,18 @@ if (only.includes('frames')) {
     const r = await midPlay(browser, server, { scale, cpu });
     add(`frame time p50 / p95 / p99, ${where(scale, cpu)}`, `${r.p50.toFixed(1)} / ${r.p95.toFixed(1)} / ${r.p99.toFixed(1)}`, 'ms', '(600 frames, headless Chromium, SwiftShader)');
     add(`main-thread time per frame, ${where(scale, cpu)} (mean)`, r.busyMs.toFixed(2), 'ms', `(${r.draws} draw calls a frame)`);
-    if (scale === 3 && cpu === 4) rows.gameBusy = r.busyMs;
   }
   const frame = await captureFrame(browser, server);
   writeFileSync(join(outDir('bench'), 'floor-frame.json'), JSON.stringify(frame));
-  const floorServer = await new SiteServer(join(import.meta.dirname, '.'), { extra: { '/frame.json': JSON.stringify(frame) } }).start();
-  for (const [scale, cpu] of [[3, 1], [3, 4]]) {
-    const r = await floorFrames(browser, floorServer, { scale, cpu });
-    add(`floor page (raw WebGL, same triangles): main-thread time per frame, scale ${scale}, CPU ${cpu}x (mean)`, r.busyMs.toFixed(2), 'ms',
-      `(${r.draws} draw calls, ${r.triangles} triangles, ${frame.textures.length} pictures in ${r.atlases} atlases; frame p50 ${r.p50.toFixed(1)} ms)`);
-    if (cpu === 4 && rows.gameBusy) add('game / floor, main-thread time per mid-play frame, CPU 4x', (rows.gameBusy / r.busyMs).toFixed(2), 'x');
+  const floorServer = await new SiteServer(import.meta.dirname, { extra: { '/frame.json': JSON.stringify(frame) } }).start();
+  for (const cpu of [1, 4]) {
+    const r = await gameAgainstFloor(browser, server, floorServer, { cpu });
+    const runs = (xs) => xs.map((x) => x.toFixed(2)).join(', ');
+    add(`main-thread time per mid-play frame, game / floor page (raw WebGL, same triangles), scale 3, CPU ${cpu}x`,
+      `${r.game.toFixed(2)} / ${r.floor.toFixed(2)}`, 'ms',
+      `(medians of 5 turns of 150 frames, each page frozen in the other's turn: game ${runs(r.runs.game)}; floor ${runs(r.runs.floor)}; ` +
+      `${r.draws.game} draw calls against ${r.draws.floor}; ${r.triangles} triangles, ${frame.textures.length} pictures in ${r.atlases} atlas)`);
+    add(`game / floor, main-thread time per mid-play frame, CPU ${cpu}x`, r.ratio.toFixed(2), 'x', `(turns: ${runs(r.runs.ratio)})`);
   }
   await floorServer.stop();
 }

@@ -24,6 +24,8 @@ async function toMidPlay(page, server) {
 // and the draw calls of one frame.
 export async function measureFrames(page, frames = 600) {
   await page.cdp.send('Performance.enable');
+  // the first frames after a page is thawed catch up
+  await page.evaluate(() => new Promise((r) => { let n = 0; const f = () => (++n < 10 ? requestAnimationFrame(f) : r()); requestAnimationFrame(f); }));
   const busy = async () => (await page.cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   const busy0 = await busy();
   const out = await page.evaluate((frames) => new Promise((resolve) => {
@@ -49,7 +51,41 @@ export async function measureFrames(page, frames = 600) {
     requestAnimationFrame(step);
   }), frames);
   const busyMs = (await busy() - busy0) * 1000 / out.intervals.length;
-  return { p50: pct(out.intervals, 50), p95: pct(out.intervals, 95), p99: pct(out.intervals, 99), busyMs, draws: out.draws };
+  return { frames: out.intervals.length, p50: pct(out.intervals, 50), p95: pct(out.intervals, 95), p99: pct(out.intervals, 99), busyMs, draws: out.draws };
+}
+
+// The game's main-thread time per mid-play frame against the floor page's drawing the
+// frame captured from it, both open, measured in turns (`rounds` of `frames` frames
+// each) while the other page is frozen, so the machine's load falls on both alike:
+// the median of each page's rounds and of the rounds' ratios.
+export async function gameAgainstFloor(browser, server, floorServer, { cpu = 4, rounds = 5, frames = 150 } = {}) {
+  const game = await openPage(browser, 'phone');
+  await toMidPlay(game, server);
+  const floor = await openPage(browser, 'phone');
+  await floor.goto(floorServer.url + 'floor.html');
+  await floor.waitForFunction(() => window.floor?.ready, { timeout: 120_000 });
+  for (const p of [game, floor]) await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: cpu });
+  const life = (p, state) => p.cdp.send('Page.setWebLifecycleState', { state });
+  const runs = { game: [], floor: [], ratio: [] };
+  let draws = {};
+  for (let i = 0; i < rounds; ++i) {
+    await life(floor, 'frozen');
+    await life(game, 'active');
+    const g = await measureFrames(game, frames);
+    await life(game, 'frozen');
+    await life(floor, 'active');
+    const f = await measureFrames(floor, frames);
+    runs.game.push(g.busyMs);
+    runs.floor.push(f.busyMs);
+    runs.ratio.push(g.busyMs / f.busyMs);
+    draws = { game: g.draws, floor: f.draws };
+  }
+  const extra = await floor.evaluate(() => ({ atlases: window.floor.atlases, triangles: window.floor.triangles }));
+  await life(game, 'active');
+  await game.browserContext().close();
+  await floor.browserContext().close();
+  const med = (xs) => pct(xs, 50);
+  return { game: med(runs.game), floor: med(runs.floor), ratio: med(runs.ratio), runs, draws, ...extra };
 }
 
 export async function midPlay(browser, server, { scale = 3, cpu = 1 } = {}) {
@@ -169,19 +205,6 @@ export async function captureFrame(browser, server) {
   });
   await page.browserContext().close();
   return frame;
-}
-
-// The floor page (tests/web/floor.html) drawing `frame` every animation frame.
-export async function floorFrames(browser, floorServer, { scale = 3, cpu = 1 } = {}) {
-  const page = await openPage(browser, 'phone');
-  await page.setViewport({ ...DEVICES.phone, deviceScaleFactor: scale });
-  await page.goto(floorServer.url + 'floor.html');
-  await page.waitForFunction(() => window.floor?.ready, { timeout: 120_000 });
-  const extra = await page.evaluate(() => ({ atlases: window.floor.atlases, triangles: window.floor.triangles }));
-  await page.cdp.send('Emulation.setCPUThrottlingRate', { rate: cpu });
-  const r = await measureFrames(page);
-  await page.browserContext().close();
-  return { ...r, ...extra };
 }
 
 // Long tasks (over 50 ms) and the longest main-thread task on each of a series of
