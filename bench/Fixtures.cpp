@@ -17,8 +17,8 @@ std::shared_ptr<engine::Texture> DrawRecorder::loadPicture(const std::string& pa
 }
 
 std::shared_ptr<engine::Texture> DrawRecorder::renderText(const std::string& fontPath, int size,
-                                                          const std::string& text, std::string& error) {
-    auto texture = inner_.renderText(fontPath, size, text, error);
+                                                          const std::string& text, std::string& error, float scale) {
+    auto texture = inner_.renderText(fontPath, size, text, error, scale);
     if (texture) names_[texture.get()] = "text\n" + fontPath + "\n" + std::to_string(size) + "\n" + text;
     return texture;
 }
@@ -105,7 +105,7 @@ int liveEffects(engine::Director& director) {
 
 std::vector<engine::Vec2> blankPoints(LevelLayer& layer, int count) {
     std::vector<engine::Vec2> points;
-    const engine::Size vs = engine::Director::get().visibleSize();
+    const engine::Size vs = layer.director()->visibleSize();
     for (float y = 200; y < 700 && static_cast<int>(points.size()) < count; y += 37) {
         for (float x = 40; x < vs.width - 40 && static_cast<int>(points.size()) < count; x += 97) {
             bool covered = false;

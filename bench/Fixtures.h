@@ -38,7 +38,7 @@ public:
     engine::Size frameSize() const override { return inner_.frameSize(); }
     std::shared_ptr<engine::Texture> loadPicture(const std::string& path, std::string& error) override;
     std::shared_ptr<engine::Texture> renderText(const std::string& fontPath, int size, const std::string& text,
-                                                std::string& error) override;
+                                                std::string& error, float scale = 1) override;
     void beginFrame() override { inner_.beginFrame(); }
     void drawTriangles(const engine::Texture* texture, const engine::Vertex* vertices, int vertexCount,
                        const int* indices, int indexCount) override;

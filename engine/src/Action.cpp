@@ -188,8 +188,8 @@ std::unique_ptr<Action> ease(std::unique_ptr<Action> action, float (*curve)(floa
         logDebug("action", "%s easing needs a single timed action; running it uneased", name);
         return action;
     }
-    action.release();
-    std::unique_ptr<IntervalAction> inner(interval);
+    // The same object, now owned as the timed action it is.
+    std::unique_ptr<IntervalAction> inner(static_cast<IntervalAction*>(action.release()));
     return std::make_unique<Eased>(std::move(inner), curve);
 }
 
@@ -219,7 +219,17 @@ std::unique_ptr<Action> backInOut(std::unique_ptr<Action> action) {
 void ActionRunner::add(Node* target, std::unique_ptr<Action> action) {
     if (target == nullptr || action == nullptr) return;
     action->start(target);
-    (updating_ ? added_ : entries_).push_back({target, std::move(action)});
+    (updating_ ? added_ : entries_).push_back({target, std::move(action), frame_});
+}
+
+void ActionRunner::countFromNextFrame(const Node* root) {
+    for (std::vector<Entry>* list : {&entries_, &added_})
+        for (Entry& e : *list)
+            for (const Node* n = e.target; n; n = n->parent())
+                if (n == root) {
+                    e.frame = frame_;
+                    break;
+                }
 }
 
 void ActionRunner::removeAll(Node* target) {
@@ -253,6 +263,7 @@ void ActionRunner::update(Micros dt) {
     updating_ = true;
     for (Entry& e : entries_) {
         if (e.target == nullptr || !e.target->isRunning() || e.action->done()) continue;
+        if (frame_ != 0 && e.frame == frame_) continue;  // shows its start in the frame that started it
         e.action->step(dt);
     }
     updating_ = false;

@@ -1,8 +1,11 @@
 #include "engine/Director.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "engine/Backend.h"
 #include "engine/Log.h"
@@ -14,7 +17,16 @@ namespace engine {
 
 namespace {
 
-Director* current = nullptr;
+// The director in effect on this thread (Director::current()).
+thread_local Director* t_current = nullptr;
+
+// The directors not yet destroyed, for nodes that outlive theirs. Directors come and go
+// rarely (one per game), so a short list under a lock is enough.
+std::mutex g_liveLock;
+std::vector<const Director*>& liveDirectors() {
+    static std::vector<const Director*> live;
+    return live;
+}
 
 // Scene content fitted into the frame with borders, y flipped (window y goes down).
 Affine fitMapping(Size content, Size frame) {
@@ -57,34 +69,61 @@ void drawTree(Node* node, Renderer& renderer, const Affine& parentWorld, int par
 }  // namespace
 
 Director::Director(Backend& backend)
-    : backend_(backend), pictures_(backend, assets_), audio_(backend, assets_), store_(backend.files()) {
-    if (current) {
-        std::fprintf(stderr, "[engine] a second director was created; only one may exist\n");
-        std::abort();
+    : backend_(backend), pictures_(backend, assets_), audio_(backend, assets_, *this), store_(backend.files()) {
+    {
+        const std::lock_guard<std::mutex> lock(g_liveLock);
+        liveDirectors().push_back(this);
     }
-    current = this;
-    clearLogOnce();
+    if (t_current == nullptr) t_current = this;
 }
 
 Director::~Director() {
-    // Scenes go first, while Director::get() still answers, so their nodes can take
-    // their timers, actions and listeners with them.
-    pending_.reset();
-    endOutgoing();
-    if (running_) running_->setRunningRecursive(false);
-    running_.reset();
-    current = nullptr;
+    {
+        // Scenes go first, so their nodes take their timers, actions and listeners with
+        // them; what they log on the way goes to this director's trace.
+        const Use use(*this);
+        pending_.reset();
+        endOutgoing();
+        if (running_) running_->setRunningRecursive(false);
+        running_.reset();
+    }
+    if (t_current == this) t_current = nullptr;
+    const std::lock_guard<std::mutex> lock(g_liveLock);
+    std::erase(liveDirectors(), this);
 }
+
+Director* Director::current() { return t_current; }
 
 Director& Director::get() {
-    if (!current) {
-        std::fprintf(stderr, "[engine] Director::get() called with no director\n");
+    if (t_current == nullptr) {
+        std::fprintf(stderr, "[engine] Director::get() called with no director in effect\n");
         std::abort();
     }
-    return *current;
+    return *t_current;
 }
 
-bool Director::exists() { return current != nullptr; }
+Director::Use::Use(Director& director) : previous_(t_current) { t_current = &director; }
+
+Director::Use::~Use() { t_current = alive(previous_) ? previous_ : nullptr; }
+
+bool Director::alive(const Director* director) {
+    if (director == nullptr) return false;
+    const std::lock_guard<std::mutex> lock(g_liveLock);
+    const auto& live = liveDirectors();
+    return std::find(live.begin(), live.end(), director) != live.end();
+}
+
+// --- trace -------------------------------------------------------------------
+
+bool Director::tracing() const { return trace_ != nullptr && trace_->enabled(); }
+
+void Director::traceEvent(const char* event, const std::function<void(JsonWriter&)>& fields) {
+    if (tracing()) trace_->event(toSeconds(time_), event, fields);
+}
+
+void Director::traceState() {
+    if (trace_ != nullptr) trace_->state(*this);
+}
 
 // --- view --------------------------------------------------------------------
 
@@ -117,14 +156,17 @@ Vec2 Director::windowToWorld(Vec2 window) const { return worldToWindow().inverse
 
 void Director::startScene(Scene* scene) {
     scene->setRunningRecursive(true);
-    // Timers set up while the scene was built count from the frame after its start.
+    // Timers and actions set up while the scene was built count from the frame after
+    // its start.
     scheduler_.countFromNextFrame(scene);
+    actions_.countFromNextFrame(scene);
     const std::string name = scene->className();
-    Trace::event("scene", [&](JsonWriter& json) { json.key("scene").value(name); });
+    traceEvent("scene", [&](JsonWriter& json) { json.key("scene").value(name); });
 }
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
+    scene->takeDirector(this);
     std::unique_ptr<Scene> old = std::move(running_);
     if (old) old->setRunningRecursive(false);
     endOutgoing();
@@ -138,6 +180,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
 
 void Director::replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds) {
     if (!scene) return;
+    scene->takeDirector(this);
     // The last request of a frame wins; an earlier one's scene is released now.
     pending_ = std::move(scene);
     pendingFade_ = fadeSeconds;
@@ -213,11 +256,13 @@ void Director::frame(Micros dt) {
 }
 
 void Director::step(Micros dt) {
+    const Use use(*this);
     time_ += dt;
     ++frames_;
     if (!animating_) return;
 
     scheduler_.beginFrame();
+    actions_.beginFrame();
     applyPendingScene();
 
     std::deque<QueuedInput> input;
@@ -233,7 +278,7 @@ void Director::step(Micros dt) {
         }
         Touch touch{in.id, in.window, windowToWorld(in.window)};
         static const char* const phases[] = {"began", "moved", "ended", "cancelled"};
-        Trace::event("touch", [&](JsonWriter& json) {
+        traceEvent("touch", [&](JsonWriter& json) {
             json.key("phase").value(phases[static_cast<int>(in.phase)]);
             json.key("x").value(static_cast<double>(in.window.x));
             json.key("y").value(static_cast<double>(in.window.y));
@@ -261,6 +306,7 @@ void Director::step(Micros dt) {
 }
 
 void Director::draw() {
+    const Use use(*this);
     Renderer renderer(backend_);
     backend_.beginFrame();
     Scene* shown = running_.get();
@@ -271,9 +317,9 @@ void Director::draw() {
         const double p = transitionProgress();
         if (p < 0.5 && outgoing_) {
             shown = outgoing_.get();
-            overlay = static_cast<int>(p * 2 * 255 + 0.5);
+            overlay = static_cast<int>(std::lround(p * 2 * 255));
         } else {
-            overlay = static_cast<int>((1 - p) * 2 * 255 + 0.5);
+            overlay = static_cast<int>(std::lround((1 - p) * 2 * 255));
         }
     }
     if (shown) {

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -42,12 +43,12 @@ std::uint32_t nextCodePoint(const std::string& s, std::size_t& i) {
 void blit(const FT_Bitmap& bitmap, int x, int y, FreeTypeText::Line& line) {
     for (unsigned row = 0; row < bitmap.rows; ++row) {
         const int ty = y + static_cast<int>(row);
-        if (ty < 0 || ty >= line.height) continue;
+        if (ty < 0 || ty >= line.rows) continue;
         const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
         for (unsigned col = 0; col < bitmap.width; ++col) {
             const int tx = x + static_cast<int>(col);
-            if (tx < 0 || tx >= line.width) continue;
-            std::uint8_t& dst = line.coverage[static_cast<std::size_t>(ty) * static_cast<std::size_t>(line.width) +
+            if (tx < 0 || tx >= line.columns) continue;
+            std::uint8_t& dst = line.coverage[static_cast<std::size_t>(ty) * static_cast<std::size_t>(line.columns) +
                                               static_cast<std::size_t>(tx)];
             dst = static_cast<std::uint8_t>(std::min(255, dst + src[col]));
         }
@@ -56,20 +57,29 @@ void blit(const FT_Bitmap& bitmap, int x, int y, FreeTypeText::Line& line) {
 
 }  // namespace
 
+// The 1e-3 keeps a product such as 30 x 3 from rounding up a pixel.
+int FreeTypeText::pixelsAt(int units, float scale) {
+    return static_cast<int>(std::ceil(static_cast<double>(units) * scale - 1e-3));
+}
+
 FreeTypeText::FreeTypeText(Files& files) : files_(files) {}
 FreeTypeText::~FreeTypeText() = default;
 
 bool FreeTypeText::measure(const std::string& fontPath, int size, const std::string& text, Line& line,
                            std::string& error) {
-    return layout(fontPath, size, text, line, false, error);
+    return layout(fontPath, size, text, line, 0, error);
 }
 
 bool FreeTypeText::render(const std::string& fontPath, int size, const std::string& text, Line& line,
-                          std::string& error) {
-    return layout(fontPath, size, text, line, true, error);
+                          std::string& error, float scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        error = "text cannot be drawn at scale " + std::to_string(scale);
+        return false;
+    }
+    return layout(fontPath, size, text, line, scale, error);
 }
 
-bool FreeTypeText::layout(const std::string& fontPath, int size, const std::string& text, Line& line, bool draw,
+bool FreeTypeText::layout(const std::string& fontPath, int size, const std::string& text, Line& line, float drawScale,
                           std::string& error) {
     line = Line{};
     if (size <= 0) {
@@ -108,32 +118,47 @@ bool FreeTypeText::layout(const std::string& fontPath, int size, const std::stri
     }
     const bool kerning = FT_HAS_KERNING(face);
     const FT_Size_Metrics& m = face->size->metrics;
-    // Two passes: the advances give the size, then the glyphs are drawn into it.
-    for (int pass = 0; pass < (draw ? 2 : 1); ++pass) {
-        long pen = 0;  // 26.6 pixels
-        FT_UInt previous = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            const FT_UInt glyph = FT_Get_Char_Index(face, nextCodePoint(text, i));
-            if (kerning && previous && glyph) {
-                FT_Vector delta{};
-                if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
-            }
-            if (FT_Load_Glyph(face, glyph, pass == 0 ? FT_LOAD_DEFAULT : FT_LOAD_RENDER) == 0) {
-                if (pass == 1) {
-                    const FT_GlyphSlot g = face->glyph;
-                    const int baseline = static_cast<int>((m.ascender + 63) >> 6);
-                    blit(g->bitmap, static_cast<int>(pen >> 6) + g->bitmap_left, baseline - g->bitmap_top, line);
-                }
-                pen += face->glyph->advance.x;
-            }
-            previous = glyph;
+    // The layout at `size`: each glyph's pen position (26.6 pixels) and the line's size.
+    struct Placed {
+        FT_UInt glyph;
+        long pen;
+    };
+    std::vector<Placed> placed;
+    long pen = 0;
+    FT_UInt previous = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, nextCodePoint(text, i));
+        if (kerning && previous && glyph) {
+            FT_Vector delta{};
+            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
         }
-        if (pass == 0) {
-            line.width = static_cast<int>((pen + 63) >> 6);
-            line.height = static_cast<int>((m.ascender - m.descender + 63) >> 6);
-            if (draw)
-                line.coverage.assign(static_cast<std::size_t>(line.width) * static_cast<std::size_t>(line.height), 0);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) {
+            placed.push_back({glyph, pen});
+            pen += face->glyph->advance.x;
         }
+        previous = glyph;
+    }
+    line.width = static_cast<int>((pen + 63) >> 6);
+    line.height = static_cast<int>((m.ascender - m.descender + 63) >> 6);
+    const int baseline = static_cast<int>((m.ascender + 63) >> 6);
+    if (drawScale <= 0) return true;
+
+    // The glyphs at `size` x `scale`, each where the layout put it, scaled.
+    const double scale = drawScale;
+    line.columns = pixelsAt(line.width, drawScale);
+    line.rows = pixelsAt(line.height, drawScale);
+    line.coverage.assign(static_cast<std::size_t>(line.columns) * static_cast<std::size_t>(line.rows), 0);
+    const auto pixels = static_cast<FT_UInt>(std::lround(size * scale));
+    if (pixels != static_cast<FT_UInt>(size) && FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
+        error = "font cannot be set to size " + std::to_string(pixels);
+        return false;
+    }
+    const int top = static_cast<int>(std::lround(baseline * scale));
+    for (const Placed& p : placed) {
+        if (FT_Load_Glyph(face, p.glyph, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot g = face->glyph;
+        const int x = static_cast<int>(std::floor(static_cast<double>(p.pen) * scale / 64.0));
+        blit(g->bitmap, x + g->bitmap_left, top - g->bitmap_top, line);
     }
     return true;
 }

@@ -3,8 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/FileWriter.h"
 #include "engine/Log.h"
-#include "engine/ReplaceFile.h"
+#include "engine/Readable.h"
 
 namespace engine {
 
@@ -70,12 +71,12 @@ bool KeyValueStore::parse(const std::string& text, std::map<std::string, int>& o
         const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
         if (number.empty() || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) ||
             r.ptr != number.data() + number.size()) {
-            error = where + "value of \"" + std::string(key) + "\" is not an integer";
+            error = where + "value of \"" + readable(key) + "\" is not an integer";
             return false;
         }
         if (r.ec == std::errc::result_out_of_range || v < std::numeric_limits<int>::min() ||
             v > std::numeric_limits<int>::max()) {
-            error = where + "value of \"" + std::string(key) + "\" is out of range";
+            error = where + "value of \"" + readable(key) + "\" is out of range";
             return false;
         }
         values[std::string(key)] = static_cast<int>(v);
@@ -137,7 +138,7 @@ bool KeyValueStore::flush() {
     // Beside the file, then renamed over it: a crash or a second writer leaves the
     // old file or a whole new one, never half of either.
     std::string error;
-    if (!replaceFile(path_, text, error)) {
+    if (!writeFile(path_, text, error)) {
         logDebug("store", "cannot write %s: %s", path_.c_str(), error.c_str());
         return false;
     }

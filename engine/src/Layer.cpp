@@ -6,7 +6,7 @@ namespace engine {
 
 Layer::Layer() {
     setAnchor({0, 0});
-    if (Director::exists()) builtVisibleSize_ = Director::get().visibleSize();
+    if (director() != nullptr) builtVisibleSize_ = director()->visibleSize();
     setContentSize(builtVisibleSize_);
 }
 

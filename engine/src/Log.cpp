@@ -2,9 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <set>
 #include <vector>
 
+#include "engine/Director.h"
+#include "engine/Numbers.h"
 #include "engine/Trace.h"
 
 namespace engine {
@@ -12,10 +13,11 @@ namespace engine {
 namespace {
 bool g_quiet = false;
 LogObserver g_observer;
-std::set<std::string> g_onceKeys;
 
 void logLine(const char* tag, const char* format, std::va_list args) {
     // Format once into a stack buffer; a longer line is formatted again at its size.
+    // Numbers print the same in every locale ("x==>512.000000", never "512,000000").
+    const ClassicNumbers classic;
     char small[512];
     std::va_list again;
     va_copy(again, args);
@@ -34,8 +36,9 @@ void logLine(const char* tag, const char* format, std::va_list args) {
 
     if (!g_quiet) std::fprintf(stderr, "[%s] %s\n", tag, text.c_str());
     if (g_observer) g_observer(tag, text);
-    if (Trace::enabled()) {
-        Trace::event("log", [&](JsonWriter& json) {
+    // A line belongs to the game whose director is in effect on this thread.
+    if (Director* director = Director::current(); director != nullptr && director->tracing()) {
+        director->traceEvent("log", [&](JsonWriter& json) {
             json.key("tag").value(tag);
             json.key("text").value(text);
         });
@@ -53,15 +56,5 @@ void logDebug(const char* tag, const char* format, ...) {
     logLine(tag, format, args);
     va_end(args);
 }
-
-void logDebugOnce(const std::string& key, const char* tag, const char* format, ...) {
-    if (!g_onceKeys.insert(key).second) return;
-    std::va_list args;
-    va_start(args, format);
-    logLine(tag, format, args);
-    va_end(args);
-}
-
-void clearLogOnce() { g_onceKeys.clear(); }
 
 }  // namespace engine

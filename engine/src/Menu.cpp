@@ -15,7 +15,7 @@ void ImageButton::setPressed(bool pressed) {
 
 Menu::Menu() {
     setAnchor({0, 0});
-    if (Director::exists()) setContentSize(Director::get().visibleSize());
+    if (director() != nullptr) setContentSize(director()->visibleSize());
 }
 
 namespace {

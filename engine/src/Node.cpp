@@ -18,20 +18,28 @@ Affine Affine::inverse() const {
     return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
 }
 
-Node::Node() = default;
+Node::Node() : director_(Director::current()) {}
 
 Node::~Node() {
-    if (Director::exists()) {
-        Director& director = Director::get();
-        director.scheduler().unscheduleAll(this);
-        director.actions().removeAll(this);
-        director.dispatcher().removeAll(this);
-    }
+    // A node that outlives its director has nothing left to remove itself from.
+    if (!Director::alive(director_)) return;
+    director_->scheduler().unscheduleAll(this);
+    director_->actions().removeAll(this);
+    director_->dispatcher().removeAll(this);
+}
+
+void Node::takeDirector(Director* director) {
+    // Only a node built outside any game takes one: a node's timers, actions and
+    // listeners stay with the director that has them.
+    if (director_ != nullptr || director == nullptr) return;
+    director_ = director;
+    for (const auto& child : children_) child->takeDirector(director);
 }
 
 void Node::adopt(std::unique_ptr<Node> child, int z) {
     if (!child) return;
     Node* raw = child.get();
+    raw->takeDirector(director_);
     raw->parent_ = this;
     raw->z_ = z;
     raw->addSeq_ = nextChildSeq_++;
@@ -112,36 +120,46 @@ void Node::setLeavingRecursive() {
 }
 
 void Node::runAction(std::unique_ptr<Action> action) {
-    if (action) Director::get().actions().add(this, std::move(action));
+    if (action && director_) director_->actions().add(this, std::move(action));
 }
 
-void Node::stopAllActions() { Director::get().actions().removeAll(this); }
+void Node::stopAllActions() {
+    if (director_) director_->actions().removeAll(this);
+}
 
-std::size_t Node::runningActionCount() const { return Director::get().actions().countFor(this); }
+std::size_t Node::runningActionCount() const { return director_ ? director_->actions().countFor(this) : 0; }
 
 void Node::schedule(const std::string& key, double interval, std::function<void(float)> fn) {
-    Director::get().scheduler().schedule(this, key, toMicros(interval), std::move(fn));
+    if (director_) director_->scheduler().schedule(this, key, toMicros(interval), std::move(fn));
 }
 
 void Node::scheduleOnce(const std::string& key, double delay, std::function<void(float)> fn) {
-    Director::get().scheduler().scheduleOnce(this, key, toMicros(delay), std::move(fn));
+    if (director_) director_->scheduler().scheduleOnce(this, key, toMicros(delay), std::move(fn));
 }
 
-void Node::unschedule(const std::string& key) { Director::get().scheduler().unschedule(this, key); }
+void Node::unschedule(const std::string& key) {
+    if (director_) director_->scheduler().unschedule(this, key);
+}
 
-bool Node::isScheduled(const std::string& key) const { return Director::get().scheduler().isScheduled(this, key); }
+bool Node::isScheduled(const std::string& key) const {
+    return director_ && director_->scheduler().isScheduled(this, key);
+}
 
 void Node::addTouchListener(std::unique_ptr<TouchListener> listener) {
-    Director::get().dispatcher().addTouchListener(this, std::move(listener));
+    if (director_) director_->dispatcher().addTouchListener(this, std::move(listener));
 }
 
 void Node::addKeyListener(std::unique_ptr<KeyListener> listener) {
-    Director::get().dispatcher().addKeyListener(this, std::move(listener));
+    if (director_) director_->dispatcher().addKeyListener(this, std::move(listener));
 }
 
-void Node::pauseListeners() { Director::get().dispatcher().pause(this); }
-void Node::resumeListeners() { Director::get().dispatcher().resume(this); }
-bool Node::listenersPaused() const { return Director::get().dispatcher().isPaused(this); }
+void Node::pauseListeners() {
+    if (director_) director_->dispatcher().pause(this);
+}
+void Node::resumeListeners() {
+    if (director_) director_->dispatcher().resume(this);
+}
+bool Node::listenersPaused() const { return director_ && director_->dispatcher().isPaused(this); }
 
 void Node::draw(Renderer&, const Affine&, int) {}
 void Node::update(Micros) {}

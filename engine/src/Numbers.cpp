@@ -6,31 +6,67 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <locale.h>
+
 namespace engine {
 
 namespace {
 
+// Reads `text` back as F, in the "C" locale (the caller holds a ClassicNumbers).
+template <class F>
+F readBack(const char* text) {
+    return sizeof(F) == sizeof(float) ? static_cast<F>(std::strtof(text, nullptr))
+                                      : static_cast<F>(std::strtod(text, nullptr));
+}
+
+// "d.ddde[+-]x" with its last digit raised by one (carrying, "9.99e+00" -> "1.00e+01").
+std::string nextUp(const char* text) {
+    std::string s(text);
+    const std::size_t e = s.find('e');
+    std::size_t i = e;
+    while (i-- > 0) {
+        if (s[i] == '.') continue;
+        if (s[i] != '9') {
+            ++s[i];
+            return s;
+        }
+        s[i] = '0';
+    }
+    // Every digit was 9: one more digit's worth, so the power of ten goes up.
+    char rest[16];
+    std::snprintf(rest, sizeof rest, "e%+03d", std::atoi(s.c_str() + e + 1) + 1);
+    // Appended piece by piece: GCC 12 gives a false -Wrestrict alarm on "..." + string.
+    std::string up(1, '1');
+    return up.append(s, 1, e - 1).append(rest);
+}
+
 // The shortest decimal digits of `value` (positive, finite) that read back as it,
 // and the power of ten of the first digit: value ~ 0.d1d2d3... x 10^(exponent + 1).
-// Tries each precision in turn; printf rounds correctly, so the first precision that
-// reads back gives the digits closest to the value.
+// Tries each precision in turn; printf rounds correctly, so the first precision whose
+// nearest text reads back gives the digits closest to the value. At a power of two the
+// values that read back reach twice as far above it as below, so where the nearest
+// text (below) misses, the one a digit above may still read back, as to_chars finds.
 template <class F>
 void shortestDigits(F value, std::string& digits, int& exponent) {
     constexpr int kMaxDigits = sizeof(F) == sizeof(float) ? 9 : 17;
     char buf[40];
+    std::string text;
     for (int precision = 1; precision <= kMaxDigits; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*e", precision - 1, static_cast<double>(value));
-        const F back = sizeof(F) == sizeof(float) ? static_cast<F>(std::strtof(buf, nullptr))
-                                                  : static_cast<F>(std::strtod(buf, nullptr));
-        if (back == value || precision == kMaxDigits) break;
+        text = buf;
+        if (readBack<F>(buf) == value || precision == kMaxDigits) break;
+        if (const std::string up = nextUp(buf); readBack<F>(up.c_str()) == value) {
+            text = up;
+            break;
+        }
     }
-    // buf is "d.ddde[+-]xx" or "de[+-]xx".
-    const char* e = std::strchr(buf, 'e');
+    // text is "d.ddde[+-]xx" or "de[+-]xx".
+    const std::size_t e = text.find('e');
     digits.clear();
-    for (const char* p = buf; p != e; ++p)
-        if (*p != '.') digits += *p;
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.') digits += text[i];
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    exponent = std::atoi(e + 1);
+    exponent = std::atoi(text.c_str() + e + 1);
 }
 
 template <class F>
@@ -93,8 +129,25 @@ bool equalsNoCase(std::string_view a, const char* b) {
 
 }  // namespace
 
-void appendShortest(std::string& out, double value) { append(out, value); }
-void appendShortest(std::string& out, float value) { append(out, value); }
+ClassicNumbers::ClassicNumbers() : previous_(nullptr) {
+    // Made once and kept: the "C" locale never changes.
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (classic != static_cast<locale_t>(nullptr)) previous_ = uselocale(classic);
+}
+
+ClassicNumbers::~ClassicNumbers() {
+    if (previous_ != nullptr) uselocale(static_cast<locale_t>(previous_));
+}
+
+void appendShortest(std::string& out, double value) {
+    const ClassicNumbers classic;
+    append(out, value);
+}
+
+void appendShortest(std::string& out, float value) {
+    const ClassicNumbers classic;
+    append(out, value);
+}
 
 bool parseNumber(std::string_view text, double& out) {
     std::string_view rest = text;
@@ -127,6 +180,7 @@ bool parseNumber(std::string_view text, double& out) {
     if (i != rest.size()) return false;
     // strtod reads the same grammar; it needs a terminated copy.
     const std::string copy(text);
+    const ClassicNumbers classic;
     errno = 0;
     const double value = std::strtod(copy.c_str(), nullptr);
     // Too large, or too small to be anything but zero; subnormal values are fine.

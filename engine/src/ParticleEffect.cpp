@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/PictureCache.h"
+#include "engine/Readable.h"
 #include "engine/Renderer.h"
 #include "engine/Trace.h"
 
@@ -69,9 +72,20 @@ std::unordered_map<std::string, NumericKey> numericKeys() {
 }
 
 std::string format(double value) {
+    const ClassicNumbers classic;
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+// A setting's number: decimal, '.' for the decimal point in every locale, blanks
+// around it and one leading '+' allowed (as the files' writers put them).
+bool readSetting(std::string_view text, double& number) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    return parseNumber(text, number);
 }
 
 float* colourField(ParticleDefinition& d, const std::string& key) {
@@ -95,7 +109,7 @@ float* colourField(ParticleDefinition& d, const std::string& key) {
 }
 
 // Seeds differ per effect and come from the director, so each run repeats exactly.
-std::uint32_t nextSeed() { return Director::exists() ? Director::get().nextParticleSeed() : 0x9E3779B9u; }
+std::uint32_t nextSeed(Director* director) { return director ? director->nextParticleSeed() : 0x9E3779B9u; }
 
 }  // namespace
 
@@ -122,7 +136,7 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
         const std::string name = key.text().get();
         const std::string kind = value.name();
         if (!value || kind == "key") {
-            error = "key \"" + name + "\" has no value";
+            error = "key \"" + readable(name) + "\" has no value";
             return std::nullopt;
         }
         if (name == "textureFileName") {
@@ -131,19 +145,18 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
         }
         if (kind != "real" && kind != "integer") continue;  // strings, booleans: not ours
         const std::string text = value.text().get();
-        char* end = nullptr;
-        const double number = std::strtod(text.c_str(), &end);
+        double number = 0;
         // An infinite or NaN setting would stall the emitter or poison every particle.
-        if (text.empty() || *end != '\0' || !std::isfinite(static_cast<float>(number))) {
-            error = "key \"" + name + "\" has the non-number value \"" + text + "\"";
+        if (!readSetting(text, number) || !std::isfinite(static_cast<float>(number))) {
+            error = "key \"" + readable(name) + "\" has the non-number value \"" + readable(text) + "\"";
             return std::nullopt;
         }
         if (name == "maxParticles") {
             def.maxParticles = static_cast<int>(std::clamp(number, 0.0, static_cast<double>(kMaxParticles)));
         } else if (auto it = numeric.find(name); it != numeric.end()) {
             if (std::abs(number) > it->second.limit) {
-                error =
-                    "key \"" + name + "\" is " + format(number) + ", beyond the limit of " + format(it->second.limit);
+                error = "key \"" + readable(name) + "\" is " + format(number) + ", beyond the limit of " +
+                        format(it->second.limit);
                 return std::nullopt;
             }
             def.*(it->second.field) = static_cast<float>(number);
@@ -162,31 +175,33 @@ std::optional<ParticleDefinition> parseParticleDefinition(const std::string& xml
     return def;
 }
 
-ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(definitionFile), rng_(nextSeed()) {
+ParticleEffect::ParticleEffect(const std::string& definitionFile) : file_(definitionFile), rng_(nextSeed(director())) {
     setAnchor({0.5f, 0.5f});
-    if (!Director::exists()) return;
-    Director& director = Director::get();
-    const std::string path = director.assets().pathOf(definitionFile);
+    if (director() == nullptr) return;
+    Director& owner = *director();
+    const std::string path = owner.assets().pathOf(definitionFile);
     std::string text, error;
     // Read one byte past the limit: enough to tell an oversized file.
-    if (director.backend().files().read(path, text, error, kMaxParticleFileBytes + 1) != Files::Status::Ok) {
-        logDebugOnce("particles " + path, "engine", "particles \"%s\": cannot open %s: %s", definitionFile.c_str(),
-                     path.c_str(), error.c_str());
+    if (owner.backend().files().read(path, text, error, kMaxParticleFileBytes + 1) != Files::Status::Ok) {
+        if (owner.firstReport("particles " + path))
+            logDebug("engine", "particles \"%s\": cannot open %s: %s", definitionFile.c_str(), path.c_str(),
+                     error.c_str());
         return;
     }
     if (text.size() > kMaxParticleFileBytes) {
-        logDebugOnce("particles " + path, "engine", "particles \"%s\": %s is larger than 1 MB", definitionFile.c_str(),
-                     path.c_str());
+        if (owner.firstReport("particles " + path))
+            logDebug("engine", "particles \"%s\": %s is larger than 1 MB", definitionFile.c_str(), path.c_str());
         return;
     }
     auto def = parseParticleDefinition(text, error);
     if (!def) {
         // Every effect made from the file would report it again.
-        logDebugOnce("particles " + path, "engine", "particles \"%s\": %s", definitionFile.c_str(), error.c_str());
+        if (owner.firstReport("particles " + path))
+            logDebug("engine", "particles \"%s\": %s", definitionFile.c_str(), error.c_str());
         return;
     }
     def_ = *def;
-    if (!def_.textureFileName.empty()) texture_ = director.pictures().get(def_.textureFileName);
+    if (!def_.textureFileName.empty()) texture_ = owner.pictures().get(def_.textureFileName);
     valid_ = true;
 }
 
@@ -266,6 +281,7 @@ void ParticleEffect::draw(Renderer& renderer, const Affine& world, int opacity) 
     // never negative, and a float plus one half is exact in double).
     const auto toByte = [](float value, int scale) {
         const float scaled = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(scale);
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): exact here, as said above
         return static_cast<std::uint8_t>(static_cast<double>(scaled) + 0.5);
     };
     for (const Particle& p : particles_) {

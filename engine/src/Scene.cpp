@@ -7,7 +7,7 @@ namespace engine {
 
 Scene::Scene() {
     setAnchor({0, 0});
-    if (Director::exists()) setContentSize(Director::get().visibleSize());
+    if (director() != nullptr) setContentSize(director()->visibleSize());
 }
 
 Layer* Scene::layer() const {

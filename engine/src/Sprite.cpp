@@ -14,7 +14,7 @@ Sprite::Sprite(const std::string& picture) {
 
 void Sprite::setPicture(const std::string& picture) {
     pictureName_ = picture;
-    picture_ = Director::exists() ? Director::get().pictures().get(picture) : nullptr;
+    picture_ = director() != nullptr ? director()->pictures().get(picture) : nullptr;
     setContentSize(picture_ ? picture_->size : Size{});
 }
 

@@ -1,13 +1,12 @@
 #include "engine/Trace.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "engine/Director.h"
+#include "engine/FileWriter.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/Numbers.h"
@@ -129,32 +128,21 @@ JsonWriter& JsonWriter::value(bool b) {
 
 // --- Trace ---------------------------------------------------------------------------
 
-namespace {
-std::FILE* g_file = nullptr;
-std::string g_path;
-std::string g_failure;  // why the trace stopped; empty while it is fine
-long g_wholeLines = 0;  // bytes of the lines written whole
-std::function<void(JsonWriter&)> g_globals;
-
-double now() { return Director::exists() ? toSeconds(Director::get().time()) : 0.0; }
-
-void writeLine(const std::string& text) {
-    if (g_file == nullptr) return;
-    std::fwrite(text.data(), 1, text.size(), g_file);
-    std::fputc('\n', g_file);
-    // One flush a line, so a crash keeps everything up to it.
-    if (std::fflush(g_file) == 0 && std::ferror(g_file) == 0) {
-        g_wholeLines += static_cast<long>(text.size()) + 1;
-        return;
-    }
-    // A full disk: the trace ends at its last whole line (the part of this one that
-    // was written goes), says so once, and the run can tell it failed.
-    g_failure = std::strerror(errno);
-    if (::ftruncate(fileno(g_file), g_wholeLines) != 0) g_failure += " (its last line may be cut)";
-    std::fclose(g_file);
-    g_file = nullptr;
-    logDebug("trace", "cannot write trace %s: %s; the trace stops here", g_path.c_str(), g_failure.c_str());
+// A full disk: the trace ends at its last whole line (the writer cuts the part of
+// this one that was written), says so once, and the run can tell it failed.
+void Trace::stop(const std::string& why) {
+    failure_ = why;
+    logDebug("trace", "cannot write trace %s: %s; the trace stops here", file_.path().c_str(), why.c_str());
 }
+
+void Trace::writeLine(std::string text) {
+    if (!file_.isOpen()) return;
+    // One write a line, so a crash keeps everything up to it.
+    std::string why;
+    if (!file_.write(text.append("\n"), why)) stop(why);
+}
+
+namespace {
 
 // The node's content rectangle through `toLayer`, as an axis-aligned box.
 void writeBox(JsonWriter& json, const Node& node, const Affine& toLayer) {
@@ -185,58 +173,48 @@ void writeNodes(JsonWriter& json, const Node& parent, const Affine& toLayer, con
         writeNodes(json, *child, childToLayer, layer);
     }
 }
+
+JsonWriter line(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields) {
+    JsonWriter json;
+    json.beginObject().key("t").value(seconds).key("event").value(event);
+    if (fields) fields(json);
+    json.endObject();
+    return json;
+}
+
 }  // namespace
 
 bool Trace::open(const std::string& path) {
     close();
-    g_path = path;
-    g_failure.clear();
-    g_wholeLines = 0;
-    g_file = std::fopen(path.c_str(), "w");
-    if (g_file == nullptr) {
-        logDebug("trace", "cannot write trace %s: %s", path.c_str(), std::strerror(errno));
+    failure_.clear();
+    std::string why;
+    if (!file_.beginInPlace(path, why)) {
+        logDebug("trace", "cannot write trace %s: %s", path.c_str(), why.c_str());
         return false;
     }
     return true;
 }
 
-const std::string& Trace::failure() { return g_failure; }
-
 void Trace::close() {
-    if (g_file != nullptr) std::fclose(g_file);
-    g_file = nullptr;
+    std::string why;
+    if (file_.isOpen() && !file_.commit(why)) stop(why);
 }
 
-bool Trace::enabled() { return g_file != nullptr; }
-
-namespace {
-JsonWriter line(const char* event, const std::function<void(JsonWriter&)>& fields) {
-    JsonWriter json;
-    json.beginObject().key("t").value(now()).key("event").value(event);
-    if (fields) fields(json);
-    json.endObject();
-    return json;
-}
-}  // namespace
-
-void Trace::event(const char* event, const std::function<void(JsonWriter&)>& fields) {
-    if (g_file == nullptr) return;
-    writeLine(line(event, fields).str());
+void Trace::event(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields) {
+    if (!file_.isOpen()) return;
+    writeLine(line(seconds, event, fields).str());
 }
 
-void Trace::setGlobalsWriter(std::function<void(JsonWriter&)> writer) { g_globals = std::move(writer); }
-
-std::string Trace::stateLine() {
-    const bool haveDirector = Director::exists();
-    const Scene* scene = haveDirector ? Director::get().runningScene() : nullptr;
+std::string Trace::stateLine(const Director& director) const {
+    const Scene* scene = director.runningScene();
     const Layer* layer = scene != nullptr ? scene->layer() : nullptr;
-    return line("state",
+    return line(toSeconds(director.time()), "state",
                 [&](JsonWriter& json) {
                     json.key("scene").value(scene != nullptr ? scene->className() : std::string());
-                    json.key("directorPaused").value(haveDirector && Director::get().isPaused());
-                    json.key("transition").value(haveDirector && Director::get().inTransition());
+                    json.key("directorPaused").value(director.isPaused());
+                    json.key("transition").value(director.inTransition());
                     json.key("globals").beginObject();
-                    if (g_globals) g_globals(json);
+                    if (globals_) globals_(json);
                     json.endObject();
                     json.key("layer").beginObject();
                     if (layer != nullptr) layer->traceState(json);
@@ -248,9 +226,9 @@ std::string Trace::stateLine() {
         .str();
 }
 
-void Trace::state() {
-    if (g_file == nullptr) return;
-    writeLine(stateLine());
+void Trace::state(const Director& director) {
+    if (!file_.isOpen()) return;
+    writeLine(stateLine(director));
 }
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/Numbers.h"
+
 namespace {
 // Set while the program initialises, before main().
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
@@ -34,6 +36,7 @@ std::string FrameStats::report() const {
     double seconds = std::chrono::duration<double>(last_ - start_).count();
     double fps = seconds > 0 ? static_cast<double>(frameMs_.size()) / seconds : 0;
     char line[300];
+    const engine::ClassicNumbers classic;  // "0.125 ms" in every locale
     std::snprintf(line, sizeof line,
                   "frames %zu, frame time p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, fps %.1f\n"
                   "first frame %.1f ms after start\n",

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <functional>
 
+#include "engine/FrameSize.h"
+#include "engine/Readable.h"
 #include "scenes/level/content/LevelContent.h"
 
 namespace {
@@ -13,12 +15,23 @@ bool parseInt(const std::string& text, long long low, long long high, long long&
     return ec == std::errc() && ptr == end && out >= low && out <= high;
 }
 
-bool parseSize(const std::string& text, int& width, int& height) {
+// WIDTHxHEIGHT within the largest frame; false with `error` set.
+bool parseSize(const std::string& text, int& width, int& height, std::string& error) {
     auto x = text.find('x');
     long long w = 0, h = 0;
-    if (x == std::string::npos || !parseInt(text.substr(0, x), 1, 16384, w) ||
-        !parseInt(text.substr(x + 1), 1, 16384, h))
+    if (x == std::string::npos || !parseInt(text.substr(0, x), 1, engine::kMaxFrameSide, w) ||
+        !parseInt(text.substr(x + 1), 1, engine::kMaxFrameSide, h)) {
+        error = "wants WIDTHxHEIGHT, 1 to " + std::to_string(engine::kMaxFrameSide) + " each, got '" +
+                engine::readable(text) + "'";
+        if (x != std::string::npos && parseInt(text.substr(0, x), 1, 1LL << 40, w) &&
+            parseInt(text.substr(x + 1), 1, 1LL << 40, h))
+            error = engine::frameSizeProblem(w, h);
         return false;
+    }
+    if (std::string why = engine::frameSizeProblem(w, h); !why.empty()) {
+        error = why;
+        return false;
+    }
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
@@ -53,11 +66,7 @@ const std::vector<OptionRow>& optionTable() {
              return true;
          }},
         {"--size", "WxH", "window size, or frame size when headless or offscreen (default 1024x768)",
-         [](O& o, S v, std::string& e) {
-             if (parseSize(v, o.width, o.height)) return true;
-             e = "wants WIDTHxHEIGHT, 1 to 16384 each, got '" + v + "'";
-             return false;
-         }},
+         [](O& o, S v, std::string& e) { return parseSize(v, o.width, o.height, e); }},
         {"--fullscreen", nullptr, "start in full screen",
          [](O& o, S, std::string&) {
              o.fullscreen = true;
@@ -105,7 +114,7 @@ const std::vector<OptionRow>& optionTable() {
                  o.level = static_cast<int>(n);
                  return true;
              }
-             e = "wants a level from 1 to " + std::to_string(kLevelCount) + ", got '" + v + "'";
+             e = "wants a level from 1 to " + std::to_string(kLevelCount) + ", got '" + engine::readable(v) + "'";
              return false;
          }},
         {"--shape", "stretch|keep",
@@ -115,13 +124,13 @@ const std::vector<OptionRow>& optionTable() {
                  o.shape = v == "keep" ? engine::PictureShape::Keep : engine::PictureShape::Stretch;
                  return true;
              }
-             e = "wants 'stretch' or 'keep', got '" + v + "'";
+             e = "wants 'stretch' or 'keep', got '" + engine::readable(v) + "'";
              return false;
          }},
         {"--frames", "N", "run N frames, then quit (without a script)",
          [](O& o, S v, std::string& e) {
              if (parseInt(v, 0, 1LL << 40, o.frames)) return true;
-             e = "wants a whole number of frames, got '" + v + "'";
+             e = "wants a whole number of frames, got '" + engine::readable(v) + "'";
              return false;
          }},
         {"--stats", nullptr, "print frame time p50, p95, p99 and frames per second on quit",
@@ -142,7 +151,7 @@ const std::vector<OptionRow>& optionTable() {
         {"--monkey", "EVENTS", "send EVENTS random touches, keys and app switches, checking the game after every frame",
          [](O& o, S v, std::string& e) {
              if (parseInt(v, 0, 1LL << 40, o.monkey)) return true;
-             e = "wants a whole number of events, got '" + v + "'";
+             e = "wants a whole number of events, got '" + engine::readable(v) + "'";
              return false;
          }},
         {"--seed", "S", "seed of --autoplay and --monkey (default 1)",
@@ -152,7 +161,7 @@ const std::vector<OptionRow>& optionTable() {
                  o.seed = static_cast<unsigned>(n);
                  return true;
              }
-             e = "wants a whole number from 0 to 4294967295, got '" + v + "'";
+             e = "wants a whole number from 0 to 4294967295, got '" + engine::readable(v) + "'";
              return false;
          }},
         {"--help", nullptr, "show this help",
@@ -184,7 +193,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         for (const auto& r : table)
             if (name == r.name) row = &r;
         if (!row) {
-            error = (name.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") + args[i] + "'";
+            error = (name.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") +
+                    engine::readable(args[i]) + "'";
             return false;
         }
         std::string value;

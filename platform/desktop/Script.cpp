@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/FrameSize.h"
 #include "engine/Listeners.h"
 #include "engine/Numbers.h"
+#include "engine/Readable.h"
 
 std::vector<std::string_view> splitWords(std::string_view s) {
     std::vector<std::string_view> words;
@@ -47,12 +49,8 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
     auto words = splitWords(text);
     std::string_view name = words[0];
     auto args = words.size() - 1;
-    auto quoted = [](std::string_view w) {
-        std::string q(1, '\'');
-        q.append(w);
-        q += '\'';
-        return q;
-    };
+    // Appended piece by piece: GCC 12 gives a false -Wrestrict alarm on "..." + string.
+    auto quoted = [](std::string_view w) { return std::string(1, '\'').append(engine::readable(w)).append(1, '\''); };
 
     struct Plain {
         const char* name;
@@ -130,8 +128,10 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
     if (name == "resize") {
         long long w = 0, h = 0;
         if (args != 2) return "resize takes W H";
-        if (!toInteger(words[1], w) || !toInteger(words[2], h) || w < 1 || h < 1 || w > 16384 || h > 16384)
-            return "resize wants W H, whole numbers from 1 to 16384, got " + quoted(words[1]) + " " + quoted(words[2]);
+        if (!toInteger(words[1], w) || !toInteger(words[2], h) || w < 1 || h < 1)
+            return "resize wants W H, whole numbers from 1 to " + std::to_string(engine::kMaxFrameSide) + ", got " +
+                   quoted(words[1]) + " " + quoted(words[2]);
+        if (std::string why = engine::frameSizeProblem(w, h); !why.empty()) return "resize: " + why;
         c.kind = K::Resize;
         c.width = static_cast<int>(w);
         c.height = static_cast<int>(h);
@@ -166,23 +166,31 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
 
 bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error) {
     commands.clear();
+    // The recorder ends every line with a newline: a recording's last line without one
+    // was cut while it was written ("down 512 30" of "down 512 300"), never run.
+    const bool recording = text.substr(0, kRecordingHeaderStart.size()) == kRecordingHeaderStart;
     int lineNumber = 0;
     while (!text.empty() || lineNumber == 0) {
         ++lineNumber;
         auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        const auto fail = [&](const std::string& what) {
+            error = "line " + std::to_string(lineNumber) + ": " + what;
+            commands.clear();
+            return false;
+        };
+        for (const char& ch : line)
+            if (!engine::isText(std::string_view(&ch, 1)))
+                return fail("not text (it holds the byte " + engine::readable(std::string_view(&ch, 1)) + ")");
+        if (recording && nl == std::string_view::npos && !line.empty()) return fail("cut short");
         if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = trim(line);
         if (line.empty()) continue;
         ScriptCommand c;
         c.line = lineNumber;
         std::string wrong = parseLine(line, c);
-        if (!wrong.empty()) {
-            error = "line " + std::to_string(lineNumber) + ": " + wrong;
-            commands.clear();
-            return false;
-        }
+        if (!wrong.empty()) return fail(wrong);
         commands.push_back(std::move(c));
     }
     return true;

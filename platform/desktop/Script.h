@@ -62,8 +62,13 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& err
 // The words of a script line: what lies between spaces and tabs.
 std::vector<std::string_view> splitWords(std::string_view line);
 
+// How a recording's first line starts.
+inline constexpr std::string_view kRecordingHeaderStart = "# hidden-ten recording";
+
 // Parses a whole script. False with `error` = "line N: <what is wrong>" at the first
-// malformed line.
+// malformed line: "not text" for a control character (a binary file), and for a
+// recording (a script that starts with its header) "cut short" for a last line
+// without its newline.
 bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error);
 
 // What a script drives. Input and app hooks act at once; a queued touch or key takes

@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/Numbers.h"
+#include "engine/Readable.h"
+
 namespace {
 
-constexpr std::string_view kHeaderStart = "# hidden-ten recording";
+constexpr std::string_view kHeaderStart = kRecordingHeaderStart;
 
 // The shortest text that the script reader turns back into exactly `v` (it reads a
-// double and narrows it to float); at most 9 significant digits, which always do.
+// double and narrows it to float): the float's own shortest text, in every locale.
 std::string pixelText(float v) {
-    char text[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
-        if (static_cast<float>(std::strtod(text, nullptr)) == v) break;
-    }
+    std::string text;
+    engine::appendShortest(text, v);
     return text;
 }
 
@@ -59,9 +59,9 @@ bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::
         const bool known = std::find(std::begin(kRecordedOptions), std::end(kRecordedOptions), options[i]) !=
                            std::end(kRecordedOptions);
         if (!known)
-            return fail("a recording's header names only --size, --level and --shape, not '" + std::string(options[i]) +
-                        "'");
-        if (i + 1 == options.size()) return fail(std::string(options[i]) + " has no value");
+            return fail("a recording's header names only --size, --level and --shape, not '" +
+                        engine::readable(options[i]) + "'");
+        if (i + 1 == options.size()) return fail(engine::readable(options[i]) + " has no value");
         header.options.emplace_back(options[i]);
         header.options.emplace_back(options[i + 1]);
     }

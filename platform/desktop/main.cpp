@@ -22,8 +22,10 @@
 #include "ScriptRecorder.h"
 #include "StopSignals.h"
 #include "engine/Director.h"
+#include "engine/FileWriter.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
+#include "engine/Readable.h"
 #include "engine/SdlBackend.h"
 #include "engine/Trace.h"
 #include "platform/host/GameHost.h"
@@ -159,7 +161,7 @@ int parse(int argc, char** argv, Launch& launch) {
         }
         if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
             std::fprintf(stderr, "hidden-ten: %s was recorded by version %s, this is %s: the replay may differ\n",
-                         options.script.c_str(), header.version.c_str(), HIDDEN_TEN_VERSION);
+                         options.script.c_str(), engine::readable(header.version).c_str(), HIDDEN_TEN_VERSION);
     }
     return kGoOn;
 }
@@ -230,6 +232,14 @@ struct Run {
     bool quit = false;
     ScriptRecorder* recorder = nullptr;  // --record
     Micros lastClock = 0;                // real time: when the last frame began
+    bool failed = false;                 // a file could not be written: the run exits 1
+
+    // A screenshot that could not be saved ends the run: one line, exit 1.
+    int screenshotFailed(const std::string& path, const std::string& error) {
+        std::fprintf(stderr, "hidden-ten: can't save screenshot %s: %s\n", path.c_str(), error.c_str());
+        failed = quit = true;
+        return 1;
+    }
 
     Director& director() { return host.director(); }
 
@@ -304,8 +314,7 @@ struct Run {
             if (!shot.empty()) {
                 std::string error;
                 const std::string path = (std::filesystem::path(o.screenshotDir) / shot).string();
-                if (!backend.saveScreenshot(path, error))
-                    engine::logDebug("autoplay", "can't save screenshot %s: %s", path.c_str(), error.c_str());
+                if (!backend.saveScreenshot(path, error)) return screenshotFailed(path, error);
             }
         }
         if (!player.failure().empty()) {
@@ -393,12 +402,11 @@ public:
         // script starts with a screenshot), one frame is run to draw it.
         if (drawnFrame_ == 0 || drawnFrame_ != run_.director().frameCount()) frame(engine::kFrameStep60Hz, true);
         std::string error;
-        if (!run_.backend.saveScreenshot(file, error))
-            engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
+        if (!run_.backend.saveScreenshot(file, error)) run_.screenshotFailed(file, error);
     }
     void state() override {
         if (run_.recorder) run_.recorder->state();
-        engine::Trace::state();
+        run_.director().traceState();
     }
     bool stopRequested() override { return run_.quit; }
 
@@ -409,35 +417,30 @@ private:
 
 // --record: the file and the recorder that writes every input and step into it.
 struct Recording {
-    std::FILE* file = nullptr;
+    engine::FileWriter file;
     std::optional<ScriptRecorder> recorder;
-
-    Recording() = default;
-    Recording(const Recording&) = delete;
-    Recording& operator=(const Recording&) = delete;
-    ~Recording() {
-        if (file) std::fclose(file);
-    }
+    std::string failure;  // why the file stopped being written; empty while it is fine
 
     // Writes the header: what the replay must match (the frame as it is now, which a
     // full-screen window makes the screen's size).
     bool open(const Options& options, engine::Size frame, std::string& error) {
-        file = std::fopen(options.record.c_str(), "w");
-        if (!file) {
-            error = std::strerror(errno);
-            return false;
-        }
         const auto recorded = recordedOptions(frame, options.level, options.shape);
-        std::fputs(recordingHeader(HIDDEN_TEN_VERSION, recorded).c_str(), file);
-        // The pending frames line is rewritten in place and everything flushed each time,
-        // so a run that crashes leaves its recording whole up to its last frame.
+        if (!file.beginInPlace(options.record, error) ||
+            !file.write(recordingHeader(HIDDEN_TEN_VERSION, recorded), error))
+            return false;
+        // The pending frames line is rewritten in place, so a run that crashes leaves
+        // its recording whole up to its last frame. The first write that fails leaves
+        // the file at its last whole line and stops it (one line, exit 1).
         recorder.emplace(
-            [f = file, pendingAt = std::ftell(file)](const std::string& done, const std::string& pending) mutable {
-                std::fseek(f, pendingAt, SEEK_SET);
-                std::fputs(done.c_str(), f);
-                pendingAt = std::ftell(f);
-                std::fputs(pending.c_str(), f);
-                std::fflush(f);
+            [this, pendingAt = file.position()](const std::string& done, const std::string& pending) mutable {
+                if (!failure.empty()) return;
+                file.seek(pendingAt);
+                if (file.write(done, failure)) {
+                    pendingAt = file.position();
+                    if (file.write(pending, failure)) return;
+                }
+                std::fprintf(stderr, "hidden-ten: can't write recording %s: %s; it ends here\n", file.path().c_str(),
+                             failure.c_str());
             });
         return true;
     }
@@ -445,11 +448,11 @@ struct Recording {
     // Writes the end of the run; false when any of the file could not be written.
     bool finish(std::string& error) {
         recorder->finish();
-        const bool failed = std::ferror(file) != 0;
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        if (failed || !closed) error = std::strerror(errno);
-        return !failed && closed;
+        if (!failure.empty()) {
+            error = failure;
+            return false;
+        }
+        return file.commit(error);
     }
 };
 
@@ -489,12 +492,15 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
         host.watch({});
         std::string error;
         if (!recording.finish(error)) {
-            std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(), error.c_str());
+            // A failed write has said so when it happened.
+            if (recording.failure.empty())
+                std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(),
+                             error.c_str());
             return status == 0 ? 1 : status;
         }
     }
-    // A trace that could not be written has said so in its log line; the run failed.
-    if (!engine::Trace::failure().empty()) return 1;
+    // A trace or a screenshot that could not be written has said so; the run failed.
+    if (!host.trace().failure().empty() || run.failed) return 1;
     if (const int signal = stopSignal(); signal != 0) {
         std::fprintf(stderr, "hidden-ten: stopped by signal %d\n", signal);
         return 128 + signal;

@@ -16,32 +16,27 @@ void writeGlobals(engine::JsonWriter& json) {
 
 }  // namespace
 
-GameHost::~GameHost() {
-    director_.reset();
-    if (traceOpened_) engine::Trace::close();
-}
+GameHost::GameHost() : app_(std::make_unique<GameApplication>()) {}
 
-engine::Application& GameHost::application() {
-    // Never deleted: the application object lives until the process ends.
-    static GameApplication* app = new GameApplication();
-    return *app;
-}
+GameHost::~GameHost() = default;
 
 bool GameHost::bringUp(engine::Backend& backend, const Setup& setup, std::string& error) {
-    engine::Application& app = application();
+    engine::Application& app = *app_;
     director_ = std::make_unique<engine::Director>(backend);
+    // The application's callbacks and everything the launch builds belong to this game.
+    const engine::Director::Use use(*director_);
+    director_->setTrace(&trace_);
     director_->setPictureShape(setup.shape);
     director_->assets().setRoot(setup.assetRoot);
     director_->store().load(setup.storePath);
     if (!setup.tracePath.empty()) {
-        if (!engine::Trace::open(setup.tracePath)) {
+        if (!trace_.open(setup.tracePath)) {
             failure_ = Failure::Trace;
             error = "can't write trace " + setup.tracePath;
             return false;
         }
-        traceOpened_ = true;
     }
-    engine::Trace::setGlobalsWriter(writeGlobals);
+    trace_.setGlobalsWriter(writeGlobals);
 
     app.initSurfaceAttributes();
     if (setup.openSurface && !setup.openSurface(director_->nextSurfaceAttributes(), error)) {
@@ -61,6 +56,7 @@ bool GameHost::apply(const engine::InputEvent& e) {
     using T = engine::InputEvent::Type;
     using P = engine::TouchPhase;
     if (watch_.input) watch_.input(e);
+    const engine::Director::Use use(*director_);
     switch (e.type) {
     case T::Quit: return false;
     case T::Resize: director_->setFrameSize({e.x, e.y}); break;
@@ -69,8 +65,8 @@ bool GameHost::apply(const engine::InputEvent& e) {
     case T::TouchUp: director_->queueTouch(P::Ended, {e.x, e.y}, e.touchId); break;
     case T::TouchCancel: director_->queueTouch(P::Cancelled, {e.x, e.y}, e.touchId); break;
     case T::KeyUp: director_->queueKeyReleased(e.key); break;
-    case T::Background: application().enteredBackground(); break;
-    case T::Foreground: application().enteringForeground(); break;
+    case T::Background: app_->enteredBackground(); break;
+    case T::Foreground: app_->enteringForeground(); break;
     }
     return true;
 }

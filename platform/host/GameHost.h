@@ -3,14 +3,16 @@
 // It needs no SDL and no JNI: a host links it with its own backend.
 //
 // How a host uses it:
-//  1. At its start hook (main(), the library's load) call GameHost::application():
-//     it creates the one application object, which lives until the process ends.
+//  1. At its start hook (main(), the library's load) make the GameHost: it creates the
+//     game's application object, which lives as long as the host (a host that keeps
+//     its GameHost until the process ends keeps the application as long).
 //  2. Make a backend (it decides where game data is read: Backend::files()), then
 //     bringUp(backend, setup, error). That builds the director over the backend, sets
-//     the asset folder, reads the store, opens the trace and wires the game's integers
-//     into it, sets the surface attributes, calls setup.openSurface (the backend makes
-//     its window or canvas now), launches the game (the title scene) and opens
-//     setup.level. On failure it says which step failed and why, and nothing runs.
+//     the asset folder, reads the store, opens the host's trace (trace()), hands it to
+//     the director and wires the game's integers into it, sets the surface
+//     attributes, calls setup.openSurface (the backend makes its window or canvas
+//     now), launches the game (the title scene) and opens setup.level. On failure it
+//     says which step failed and why, and nothing runs.
 //  3. In its own loop, each frame: hand the platform's input to apply() (touches,
 //     keys, background and foreground, resizes, in window pixels as a finger gives
 //     them), then run the engine with one of
@@ -29,7 +31,9 @@
 //     the trace.
 //
 // Every call is made on one thread, the host's frame thread (a host whose input comes
-// from other threads hands it over first, as the JVM host does).
+// from other threads hands it over first, as the JVM host does). Nothing is shared
+// between GameHosts but the game's process-wide integers: several may run in one
+// process, one after another or side by side.
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +41,7 @@
 #include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/Time.h"
+#include "engine/Trace.h"
 
 namespace engine {
 class Application;
@@ -61,19 +66,18 @@ public:
     // The most fixed steps advanceTo runs in one call.
     static constexpr int kMaxCatchUpSteps = 4;
 
-    GameHost() = default;
+    GameHost();
     ~GameHost();
     GameHost(const GameHost&) = delete;
     GameHost& operator=(const GameHost&) = delete;
-
-    // The one application object, made on the first call.
-    static engine::Application& application();
 
     // False with `error` set (and failure() saying which step) when the game can't run.
     bool bringUp(engine::Backend& backend, const Setup& setup, std::string& error);
     Failure failure() const { return failure_; }
     bool running() const { return director_ != nullptr && failure_ == Failure::None; }
     engine::Director& director() { return *director_; }
+    // The run's trace, open when Setup::tracePath named a file.
+    engine::Trace& trace() { return trace_; }
 
     // One platform event. Quit is not the game's: it returns false for the host to end
     // its loop; every other event returns true.
@@ -95,10 +99,13 @@ public:
 private:
     void step(engine::Micros dt, bool draw);
 
+    // In this order, so the director ends before the trace it writes to and the
+    // application it calls.
+    std::unique_ptr<engine::Application> app_;
+    engine::Trace trace_;
     std::unique_ptr<engine::Director> director_;
     Watch watch_;
     Failure failure_ = Failure::None;
-    bool traceOpened_ = false;
     bool clockStarted_ = false;
     engine::Micros lastNow_ = 0;
     engine::Micros owed_ = 0;  // real time not yet stepped

@@ -1,6 +1,6 @@
 // The game as a native library inside a Java host. The library's load is the start
-// hook: it hands the VM to the engine's host-method lookup and creates the single
-// GameApplication. The host then drives the game through the native methods of
+// hook: it hands the VM to the engine's host-method lookup and makes the GameHost,
+// which creates the game's GameApplication. The host then drives the game through the native methods of
 // org.hiddenten.app.NativeGame: start with a frame size (the bring-up every host
 // shares), step frames, feed touches and keys, and send the app to the background and
 // back. It draws headless.
@@ -8,8 +8,10 @@
 // Every entry point may be called from any thread. The game runs only inside start()
 // and step(), one call at a time (the frame lock); input and the background and
 // foreground calls are queued under their own lock and handed to the game at the start
-// of the next step(), so a UI thread never waits for a frame. Everything the game logs
-// is logged under the frame lock.
+// of the next step(), so a UI thread never waits for a frame. The queue is bounded
+// (platform/host/InputQueue.h: at most 1,024 events, a drag's moves folded into one),
+// so a flood of calls between two steps costs bounded memory and one ordinary step.
+// Everything the game logs is logged under the frame lock.
 #include <jni.h>
 
 #include <mutex>
@@ -18,26 +20,28 @@
 
 #include "JniHostCalls.h"
 #include "bridge/AdCall_Jni.h"
+#include "engine/FrameSize.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "platform/host/GameHost.h"
+#include "platform/host/InputQueue.h"
 
 namespace {
 
 // One frame, start() or read of the game at a time: the game is only touched under it.
 // Recursive, so a host method the game calls during a frame may read runningScene().
 std::recursive_mutex frameLock;
-// Made once by start(), under the frame lock, and never destroyed: a Java thread may
-// still call in while the VM exits.
-engine::HeadlessBackend* backend = nullptr;
+// The host is made by the library's load, the backend once by start() under the frame
+// lock; neither is destroyed: a Java thread may still call in while the VM exits.
 GameHost* host = nullptr;
+engine::HeadlessBackend* backend = nullptr;
 
 // Input waiting for the next step, and whether start() has run; under their own lock.
 std::mutex inboxLock;
 bool started = false;
-std::vector<engine::InputEvent> inbox;
+InputQueue inbox;
 
 std::string toString(JNIEnv* env, jstring s) {
     if (!s) return {};
@@ -57,7 +61,7 @@ void post(engine::InputEvent::Type type, const char* what, jfloat x = 0, jfloat 
             e.x = x;
             e.y = y;
             e.key = key;
-            inbox.push_back(e);
+            inbox.push(e);
             return;
         }
     }
@@ -74,7 +78,7 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     static JniHostCalls hostCalls(vm);
     engine::setHostCalls(&hostCalls);
     engine::logDebug("main", "hidden_ten_jni loaded: creating the application");
-    GameHost::application();
+    host = new GameHost();
     return JNI_VERSION_1_6;
 }
 
@@ -93,12 +97,15 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jcla
     setup.assetRoot = toString(env, assetDir);
     setup.storePath = toString(env, storePath);
     std::lock_guard<std::recursive_mutex> lock(frameLock);
-    if (host) {
+    if (backend) {
         engine::logDebug("main", "start called twice: ignored");
         return;
     }
+    if (const std::string why = engine::frameSizeProblem(width, height); !why.empty()) {
+        engine::logDebug("main", "start: %s", why.c_str());
+        return;
+    }
     backend = new engine::HeadlessBackend(engine::Size{static_cast<float>(width), static_cast<float>(height)});
-    host = new GameHost();
     std::string error;
     if (!host->bringUp(*backend, setup, error)) engine::logDebug("main", "start: %s", error.c_str());
     std::lock_guard<std::mutex> inboxHeld(inboxLock);
@@ -109,15 +116,20 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jcla
 // nothing while the app is in the background).
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_step(JNIEnv*, jclass) {
     std::lock_guard<std::recursive_mutex> lock(frameLock);
-    if (!host) {
+    if (!backend) {
         engine::logDebug("main", "step before start: ignored");
         return;
     }
     std::vector<engine::InputEvent> events;
+    std::size_t dropped = 0;
     {
         std::lock_guard<std::mutex> inboxHeld(inboxLock);
-        events.swap(inbox);
+        dropped = inbox.dropped();
+        events = inbox.take();
     }
+    if (dropped > 0)
+        engine::logDebug("main", "%zu input events turned away: more than %zu were waiting for this step", dropped,
+                         InputQueue::kMaxEvents);
     for (const engine::InputEvent& e : events) host->apply(e);
     backend->advance(engine::kFrameStep60Hz);
     host->frame(engine::kFrameStep60Hz);
@@ -154,7 +166,7 @@ JNIEXPORT jstring JNICALL Java_org_hiddenten_app_NativeGame_runningScene(JNIEnv*
     std::string name;
     {
         std::lock_guard<std::recursive_mutex> lock(frameLock);
-        engine::Scene* scene = host ? host->director().runningScene() : nullptr;
+        engine::Scene* scene = backend ? host->director().runningScene() : nullptr;
         if (scene) name = scene->className();
     }
     return env->NewStringUTF(name.c_str());

@@ -19,6 +19,7 @@
 #include "engine/Director.h"
 #include "engine/HostCalls.h"
 #include "engine/Log.h"
+#include "engine/Readable.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "engine/WebBackend.h"
@@ -250,7 +251,7 @@ public:
         if (!h_.backend->saveScreenshot(file, error))
             engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
     }
-    void state() override { engine::Trace::state(); }
+    void state() override { h_.game.director().traceState(); }
 
 private:
     // A script owns input and the app's background state; the page gives only sizes.
@@ -306,7 +307,7 @@ EMSCRIPTEN_KEEPALIVE void web_set_hidden(int hidden) {
 // written nowhere. The text stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* web_state() {
     static std::string line;
-    line = host && host->game.running() ? engine::Trace::stateLine() : std::string();
+    line = host && host->game.running() ? host->game.trace().stateLine(host->game.director()) : std::string();
     return line.c_str();
 }
 
@@ -323,7 +324,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_recording() {
 EMSCRIPTEN_KEEPALIVE void web_record_state() {
     if (!host || !host->game.running()) return;
     if (host->recorder) host->recorder->state();
-    engine::Trace::state();
+    host->game.director().traceState();
 }
 
 // page.js: read the next frame drawn and hand it to hiddenTenPage.screenshotDone.
@@ -336,7 +337,6 @@ EMSCRIPTEN_KEEPALIVE void web_request_screenshot() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    GameHost::application();
     static WebHost webHost;
     host = &webHost;
     WebHost& h = webHost;
@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
         }
         if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
             engine::logDebug("script", "recorded by version %s, this is %s: the replay may differ",
-                             header.version.c_str(), HIDDEN_TEN_VERSION);
+                             engine::readable(header.version).c_str(), HIDDEN_TEN_VERSION);
     }
 
     const bool recording = !scripted && !options.record.empty();
@@ -405,7 +405,7 @@ int main(int argc, char** argv) {
         h.loaded = kAll;
         Scripted runner(h);
         runScript(script, runner);
-        engine::Trace::close();
+        h.game.trace().close();
         tellPage("scriptDone", 0);
         return 0;
     }

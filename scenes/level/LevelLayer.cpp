@@ -52,7 +52,7 @@ engine::Sprite* LevelLayer::addSprite(const std::string& picture, engine::Vec2 a
 }
 
 void LevelLayer::playEffect(const char* file) {
-    if (MUSIC == 1) engine::Director::get().audio().playEffect(file, 1.0f, 0.0f, 1.0f);
+    if (MUSIC == 1) director()->audio().playEffect(file, 1.0f, 0.0f, 1.0f);
 }
 
 bool LevelLayer::init() {
@@ -74,7 +74,7 @@ bool LevelLayer::init() {
     listener->swallow = false;
     addTouchListener(std::move(listener));
 
-    engine::Director& director = engine::Director::get();
+    engine::Director& director = *this->director();
     const engine::Size vs = builtVisibleSize();
     designScaleX = vs.width / 1024.0f;
     designScaleY = vs.height / 768.0f;
@@ -327,7 +327,7 @@ void LevelLayer::LevelCompleted(float) {
                                                     .menuZ = 51},
                                                    &LevelLayer::goNext);
     unschedule("Timer");
-    engine::Director::get().pause();
+    director()->pause();
     pauseListeners();
 }
 
@@ -345,9 +345,9 @@ void LevelLayer::GameOver(float) {
 
 void LevelLayer::goNext(engine::ImageButton*) {
     clickedSound();
-    engine::Director::get().resume();
+    director()->resume();
     resumeListeners();
-    engine::Director::get().replaceScene(Level_Screen::createScene(), 0.5);
+    director()->replaceScene(Level_Screen::createScene(), 0.5);
 }
 
 void LevelLayer::Restart(engine::ImageButton*) {
@@ -355,8 +355,8 @@ void LevelLayer::Restart(engine::ImageButton*) {
     resumeListeners();
     // When the completion popup came up over the game-over popup the engine is paused;
     // resuming here keeps the new level from starting frozen (no change otherwise).
-    engine::Director::get().resume();
-    engine::Director::get().replaceScene(createLevelScene(level_), 0.5);
+    director()->resume();
+    director()->replaceScene(createLevelScene(level_), 0.5);
 }
 
 // --- hint eye -------------------------------------------------------------------------------
@@ -414,13 +414,13 @@ void LevelLayer::PausePopup() {
                                                       .buttonAt = layout::kPopupResume,
                                                       .menuZ = 51},
                                                      &LevelLayer::ResumeBtnClicked);
-    engine::Director::get().pause();
+    director()->pause();
     pauseListeners();
 }
 
 void LevelLayer::ResumeBtnClicked(engine::ImageButton*) {
     clickedSound();
-    engine::Director::get().resume();
+    director()->resume();
     // The closed popup stays in the layer, shrunk to nothing, and takes no taps.
     popupBackground->setScale(0);
     pauseTitle->setScale(0);
@@ -428,10 +428,10 @@ void LevelLayer::ResumeBtnClicked(engine::ImageButton*) {
     resumeListeners();
 }
 
-void LevelLayer::HomePopup() { engine::Director::get().replaceScene(HelloWorld::createScene(), 0.5); }
+void LevelLayer::HomePopup() { director()->replaceScene(HelloWorld::createScene(), 0.5); }
 
 void LevelLayer::SoundBtnClicked() {
-    engine::Audio& audio = engine::Director::get().audio();
+    engine::Audio& audio = director()->audio();
     if (MUSIC == 1) {
         soundButton->setPicture("sound_off_btn.png");
         MUSIC = 0;

@@ -30,7 +30,7 @@ bool HelloWorld::init() {
     keys->onReleased = [this](int code) { onKeyReleased(code); };
     addKeyListener(std::move(keys));
 
-    Director& director = Director::get();
+    Director& director = *this->director();
     visibleSize = director.visibleSize();
     const Vec2 origin = director.visibleOrigin();
     designScaleX = visibleSize.width / 1024.0f;
@@ -85,10 +85,10 @@ void HelloWorld::convertTouch(const Touch& touch) { touchLocation = worldToNode(
 bool HelloWorld::onTouchBegan(const Touch& touch) {
     convertTouch(touch);
     if (playButton->boundingBox().contains(touchLocation)) {
-        if (MUSIC == 1) Director::get().audio().playEffect("Button Tap.wav", 1.0f, 0.0f, 1.0f);
+        if (MUSIC == 1) director()->audio().playEffect("Button Tap.wav", 1.0f, 0.0f, 1.0f);
         playButton->runAction(
             sequence(scaleTo(0.2, 1.1f * designScaleX, 1.1f * designScaleY), scaleTo(0.2, designScaleX, designScaleY)));
-        Director::get().replaceScene(Level_Screen::createScene(), 0.5);
+        director()->replaceScene(Level_Screen::createScene(), 0.5);
     }
     return true;
 }

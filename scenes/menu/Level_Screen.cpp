@@ -41,7 +41,7 @@ bool Level_Screen::init() {
     AdCall_Jni::showFullScreenAd();
     currentPage = 1;
 
-    visibleSize = Director::get().visibleSize();
+    visibleSize = director()->visibleSize();
     designScaleX = visibleSize.width / 1024.0f;
     designScaleY = visibleSize.height / 768.0f;
 
@@ -79,7 +79,7 @@ bool Level_Screen::init() {
 void Level_Screen::traceState(JsonWriter& json) const { json.key("currentPage").value(currentPage); }
 
 void Level_Screen::Sound_Click() {
-    if (MUSIC == 1) Director::get().audio().playEffect("Button Tap.wav", 1.0f, 0.0f, 1.0f);
+    if (MUSIC == 1) director()->audio().playEffect("Button Tap.wav", 1.0f, 0.0f, 1.0f);
 }
 
 void Level_Screen::pulse(Sprite* button) {
@@ -106,7 +106,7 @@ void Level_Screen::convertTouch(const Touch& touch) { touchLocation = worldToNod
 // earlier one hit, and sees the positions an earlier one has just set.
 bool Level_Screen::onTouchBegan(const Touch& touch) {
     convertTouch(touch);
-    Director& director = Director::get();
+    Director& director = *this->director();
 
     if (returnButton->boundingBox().contains(touchLocation)) {
         Sound_Click();

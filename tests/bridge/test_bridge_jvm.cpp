@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/TestFiles.h"
+#include "support/Conditions.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ struct JavaRun {
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-JavaRun runJava(const std::string& mainClass, const std::vector<std::string>& args) {
+JavaRun runJava(const std::string& mainClass, const std::vector<std::string>& args, const std::string& env = "") {
     // Native access granted up front, so newer VMs don't warn about System.load.
-    std::string command = quoted(JAVA_EXECUTABLE) + " --enable-native-access=ALL-UNNAMED -Xcheck:jni -cp " +
+    std::string command = env + quoted(JAVA_EXECUTABLE) + " --enable-native-access=ALL-UNNAMED -Xcheck:jni -cp " +
                           quoted(JAVA_CLASSPATH) + " " + mainClass;
     for (const auto& a : args) command.append(" ").append(quoted(a));
     command += " 2>&1";
@@ -181,6 +182,24 @@ TEST(GameLibraryJvm, JavaHostPlaysThroughTheScenesAndCountsHostCalls) {
                 "showBottomBanner=0 bannerEnabled=0 BackButtonClicked=3\n"))
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(store)) << "reading the store must not write it";
+}
+
+// The VM sets the process's locale from LC_ALL when it starts. Under one with a
+// decimal comma the game reads its particle files and plays as under any other.
+TEST(GameLibraryJvm, ADecimalCommaLocaleLeavesTheParticlesIntact) {
+    std::string name, why;
+    const locale_t comma = decimalCommaLocale(name, why);
+    if (comma == nullptr) GTEST_SKIP() << why;
+    freelocale(comma);
+    TempFolder dir;
+    const std::string store = dir.file("store-absent");
+    const JavaRun run =
+        runJava("org.hiddenten.test.GameDriver", {GAME_LIBRARY, ASSET_DIR, store}, "LC_ALL=" + name + " ");
+    expectClean(run);
+    EXPECT_FALSE(run.has("particles")) << run.output;
+    EXPECT_FALSE(run.has("non-number")) << run.output;
+    EXPECT_TRUE(run.has("visiablesize x: 1024.000000 y: 768.000000")) << run.output;
+    EXPECT_EQ(run.linesStarting("scene ").size(), 9u) << run.output;
 }
 
 // A phone's threads: one steps frames while two deliver touches, keys and app switches

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/Conditions.h"
 
 namespace fs = std::filesystem;
 
@@ -328,6 +331,60 @@ TEST_F(Program, ATraceThatCannotBeWrittenFailsTheRun) {
     EXPECT_NE(r.err.find("cannot write trace /dev/full: No space left on device"), std::string::npos) << r.err;
 }
 
+// A screenshot that can't be saved fails the run with one line naming the file and
+// why (before: a log line at most, and exit 0): a missing folder, a place no file can
+// be made, and a full disk (a 256 KB tmpfs), where the old picture stays whole and no
+// temporary is left (before: a 0-byte file over it).
+TEST_F(Program, AScreenshotThatCannotBeSavedFailsTheRunAndKeepsTheOldPicture) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"no-such-folder/shot.png", "No such file or directory (creating its temporary file)"},
+        {"/proc/self/shot.png", "(creating its temporary file)"},
+    };
+    for (const auto& [path, why] : cases) {
+        write("shot.txt", std::string("wait 0.5\nscreenshot ") + path + "\nquit\n");
+        Result r = run("--offscreen --store store.txt --script shot.txt");
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_NE(r.err.find(std::string("hidden-ten: can't save screenshot ") + path + ": "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    }
+
+    fs::create_directories(file("disk"));
+    std::string why;
+    if (!mountSmallDisk(file("disk").string(), 256 * 1024, why)) GTEST_SKIP() << why;
+    write("disk/title.png", "the old picture");
+    Result r = run("--offscreen --store store.txt --autoplay --screenshots disk");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("hidden-ten: can't save screenshot disk/title.png: No space left on device (writing)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readAll(file("disk/title.png")), "the old picture");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(file("disk"))) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"title.png"});
+}
+
+// In a shared folder: a link planted at a screenshot's name is replaced by the
+// picture (the file it pointed to is untouched), and a temporary left by a run that
+// was killed is cleared away.
+TEST_F(Program, ScreenshotsReplaceAPlantedLinkAndClearStaleTemporaries) {
+    fs::create_directories(file("shots"));
+    write("victim.txt", "someone's file");
+    fs::create_symlink(file("victim.txt"), file("shots/title.png"));
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string stale = ".level.png.hidden-ten-" + std::to_string(child) + "-3.tmp";
+    write("shots/" + stale, std::string(4096, 'p'));
+    write("shot.txt", "wait 0.5\nscreenshot shots/title.png\nquit\n");
+    Result r = run("--offscreen --store store.txt --script shot.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAll(file("victim.txt")), "someone's file");
+    EXPECT_FALSE(fs::is_symlink(file("shots/title.png")));
+    expectPicture(file("shots/title.png"), 1024, 768);
+    EXPECT_FALSE(fs::exists(file("shots/" + stale)));
+}
+
 // SIGTERM in the middle of the demo drawing offscreen: the run ends at the end of a
 // frame with the status of the signal, and every screenshot is a whole picture under
 // its own name (before, one run in five left a half-written PNG).
@@ -445,8 +502,9 @@ TEST_F(Program, AKilledRunLeavesARecordingThatReplays) {
 TEST_F(Program, ARecordingThatCannotBeWrittenFailsTheRun) {
     const std::pair<const char*, const char*> cases[] = {
         {"no-such-folder/rec.txt",
-         "hidden-ten: can't write recording no-such-folder/rec.txt: No such file or directory\n"},
-        {"/dev/full", "hidden-ten: can't write recording /dev/full: No space left on device\n"},
+         "hidden-ten: can't write recording no-such-folder/rec.txt: No such file or directory (creating its "
+         "temporary file)\n"},
+        {"/dev/full", "hidden-ten: can't write recording /dev/full: No space left on device (writing)\n"},
     };
     for (const auto& [path, message] : cases) {
         Result r = run(std::string("--headless --store store.txt --frames 10 --record ") + path);
@@ -455,20 +513,54 @@ TEST_F(Program, ARecordingThatCannotBeWrittenFailsTheRun) {
     }
 }
 
+// A disk that fills during the run (a 48 KB tmpfs): the recording and the trace each
+// stop at their last whole line with one line saying so, the run goes on to its end
+// and exits 1, and what was recorded still replays.
+TEST_F(Program, ADiskThatFillsMidRunLeavesWholeLinesAndFailsTheRun) {
+    fs::create_directories(file("disk"));
+    std::string why;
+    if (!mountSmallDisk(file("disk").string(), 48 * 1024, why)) GTEST_SKIP() << why;
+    Result r = run("--headless --store store.txt --monkey 20000 --record disk/rec.txt --trace disk/trace.jsonl");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("monkey: 20000 events"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("No space left on device (writing)"), std::string::npos) << r.err;
+    for (const char* name : {"disk/rec.txt", "disk/trace.jsonl"}) {
+        const std::string text = readAll(file(name));
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.back(), '\n') << name;
+    }
+    const std::size_t lines = linesOf(readAll(file("disk/rec.txt"))).size();
+    EXPECT_GT(lines, 10u);
+    fs::copy_file(file("disk/rec.txt"), file("rec.txt"));
+    r = run("--headless --store store.txt --script rec.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {
     const std::string header = "# hidden-ten recording, version 1.0.0: --size 800x600\n";
     const std::pair<std::string, const char*> cases[] = {
         {header + "frames 2\nstep 16667 x\n", "line 3: step wants a whole number of frames >= 0, got 'x'"},
-        {header + "frames 3\ndown 10 20 1\ndo", "line 4: unknown command 'do'"},  // cut off mid-line
+        // Cut off mid-line: inside a word, and inside a number where what is left
+        // would read as another command.
+        {header + "frames 3\ndown 10 20 1\ndo", "line 4: cut short"},
+        {header + "frames 3\ndown 512 30", "line 3: cut short"},
+        {header + "frames 3\nup 512 300 0\nfram", "line 4: cut short"},
         {header + "down 1 2 3 4\n", "line 2: down takes X Y and an optional touch id"},
         {header + "step 16667 2\nresize 0 600\n",
-         "line 3: resize wants W H, whole numbers from 1 to 16384, got '0' '600'"},
+         "line 3: resize wants W H, whole numbers from 1 to 8192, got '0' '600'"},
+        {header + "resize 16384 16384\n",
+         "line 2: resize: 16384x16384 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
         {"# hidden-ten recording 1.0.0\nframes 1\n",
          "line 1: a recording's header reads '# hidden-ten recording, version V: OPTIONS'"},
         {"# hidden-ten recording, version 1.0.0: --store s.txt\n",
          "line 1: a recording's header names only --size, --level and --shape, not '--store'"},
         {"# hidden-ten recording, version 1.0.0: --size 0x0\n",
-         "line 1: --size: wants WIDTHxHEIGHT, 1 to 16384 each, got '0x0'"},
+         "line 1: --size: wants WIDTHxHEIGHT, 1 to 8192 each, got '0x0'"},
+        {"# hidden-ten recording, version 1.0.0: --size 8192x8192\n",
+         "line 1: --size: 8192x8192 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
+        // A header with terminal colour codes in it is no text, never echoed.
+        {"# hidden-ten recording, version 1.0\x1b[31m: --size 1024x768\n",
+         "line 1: not text (it holds the byte \\x1b)"},
         {"# hidden-ten recording, version 1.0.0: --level 11\n",
          "line 1: --level: wants a level from 1 to 10, got '11'"},
     };

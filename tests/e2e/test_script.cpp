@@ -86,7 +86,8 @@ TEST(ScriptParse, GoodLinesMeanWhatTheySay) {
         {"background", cmd(K::Background)},
         {"foreground", cmd(K::Foreground)},
         {"resize 800 600", resized(800, 600)},
-        {"resize 1 16384", resized(1, 16384)},
+        {"resize 1 8192", resized(1, 8192)},
+        {"resize 8192 4096", resized(8192, 4096)},
         {"screenshot out/title.png", cmd(K::Screenshot, 0, 0, 0, 0, "out/title.png")},
         {"screenshot my shot.png", cmd(K::Screenshot, 0, 0, 0, 0, "my shot.png")},
         {"state", cmd(K::State)},
@@ -118,8 +119,8 @@ TEST(ScriptParse, CommentsAndBlankLinesAreSkippedButCounted) {
 }
 
 struct BadLine {
-    const char* script;
-    const char* error;
+    std::string script;
+    std::string error;
 };
 
 TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
@@ -157,9 +158,26 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
         {"screenshot", "line 1: screenshot takes a FILE.png"},
         {"screenshot shot.jpg", "line 1: screenshot wants a file ending in .png, got 'shot.jpg'"},
         {"resize 800", "line 1: resize takes W H"},
-        {"resize 0 600", "line 1: resize wants W H, whole numbers from 1 to 16384, got '0' '600'"},
-        {"resize 800 16385", "line 1: resize wants W H, whole numbers from 1 to 16384, got '800' '16385'"},
-        {"resize 80.5 60", "line 1: resize wants W H, whole numbers from 1 to 16384, got '80.5' '60'"},
+        {"resize 0 600", "line 1: resize wants W H, whole numbers from 1 to 8192, got '0' '600'"},
+        {"resize 800 8193",
+         "line 1: resize: 800x8193 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
+        {"resize 16384 16384",
+         "line 1: resize: 16384x16384 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
+        {"resize 8000 8000",
+         "line 1: resize: 8000x8000 is beyond the largest frame (8192 on a side, 33554432 pixels in all)"},
+        {"resize 80.5 60", "line 1: resize wants W H, whole numbers from 1 to 8192, got '80.5' '60'"},
+        // Not text: a binary file says so at the byte, instead of "unknown command '".
+        {std::string("wait 1\n\x7f"
+                     "ELF\0\1",
+                     12),
+         "line 2: not text (it holds the byte \\x7f)"},
+        {std::string("tap 1 2\0", 8), "line 1: not text (it holds the byte \\x00)"},
+        {"frames 1\n\x1b[31mtap 1 2", "line 2: not text (it holds the byte \\x1b)"},
+        // Quoted words: control characters escaped, long ones cut.
+        {"tap \xff\xfe 2", "line 1: tap: X is not a number: '\xff\xfe'"},
+        {"Wait" + std::string(100, 'x'), "line 1: unknown command 'Wait" + std::string(56, 'x') + "...'"},
+        // Only a recording must end with a newline; a hand-written script may not.
+        {"# hidden-ten recording, version 1: --size 800x600\nframes 2\ndown 512 30", "line 3: cut short"},
         {"Wait 1", "line 1: unknown command 'Wait'"},
         {"wait 1\n\n# fine so far\ntap 1", "line 4: tap takes X Y"},
     };

@@ -5,7 +5,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -14,9 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Director.h"
+#include "engine/FreeTypeText.h"
+#include "engine/Label.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
+#include "engine/Scene.h"
 #include "engine/SdlBackend.h"
 #include "support/MemoryFiles.h"
 
@@ -571,3 +577,96 @@ TEST_F(WindowEvents, ResizingReportsTheNewFrameOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mean gradient across glyph edges of white text on black: the mean step to the right
+// and downward neighbours (the larger of the two, 0..255) over the pixels where it is
+// at least 16. A sharp edge steps from black to white in a pixel or two; one scaled up
+// from fewer pixels ramps over several, in smaller steps.
+double edgeSharpness(const std::vector<std::uint8_t>& grey, int w, int h) {
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y + 1 < h; ++y)
+        for (int x = 0; x + 1 < w; ++x) {
+            const int here = grey[static_cast<std::size_t>(y * w + x)];
+            const int right = grey[static_cast<std::size_t>(y * w + x + 1)];
+            const int below = grey[static_cast<std::size_t>((y + 1) * w + x)];
+            const int step = std::max(std::abs(right - here), std::abs(below - here));
+            if (step < 16) continue;
+            sum += step;
+            ++count;
+        }
+    return count ? sum / static_cast<double>(count) : 0;
+}
+
+}  // namespace
+
+// On a frame of 3 pixels a design unit a label's glyphs are rasterised at 3 times its
+// size: its edges are as sharp as the same text rendered at that size directly, where
+// the texture of its design size scaled up 3 times is soft. Its size in design units
+// is its size on a frame of 1 pixel a unit.
+TEST_F(Offscreen, LabelsAtScaleThreeAreAsSharpAsTextRenderedAtThatSize) {
+    const std::string text = "Hidden 10 +5";
+    const std::string font = std::string(HIDDEN_TEN_ASSET_DIR) + "/Arial.ttf";
+    open({960, 300});
+    std::string error;
+    // The label's pixels in the frame, as grey (its red channel).
+    auto labelPixels = [&](engine::Rect box, std::vector<std::uint8_t>& grey, int& w, int& h) {
+        readBack();
+        w = static_cast<int>(box.width) + 6;
+        h = static_cast<int>(box.height) + 6;
+        const int x0 = static_cast<int>(box.x) - 3, y0 = static_cast<int>(box.y) - 3;
+        grey.assign(static_cast<std::size_t>(w * h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) grey[static_cast<std::size_t>(y * w + x)] = at(x0 + x, y0 + y).r;
+    };
+
+    double label = 0;
+    engine::Size designSize{};
+    {
+        engine::Director director(*backend);
+        director.assets().setRoot(HIDDEN_TEN_ASSET_DIR);
+        director.setView("test");
+        director.view()->setDesignResolution(320, 100, engine::ResolutionPolicy::FixedHeight);
+        auto scene = engine::Scene::create();
+        engine::Label* l = scene->addChild(engine::Label::create(text, "Arial.ttf", 30));
+        l->setColor({255, 255, 255});
+        l->setPosition(160, 50);
+        director.runWithScene(std::move(scene));
+        director.frame(engine::kFrameStep60Hz);
+        designSize = l->contentSize();
+        // Its box in window pixels (y down).
+        const engine::Rect b = l->boundingBox();
+        const engine::Vec2 topLeft = director.worldToWindow({b.x, b.y + b.height});
+        std::vector<std::uint8_t> grey;
+        int w = 0, h = 0;
+        labelPixels({topLeft.x, topLeft.y, b.width * 3, b.height * 3}, grey, w, h);
+        label = edgeSharpness(grey, w, h);
+    }
+
+    // The same text at 90 pixels, straight from FreeType.
+    engine::FreeTypeText freeType(engine::diskFiles());
+    engine::FreeTypeText::Line direct, atDesign;
+    ASSERT_TRUE(freeType.render(font, 90, text, direct, error)) << error;
+    const double reference = edgeSharpness(direct.coverage, direct.columns, direct.rows);
+
+    // The design-size texture drawn 3 times as large, as labels were before.
+    auto texture = backend->renderText(font, 30, text, error);
+    ASSERT_TRUE(texture) << error;
+    EXPECT_EQ(texture->width, static_cast<int>(designSize.width));
+    EXPECT_EQ(texture->height, static_cast<int>(designSize.height));
+    backend->beginFrame();
+    auto q = quad(30, 30, 30 + 3.0f * texture->width, 30 + 3.0f * texture->height, {255, 255, 255}, 255);
+    backend->drawTriangles(texture.get(), q.data(), 4, kQuadIndices, 6);
+    backend->endFrame();
+    std::vector<std::uint8_t> grey;
+    int w = 0, h = 0;
+    labelPixels({30, 30, 3.0f * texture->width, 3.0f * texture->height}, grey, w, h);
+    const double scaledUp = edgeSharpness(grey, w, h);
+
+    std::printf("edge sharpness at scale 3: label %.1f, text rendered at 90 px %.1f, design size scaled up %.1f\n",
+                label, reference, scaledUp);
+    EXPECT_GT(label, 0.9 * reference);
+    EXPECT_LT(scaledUp, 0.75 * reference);
+}

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "EasingReference.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Easing.h"
+#include "engine/Listeners.h"
 #include "engine/Scene.h"
 #include "support/HeadlessRun.h"
 
@@ -26,6 +29,169 @@ struct ActionTest : ::testing::Test {
         run.director().runWithScene(std::move(scene));
     }
 };
+
+// A scene whose node starts the probe's actions where a case says: at set-up, on a
+// touch, on a key, from a timer.
+class StartScene : public engine::Scene {
+public:
+    using Start = std::function<void(Node*)>;
+    explicit StartScene(const Start& atSetUp = {}) {
+        node = addChild(std::make_unique<Node>());
+        node->setContentSize(contentSize());
+        auto touches = std::make_unique<engine::TouchListener>();
+        touches->onBegan = [this](const engine::Touch&) {
+            if (onTouch) onTouch(node);
+            return true;
+        };
+        node->addTouchListener(std::move(touches));
+        auto keys = std::make_unique<engine::KeyListener>();
+        keys->onReleased = [this](int) {
+            if (onKey) onKey(node);
+        };
+        node->addKeyListener(std::move(keys));
+        if (atSetUp) atSetUp(node);
+    }
+    Node* node;
+    Start onTouch, onKey;
+};
+
+// The probe: a 1 s bounce-out move of x from 0 to 100 and a 1 s back-in-out scale from
+// 1 to 2, both started at once.
+void startProbe(Node* n) {
+    n->runAction(engine::bounceOut(engine::moveTo(1.0, {100, 0})));
+    n->runAction(engine::backInOut(engine::scaleTo(1.0, 2, 2)));
+}
+
+TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
+    // Each case starts the probe and returns the node and the frame that started it,
+    // once that frame has run.
+    struct Started {
+        Node* node;
+        std::uint64_t frame;
+    };
+    struct Case {
+        const char* name;
+        std::function<Started(HeadlessRun&)> start;
+    };
+    auto running = [](HeadlessRun& run) -> StartScene& {
+        return *static_cast<StartScene*>(run.director().runningScene());
+    };
+    const Case cases[] = {
+        {"the first scene's set-up",
+         [](HeadlessRun& run) {
+             auto scene = std::make_unique<StartScene>(startProbe);
+             Node* n = scene->node;
+             run.director().runWithScene(std::move(scene));
+             return Started{n, 0};  // the scene starts before the first frame
+         }},
+        {"the set-up of a scene that replaces another",
+         [](HeadlessRun& run) {
+             run.director().runWithScene(std::make_unique<StartScene>());
+             run.frames(5);
+             auto scene = std::make_unique<StartScene>(startProbe);
+             Node* n = scene->node;
+             run.director().replaceScene(std::move(scene));
+             run.frames(1);  // the scene starts in the next frame
+             return Started{n, 6};
+         }},
+        {"the set-up of a scene that fades in",
+         [](HeadlessRun& run) {
+             run.director().runWithScene(std::make_unique<StartScene>());
+             run.frames(5);
+             auto scene = std::make_unique<StartScene>(startProbe);
+             Node* n = scene->node;
+             run.director().replaceScene(std::move(scene), 0.5);
+             run.frames(1);  // it runs from the start of its fade
+             return Started{n, 6};
+         }},
+        {"a touch",
+         [&](HeadlessRun& run) {
+             run.director().runWithScene(std::make_unique<StartScene>());
+             run.frames(3);
+             std::uint64_t at = 0;
+             running(run).onTouch = [&](Node* n) {
+                 at = run.director().frameCount();
+                 startProbe(n);
+             };
+             run.down(500, 300);
+             run.frames(1);
+             running(run).onTouch = nullptr;
+             return Started{running(run).node, at};
+         }},
+        {"a key",
+         [&](HeadlessRun& run) {
+             run.director().runWithScene(std::make_unique<StartScene>());
+             run.frames(7);
+             std::uint64_t at = 0;
+             running(run).onKey = [&](Node* n) {
+                 at = run.director().frameCount();
+                 startProbe(n);
+             };
+             run.director().queueKeyReleased(engine::kKeyBack);
+             run.frames(1);
+             running(run).onKey = nullptr;
+             return Started{running(run).node, at};
+         }},
+        {"a timer's callback",
+         [&](HeadlessRun& run) {
+             std::uint64_t at = 0;
+             run.director().runWithScene(std::make_unique<StartScene>([&](Node* n) {
+                 n->scheduleOnce("start", 0.5, [&run, &at, n](float) {
+                     at = run.director().frameCount();
+                     startProbe(n);
+                 });
+             }));
+             run.frames(30);
+             return Started{running(run).node, at};
+         }},
+        {"another action's end",
+         [](HeadlessRun& run) {
+             run.director().runWithScene(std::make_unique<StartScene>());
+             run.frames(2);
+             Node* n = static_cast<StartScene*>(run.director().runningScene())->node;
+             // Half a second of standing still, then the probe: it starts in the frame
+             // the first steps end in (30 frames on, with their 10 us left over).
+             n->runAction(
+                 engine::sequence(engine::moveTo(0.5, {0, 0}), engine::bounceOut(engine::moveTo(1.0, {100, 0}))));
+             n->runAction(engine::sequence(engine::scaleTo(0.5, 1, 1), engine::backInOut(engine::scaleTo(1.0, 2, 2))));
+             run.frames(30);
+             return Started{n, 32};
+         }},
+        {"a host's call between frames",
+         [](HeadlessRun& run) {
+             run.director().runWithScene(std::make_unique<StartScene>());
+             run.frames(4);
+             Node* n = static_cast<StartScene*>(run.director().runningScene())->node;
+             startProbe(n);
+             return Started{n, 4};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run;
+        const Started started = c.start(run);
+        ASSERT_NE(started.node, nullptr);
+        ASSERT_EQ(run.director().frameCount(), started.frame);
+        const Node& n = *started.node;
+        // k frames after the starting one; the start itself at k = 0. A case stops at
+        // its first wrong frame.
+        [&] {
+            for (int k = 0; k <= 62; ++k) {
+                SCOPED_TRACE(k);
+                const double t = std::min(1.0, k * 16667 / 1e6);
+                ASSERT_NEAR(n.position().x, 100 * easing_reference::bounceOut(t), 0.1);
+                ASSERT_NEAR(n.scaleX(), 1 + easing_reference::backInOut(t), 1e-3);
+                // Both run up to frame 59 and rest on their targets from frame 60 on.
+                ASSERT_EQ(n.runningActionCount(), k < 60 ? 2u : 0u);
+                if (k >= 60) {
+                    ASSERT_EQ(n.position().x, 100.0f);
+                    ASSERT_EQ(n.scaleX(), 2.0f);
+                }
+                run.frames(1);
+            }
+        }();
+    }
+}
 
 TEST_F(ActionTest, FiniteActionsEndExactlyOnTheirTargetsOnTheirLastFrame) {
     struct Case {

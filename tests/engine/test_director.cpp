@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestFiles.h"
@@ -345,10 +346,12 @@ public:
 TEST(Director, TracesSceneStartsAndDeliveredTouches) {
     TempFolder dir;
     const std::string path = dir.file("trace.jsonl");
-    ASSERT_TRUE(Trace::open(path));
+    Trace trace;
+    ASSERT_TRUE(trace.open(path));
     {
         HeadlessRun run;
         Director& d = run.director();
+        d.setTrace(&trace);
         auto first = Scene::create();
         first->addChild(createLayer<Named>());
         d.runWithScene(std::move(first));
@@ -357,7 +360,7 @@ TEST(Director, TracesSceneStartsAndDeliveredTouches) {
         run.frames(1);
         run.tap(100, 100);  // dropped during the fade: not traced
     }
-    Trace::close();
+    trace.close();
     std::ifstream in(path);
     std::string line, text;
     while (std::getline(in, line))
@@ -382,13 +385,14 @@ TEST(Director, TwoRunsInOneProcessRepeatExactly) {
     auto runOnce = [] {
         TraceCapture trace;
         HeadlessRun run;
+        trace.attach(run.director());
         auto scene = Scene::create();
         for (const char* file : {"Star.plist", "star_color_bg.plist", "right2.plist"})
             scene->addChild(ParticleEffect::create(file))->setPosition(300, 400);
         run.director().runWithScene(std::move(scene));
         for (int i = 0; i < 3; ++i) {
             run.frames(20);
-            Trace::state();
+            run.director().traceState();
         }
         return Outcome{run.backend().drawnVertexHash(), trace.lines("state")};
     };
@@ -428,12 +432,12 @@ TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
         d.replaceScene(probeScene(in), 1.0);
     };
     run.down(500, 300);
-    run.frames(1);  // the request's frame: the pulse's first step
+    run.frames(1);  // the request's frame: the pulse shows its start
     const int ticks = out.ticks;
     d.queueKeyReleased(6);
     float scale = button->scaleX();
     std::size_t particles = effect->liveParticles();
-    EXPECT_GT(scale, 1.0f);
+    EXPECT_EQ(scale, 1.0f);
     for (int f = 1; f < 30; ++f) {  // the first half of the fade: the outgoing scene is drawn
         run.frames(1);
         ASSERT_TRUE(d.inTransition());
@@ -457,4 +461,53 @@ TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
     EXPECT_TRUE(out.destroyed);
     EXPECT_EQ(out.ticks, ticks);
     EXPECT_EQ(lateFired, 0);
+}
+
+// Directors side by side: a node belongs to the director in effect when it is built,
+// and its timers run in that director's frames only; a node built with none takes the
+// director of the scene it joins; one that outlives its director goes quietly.
+TEST(Director, NodesBelongToTheDirectorInEffectWhenBuilt) {
+    HeadlessRun a;
+    HeadlessRun b;
+    EXPECT_EQ(Director::current(), &a.director()) << "the first made stays in effect";
+    int ticksA = 0, ticksB = 0;
+    auto sceneA = Scene::create();
+    sceneA->schedule("tick", 0, [&](float) { ++ticksA; });
+    std::unique_ptr<Scene> sceneB;
+    {
+        const Director::Use use(b.director());
+        sceneB = Scene::create();
+        sceneB->schedule("tick", 0, [&](float) { ++ticksB; });
+    }
+    EXPECT_EQ(Director::current(), &a.director()) << "restored after the scope";
+    EXPECT_EQ(sceneA->director(), &a.director());
+    EXPECT_EQ(sceneB->director(), &b.director());
+    a.director().runWithScene(std::move(sceneA));
+    b.director().runWithScene(std::move(sceneB));
+    a.frames(3);
+    b.frames(1);
+    // A zero-interval timer ticks once a frame of its own director's.
+    EXPECT_EQ(ticksA, 3);
+    EXPECT_EQ(ticksB, 1);
+
+    std::unique_ptr<Node> orphan;
+    {
+        HeadlessRun gone;
+        const Director::Use use(gone.director());
+        orphan = std::make_unique<Node>();
+        orphan->schedule("never", 1, [](float) {});
+    }
+    orphan.reset();  // its director went first: nothing to remove it from
+
+    Director* const none = nullptr;
+    auto bare = [&] {
+        // Built with no director in effect (a thread of its own has none).
+        std::unique_ptr<Node> node;
+        std::thread([&] { node = std::make_unique<Node>(); }).join();
+        return node;
+    }();
+    EXPECT_EQ(bare->director(), none);
+    auto scene = Scene::create();
+    Node* joined = scene->addChild(std::move(bare));
+    EXPECT_EQ(joined->director(), &a.director());
 }

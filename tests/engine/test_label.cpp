@@ -1,11 +1,18 @@
 // Text labels in the committed TrueType font.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/Director.h"
 #include "engine/FreeTypeText.h"
+#include "engine/HeadlessBackend.h"
 #include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
 #include "support/HeadlessRun.h"
 
 using namespace engine;
@@ -49,14 +56,21 @@ TEST(FreeTypeText, RendersALineAtTheSizeItMeasures) {
         std::string error;
         ASSERT_TRUE(text.measure(font, 40, line, measured, error)) << error;
         EXPECT_TRUE(measured.coverage.empty());
-        ASSERT_TRUE(text.render(font, 40, line, rendered, error)) << error;
-        EXPECT_EQ(rendered.width, measured.width);
-        EXPECT_EQ(rendered.height, measured.height);
-        ASSERT_EQ(rendered.coverage.size(), static_cast<std::size_t>(rendered.width * rendered.height));
-        // The glyphs leave ink in the line.
-        std::size_t ink = 0;
-        for (const auto c : rendered.coverage) ink += c > 128;
-        EXPECT_GT(ink, rendered.coverage.size() / 50);
+        // At the frame's scale the same line in finer pixels: a phone's 1170 / 768,
+        // a tablet's 2, a phone's 3.
+        for (float scale : {1.0f, 1170.0f / 768, 2.0f, 3.0f}) {
+            SCOPED_TRACE(scale);
+            ASSERT_TRUE(text.render(font, 40, line, rendered, error, scale)) << error;
+            EXPECT_EQ(rendered.width, measured.width);
+            EXPECT_EQ(rendered.height, measured.height);
+            EXPECT_EQ(rendered.columns, static_cast<int>(std::ceil(measured.width * scale - 1e-3)));
+            EXPECT_EQ(rendered.rows, static_cast<int>(std::ceil(measured.height * scale - 1e-3)));
+            ASSERT_EQ(rendered.coverage.size(), static_cast<std::size_t>(rendered.columns * rendered.rows));
+            // The glyphs leave ink in the line.
+            std::size_t ink = 0;
+            for (const auto c : rendered.coverage) ink += c > 128;
+            EXPECT_GT(ink, rendered.coverage.size() / 50);
+        }
     }
     FreeTypeText::Line none;
     std::string error;
@@ -66,4 +80,67 @@ TEST(FreeTypeText, RendersALineAtTheSizeItMeasures) {
     EXPECT_GE(none.height, 40);
     EXPECT_FALSE(text.render(std::string(HIDDEN_TEN_ASSET_DIR) + "/no-such-font.ttf", 40, "x", none, error));
     EXPECT_NE(error.find("cannot open font"), std::string::npos);
+}
+
+namespace {
+
+// Records the scale each line of text is rasterised at, and keeps a weak hold on each
+// texture it hands out, to count those still alive.
+class TextRecorder : public HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
+                                        std::string& error, float scale = 1) override {
+        auto texture = HeadlessBackend::renderText(fontPath, size, text, error, scale);
+        scales.push_back(scale);
+        textures.push_back(texture);
+        return texture;
+    }
+    std::size_t alive() const {
+        std::size_t n = 0;
+        for (const auto& t : textures) n += !t.expired();
+        return n;
+    }
+    std::vector<float> scales;
+    std::vector<std::weak_ptr<Texture>> textures;
+};
+
+}  // namespace
+
+// A label is rasterised at the frame's pixels per design unit from the start, again
+// when the frame changes size (once, at its next draw), and never otherwise; it holds
+// one texture whatever the resizes, and its size in design units stays.
+TEST(Label, RasterisesAtTheFramesScaleAndAgainOnlyWhenItChanges) {
+    TextRecorder backend({1536, 1152});
+    Director director(backend);
+    setLogQuiet(true);
+    director.assets().setRoot(HIDDEN_TEN_ASSET_DIR);
+    director.setView("test");
+    director.view()->setDesignResolution(1024, 768, ResolutionPolicy::FixedHeight);
+    auto scene = Scene::create();
+    Label* label = scene->addChild(Label::create("00:58", "Arial.ttf", 30));
+    director.runWithScene(std::move(scene));
+    ASSERT_EQ(backend.scales, std::vector<float>{1.5f});
+    const Size designSize = label->contentSize();
+
+    for (int f = 0; f < 3; ++f) director.frame(kFrameStep60Hz);
+    EXPECT_EQ(backend.scales.size(), 1u) << "no new raster while the frame stays";
+
+    // The running scene keeps its design space: fitted to 2048 x 1536 it has 2 pixels
+    // a unit, then 3 on a 3072 x 2304 frame.
+    for (float scale : {2.0f, 3.0f, 1.0f}) {
+        backend.setFrameSize({1024 * scale, 768 * scale});
+        director.setFrameSize({1024 * scale, 768 * scale});
+        director.frame(kFrameStep60Hz);
+        director.frame(kFrameStep60Hz);
+        EXPECT_EQ(backend.scales.back(), scale);
+        EXPECT_EQ(label->contentSize(), designSize);
+    }
+    EXPECT_EQ(backend.scales.size(), 4u);
+    EXPECT_EQ(backend.alive(), 1u);
+
+    // New text is rasterised at the scale of the last draw.
+    label->setText("00:57");
+    EXPECT_EQ(backend.scales.back(), 1.0f);
+    EXPECT_EQ(backend.alive(), 1u);
 }

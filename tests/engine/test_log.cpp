@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "engine/Log.h"
 #include "engine/Trace.h"
+#include "support/HeadlessRun.h"
 
 namespace {
 
@@ -37,12 +38,17 @@ TEST_F(LogTest, QuietKeepsStandardErrorCleanButStillTraces) {
     engine::setLogQuiet(true);
     TempFolder folder;
     const std::string path = folder.file("trace.jsonl");
-    ASSERT_TRUE(engine::Trace::open(path));
-    ::testing::internal::CaptureStderr();
-    engine::logDebug("level", "touch cancelled");
-    engine::logDebug("bridge", " Full Page is Loaded \"%s\"\n", "quoted");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    engine::Trace::close();
+    engine::Trace trace;
+    ASSERT_TRUE(trace.open(path));
+    {
+        HeadlessRun run;  // its director is in effect: the log writes to its trace
+        run.director().setTrace(&trace);
+        ::testing::internal::CaptureStderr();
+        engine::logDebug("level", "touch cancelled");
+        engine::logDebug("bridge", " Full Page is Loaded \"%s\"\n", "quoted");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    trace.close();
 
     std::ifstream in(path);
     std::string first, second;

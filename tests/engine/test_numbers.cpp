@@ -9,7 +9,10 @@
 #include <limits>
 #include <random>
 
+#include "engine/Log.h"
 #include "engine/Numbers.h"
+#include "engine/ParticleEffect.h"
+#include "support/Conditions.h"
 
 namespace {
 
@@ -93,6 +96,68 @@ TEST(Numbers, PrintsWhatToCharsPrintsForRandomBitPatternsAndGameValues) {
         const float s = static_cast<float>(frame) / 7.0f;
         ASSERT_EQ(ours(s), standard(s));
     }
+}
+
+// Every power of two, where the values that read back reach twice as far above the
+// value as below it: the shortest text may then be the one a digit above the nearest
+// (2^-1007 is 7.291122019556398e-304, not 7.2911220195563975e-304).
+TEST(Numbers, PrintsWhatToCharsPrintsForEveryPowerOfTwo) {
+    for (int e = -1074; e <= 1023; ++e) {
+        const double d = std::ldexp(1.0, e);
+        ASSERT_EQ(ours(d), standard(d)) << "2^" << e;
+    }
+    for (int e = -149; e <= 127; ++e) {
+        const float f = std::ldexp(1.0f, e);
+        ASSERT_EQ(ours(f), standard(f)) << "2^" << e << " as a float";
+    }
+}
+
+// Under a locale with a decimal comma on this thread (as a Java VM sets it from
+// LC_ALL), numbers read and print as in every other: the parser, the printer, the
+// particle reader and the log's printf-style text.
+TEST(Numbers, ADecimalCommaLocaleChangesNothing) {
+    std::string name, why;
+    const locale_t comma = decimalCommaLocale(name, why);
+    if (comma == nullptr) GTEST_SKIP() << why;
+    const locale_t before = uselocale(comma);
+    char check[16];
+    std::snprintf(check, sizeof check, "%.1f", 0.5);
+    EXPECT_STREQ(check, "0,5") << "the locale is in force";
+
+    double v = 42;
+    EXPECT_TRUE(engine::parseNumber("0.5", v));
+    EXPECT_EQ(v, 0.5);
+    EXPECT_TRUE(engine::parseNumber("-1234.5e-2", v));
+    EXPECT_EQ(v, -12.345);
+    EXPECT_FALSE(engine::parseNumber("0,5", v));
+    EXPECT_EQ(ours(1234.5f), "1234.5");
+    EXPECT_EQ(ours(0.1), "0.1");
+    EXPECT_EQ(ours(7.291122019556398e-304), "7.291122019556398e-304");
+    std::string error;
+    const auto def = engine::parseParticleDefinition(
+        "<plist><dict><key>duration</key><real>0.3</real><key>speed</key><real> +12.5 </real>"
+        "<key>maxParticles</key><integer>40</integer></dict></plist>",
+        error);
+    ASSERT_TRUE(def.has_value()) << error;
+    EXPECT_FLOAT_EQ(def->duration, 0.3f);
+    EXPECT_FLOAT_EQ(def->speed, 12.5f);
+    EXPECT_FALSE(
+        engine::parseParticleDefinition("<plist><dict><key>duration</key><real>0,3</real></dict></plist>", error));
+    EXPECT_EQ(error, "key \"duration\" has the non-number value \"0,3\"");
+
+    std::string logged;
+    engine::setLogQuiet(true);
+    engine::setLogObserver([&](const std::string&, const std::string& text) { logged = text; });
+    engine::logDebug("test", "x==>%f,y==>%f", 512.0, 384.25);
+    engine::setLogObserver({});
+    engine::setLogQuiet(false);
+    EXPECT_EQ(logged, "x==>512.000000,y==>384.250000");
+
+    // The thread's locale is back after each call.
+    std::snprintf(check, sizeof check, "%.1f", 0.5);
+    EXPECT_STREQ(check, "0,5");
+    uselocale(before);
+    freelocale(comma);
 }
 
 TEST(Numbers, NonFiniteValuesHaveWords) {

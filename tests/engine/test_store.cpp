@@ -214,9 +214,9 @@ TEST_F(StoreTest, TwoWritersAtOnceLeaveOneWholeFile) {
     EXPECT_TRUE(logged.empty());
 }
 
-// A store that is a link to a file elsewhere stays a link; the file it points to
-// gets the new contents.
-TEST_F(StoreTest, FlushThroughALinkReplacesItsTarget) {
+// A link at the store's name (planted in a shared folder, say) is replaced by the new
+// file; the file it pointed to is never written through it.
+TEST_F(StoreTest, FlushReplacesALinkAtTheNameAndLeavesItsTargetAlone) {
     fs::create_directory(file("elsewhere"));
     write(file("elsewhere/real"), "get_Hints=1\n");
     fs::create_symlink("elsewhere/real", file("prefs"));
@@ -225,9 +225,10 @@ TEST_F(StoreTest, FlushThroughALinkReplacesItsTarget) {
     EXPECT_EQ(store.getInteger("get_Hints"), 1);
     store.setInteger("get_Hints", 2);
     ASSERT_TRUE(store.flush());
-    EXPECT_TRUE(fs::is_symlink(file("prefs")));
+    EXPECT_FALSE(fs::is_symlink(file("prefs")));
+    EXPECT_EQ(read(file("elsewhere/real")), "get_Hints=1\n");
     engine::KeyValueStore back;
-    back.load(file("elsewhere/real"));
+    back.load(file("prefs"));
     EXPECT_EQ(back.getInteger("get_Hints"), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(file("elsewhere")), fs::directory_iterator()), 1);
 }

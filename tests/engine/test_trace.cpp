@@ -93,11 +93,8 @@ public:
 struct TraceFile : ::testing::Test {
     TempFolder folder;
     const std::string path = folder.file("trace.jsonl");
-    void SetUp() override { ASSERT_TRUE(engine::Trace::open(path)); }
-    void TearDown() override {
-        engine::Trace::close();
-        engine::Trace::setGlobalsWriter({});
-    }
+    engine::Trace trace;  // outlives the runs of the tests
+    void SetUp() override { ASSERT_TRUE(trace.open(path)); }
     // Lines written so far, read while the trace is still open: each is flushed.
     std::vector<std::string> lines() const {
         std::ifstream in(path);
@@ -109,6 +106,7 @@ struct TraceFile : ::testing::Test {
 
 TEST_F(TraceFile, EventLinesOfScenesSoundsLogsAndHostCalls) {
     HeadlessRun run;
+    run.director().setTrace(&trace);
     run.director().runWithScene(engine::Scene::create());
     run.frames(30);
     run.director().audio().playMusic("news_intro.mp3", true);
@@ -117,7 +115,7 @@ TEST_F(TraceFile, EventLinesOfScenesSoundsLogsAndHostCalls) {
     run.director().audio().stopAllEffects();
     engine::logDebug("touch", "x==>%f,y==>%f", 512.0, 384.0);
     EXPECT_EQ(engine::findHostMethod("org/example/Host", "showInterstitial", "()V"), nullptr);
-    engine::Trace::event("custom", nullptr);
+    run.director().traceEvent("custom", nullptr);
 
     const std::vector<std::string> expected = {
         R"({"t":0,"event":"scene","scene":"Scene"})",
@@ -142,7 +140,8 @@ TEST_F(TraceFile, EventLinesOfScenesSoundsLogsAndHostCalls) {
 
 TEST_F(TraceFile, StateLineOfATinyScene) {
     HeadlessRun run;
-    engine::Trace::setGlobalsWriter([](JsonWriter& json) { json.key("MUSIC").value(1).key("HINTS").value(0); });
+    run.director().setTrace(&trace);
+    trace.setGlobalsWriter([](JsonWriter& json) { json.key("MUSIC").value(1).key("HINTS").value(0); });
     auto scene = engine::Scene::create();
     auto* layer = scene->addChild(std::make_unique<TinyLayer>());
     auto* object = layer->addChild(std::make_unique<engine::Node>());
@@ -163,7 +162,7 @@ TEST_F(TraceFile, StateLineOfATinyScene) {
     overlay->setContentSize({1024, 768});
     run.director().runWithScene(std::move(scene));
     run.frames(3);
-    engine::Trace::state();
+    run.director().traceState();
 
     const auto all = lines();
     ASSERT_EQ(all.size(), 2u);
@@ -179,6 +178,7 @@ TEST_F(TraceFile, StateLineOfATinyScene) {
 
 TEST_F(TraceFile, StateBoxesAreInTheLayersSpaceThroughScaleAndRotation) {
     HeadlessRun run;
+    run.director().setTrace(&trace);
     auto scene = engine::Scene::create();
     auto* layer = scene->addChild(std::make_unique<TinyLayer>());
     layer->setPosition(100, 0);  // the layer's own offset is not in its children's boxes
@@ -191,7 +191,7 @@ TEST_F(TraceFile, StateBoxesAreInTheLayersSpaceThroughScaleAndRotation) {
     spun->setRotation(90);  // clockwise: +x goes to -y in a y-up space
     run.director().runWithScene(std::move(scene));
     run.director().pause();
-    engine::Trace::state();
+    run.director().traceState();
 
     const std::string line = lines().back();
     EXPECT_NE(line.find(R"("directorPaused":true)"), std::string::npos);
@@ -210,13 +210,16 @@ TEST_F(TraceFile, StateBoxesAreInTheLayersSpaceThroughScaleAndRotation) {
 }
 
 TEST(TraceClosed, WritesNothingAndOpeningAnUnwritablePathFails) {
-    EXPECT_FALSE(engine::Trace::enabled());
-    engine::Trace::event("ignored", nullptr);
-    engine::Trace::state();
-    engine::setLogQuiet(true);
+    HeadlessRun run;
+    engine::Trace trace;
+    run.director().setTrace(&trace);
+    EXPECT_FALSE(trace.enabled());
+    EXPECT_FALSE(run.director().tracing());
+    trace.event(0, "ignored", nullptr);
+    run.director().traceState();
     TempFolder dir;
-    EXPECT_FALSE(engine::Trace::open(dir.file("no-such-folder/trace.jsonl")));
-    EXPECT_FALSE(engine::Trace::enabled());
+    EXPECT_FALSE(trace.open(dir.file("no-such-folder/trace.jsonl")));
+    EXPECT_FALSE(trace.enabled());
 }
 
 }  // namespace

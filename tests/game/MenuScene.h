@@ -20,8 +20,9 @@ protected:
     void TearDown() override { MUSIC = 1; }
 
     void start(engine::Size frame = {1024, 768}) {
-        run.reset();  // one director at a time
+        run.reset();  // the scene of the last start goes first
         run = std::make_unique<HeadlessRun>(frame);
+        trace.attach(run->director());
         run->director().runWithScene(L::createScene());
     }
     // The running scene's layer, which must be an L.

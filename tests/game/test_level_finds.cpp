@@ -33,7 +33,12 @@ TEST(LevelFinds, FirstGroupFindDimsItsThumbnailMovesTheObjectAwayAndScores) {
     EXPECT_EQ(l.scorePopLabel->color(), (engine::Color{255, 255, 102}));
     EXPECT_EQ(l.scorePopLabel->zOrder(), 2);
     EXPECT_EQ(l.touchLocation, touch);
-    play.run.wait(0.5);
+    // The rise counts from the frame after the touch's: 29 frames later it is still
+    // on its way, at 30 (0.5 s) it is there and gone.
+    play.run.frames(28);
+    EXPECT_LT(l.scorePopLabel->position().y, touch.y + 51);
+    EXPECT_EQ(l.scorePopLabel->opacity(), 255);
+    play.run.frames(1);
     EXPECT_EQ(l.scorePopLabel->position(), (engine::Vec2{touch.x, touch.y + 51}));
     EXPECT_EQ(l.scorePopLabel->opacity(), 0);
 }
@@ -65,13 +70,20 @@ TEST(LevelFinds, FifthFirstGroupFindBringsInTheSecondGroupOneSecondLater) {
     EXPECT_EQ(l.groupFound, 1000);
     EXPECT_EQ(play.countAudio("playEffect fire.mp3"), 1);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(l.thumbSprites[k]->opacity(), 0) << k;
+    // In the frame fire.mp3 plays the second group stands where it waited, below the
+    // panel; its moves count from the next frame.
+    for (int k = 5; k < 10; ++k) EXPECT_EQ(l.thumbSprites[k]->position().y, -200) << k;
 
     const float slots[5] = {233, 343, 453, 562, 673};
-    play.run.wait(2.2);
-    for (int k = 5; k < 10; ++k) {
-        EXPECT_EQ(l.thumbSprites[k]->position(), (engine::Vec2{slots[k - 5], 52})) << k;
-        EXPECT_EQ(l.thumbSprites[k]->opacity(), 255) << k;
+    int settled[5] = {};
+    for (int frame = 1; frame <= 140; ++frame) {
+        play.run.frames(1);
+        for (int k = 0; k < 5; ++k)
+            if (l.thumbSprites[k + 5]->position() != engine::Vec2{slots[k], 52}) settled[k] = frame + 1;
     }
+    // 1, 1.3, 1.6, 1.9 and 2.2 seconds of 60 Hz frames after the sound.
+    EXPECT_EQ(std::vector<int>(settled, settled + 5), (std::vector<int>{60, 78, 96, 114, 132}));
+    for (int k = 5; k < 10; ++k) EXPECT_EQ(l.thumbSprites[k]->opacity(), 255) << k;
 }
 
 // The completion popup comes exactly 1 s after the find that scheduled LevelCompleted:

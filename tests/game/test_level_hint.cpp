@@ -85,8 +85,15 @@ TEST(LevelHint, RechargeStepsEverySecondAndTheEyeIsReadyAt15Seconds) {
     EXPECT_FALSE(l.hintEyeOpen->visible());
     EXPECT_FALSE(l.hintEyeFrames->visible());
     EXPECT_EQ(l.hintEyeBack->scaleX(), 0);
-    play.run.wait(0.4);  // the pulse ends on the design scale
+    // The pulse (0.2 s up to 1.1, 0.2 s back) shows its start at 15 s and ends on the
+    // design scale at 15.4 s, frame 924.
     EXPECT_EQ(l.hintEyeIdle->scaleX(), l.designScaleX);
+    play.untilFrame(start + 923);
+    EXPECT_NE(l.hintEyeIdle->scaleX(), l.designScaleX);
+    EXPECT_EQ(l.hintEyeIdle->runningActionCount(), 1u);
+    play.untilFrame(start + 924);
+    EXPECT_EQ(l.hintEyeIdle->scaleX(), l.designScaleX);
+    EXPECT_EQ(l.hintEyeIdle->runningActionCount(), 0u);
     play.tapAt(eyeAt());
     EXPECT_EQ(play.particles("right.plist").size(), 2u);
 }

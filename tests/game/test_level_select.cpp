@@ -91,7 +91,7 @@ TEST_F(LevelSelectScene, PageButtonsFollowTheStateTable) {
         EXPECT_EQ(button->scaleX(), s.designScaleX);
         EXPECT_EQ(sceneName(), "Level_Screen");
     }
-    engine::Trace::state();
+    run->director().traceState();
     EXPECT_EQ(trace.count({"\"event\":\"state\"", "\"layer\":{\"currentPage\":2}"}), 1);
 }
 

@@ -2,6 +2,7 @@
 // taps, and the back key to the host.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -33,14 +34,21 @@ TEST_F(TitleScene, TitleFallsInAndPlayButtonRisesAfterHalfASecondAtEveryFrameSiz
         EXPECT_EQ(layer.characterSprite->zOrder(), 1);
         EXPECT_EQ(layer.playButton->zOrder(), 2);
 
-        run->frames(29);
+        // load_btn_2 fires in frame 30 (0.5 s): the rise shows its start there, below
+        // the screen, and its second counts from frame 31.
+        run->frames(30);
         const engine::Rect play = layer.playButton->boundingBox();
-        EXPECT_LT(play.y + play.height, 0) << "play button still below the screen just before 0.5 s";
+        EXPECT_LT(play.y + play.height, 0) << "play button still below the screen at 0.5 s";
         expectAt(layer.playButton, design(170, -200));
+        EXPECT_EQ(layer.playButton->runningActionCount(), 1u);
 
-        run->frames(61);  // 1.5 s
+        run->frames(59);  // frame 89: a step short of the end of the rise
+        EXPECT_GT(std::abs(layer.playButton->position().y - design(170, 227).y), 0.01f);
+        EXPECT_EQ(layer.playButton->runningActionCount(), 1u);
+        run->frames(1);  // frame 90, 1.5 s: both at rest
         expectAt(layer.titleSprite, design(303, 481));
         expectAt(layer.playButton, design(170, 227));
+        EXPECT_EQ(layer.playButton->runningActionCount(), 0u);
         run->wait(2.0);
         expectAt(layer.titleSprite, design(303, 481));
         expectAt(layer.playButton, design(170, 227));
@@ -95,10 +103,10 @@ TEST_F(TitleScene, PlayButtonIsHitWhereItIsWhileMovingIn) {
 TEST_F(TitleScene, PlayButtonIsHitWhereItsOvershootPutsIt) {
     start();
     HelloWorld& layer = screen();
-    // load_btn_2 starts the 1 s back-in-out rise in frame 30; after frame 74 it has run
+    // load_btn_2 starts the 1 s back-in-out rise in frame 30; after frame 75 it has run
     // 45 steps (t = 0.75), near the top of the curve's overshoot: the button stands
     // about 43 units higher than where it comes to rest.
-    run->frames(74);
+    run->frames(75);
     const float t = 45 * 16667 / 1e6f;
     const float y = -200 + (227 + 200) * engine::easeBackInOut(t);
     ASSERT_GT(y, 265);
@@ -143,13 +151,13 @@ TEST_F(TitleScene, PlayButtonPulsesAndFadesToLevelSelectWithSoundOnlyWhenMusicIs
         if (music) {
             EXPECT_EQ(run->backend().audioLog().back().file, "Button Tap.wav");
         }
-        // Two frames into the 0.2 s grow to 1.1.
+        // One step into the 0.2 s grow to 1.1 (the tap's frame showed its start).
         EXPECT_GT(layer.playButton->scaleX(), 1.0f);
         EXPECT_TRUE(run->director().inTransition());
         // The pulse plays under the fade's first half: at 0.2 s it has grown to 1.1.
-        run->frames(10);
+        run->frames(11);
         EXPECT_NEAR(layer.playButton->scaleX(), 1.1f * layer.designScaleX, 1e-3);
-        run->frames(20);
+        run->frames(19);
         EXPECT_FALSE(run->director().inTransition());
         EXPECT_EQ(sceneName(), "Level_Screen");
     }

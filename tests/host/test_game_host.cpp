@@ -77,14 +77,13 @@ TEST_F(GameHostTest, BringUpReadsTheStoreOpensTheTraceAndLaunchesTheTitleOrTheLe
             EXPECT_EQ(host.director().assets().root(), HIDDEN_TEN_ASSET_DIR);
             host.frame(kFrameStep60Hz);
             EXPECT_EQ(sceneName(host), c.scene);
-            engine::Trace::state();
+            host.director().traceState();
         }
         // The trace is closed with the host, its state line holding the game's integers.
         const std::string text = readAll(trace);
         EXPECT_NE(text.find("\"event\":\"scene\",\"scene\":\"" + std::string(c.scene) + "\""), std::string::npos)
             << text;
         EXPECT_NE(text.find("\"globals\":{\"MUSIC\":1,\"HINTS\":4}"), std::string::npos) << text;
-        EXPECT_FALSE(engine::Trace::enabled());
     }
 }
 
@@ -229,7 +228,7 @@ TEST_F(GameHostTest, CatchUpStepsLeaveTheTraceAndStateOfDrawnFrames) {
                 } else {
                     for (int k = 0; k < steps[i]; ++k) host.frame(step);
                 }
-                engine::Trace::state();
+                host.director().traceState();
             }
             presented[drawEveryStep] = backend.framesPresented() - before;
             EXPECT_EQ(sceneName(host), "Level_Screen");

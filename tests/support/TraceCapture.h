@@ -7,23 +7,28 @@
 #include <string>
 #include <vector>
 
+#include "engine/Director.h"
 #include "engine/Trace.h"
 
 // The trace of one test, in a file of its own (per process, so parallel test runs
-// never share one), read back line by line.
+// never share one), read back line by line. A director writes to it once attached;
+// the capture outlives the directors it is attached to.
 class TraceCapture {
 public:
     TraceCapture()
         : path_(std::filesystem::temp_directory_path() /
                 ("hidden-ten-trace-capture-" + std::to_string(getpid()) + ".jsonl")) {
-        engine::Trace::open(path_.string());
+        trace_.open(path_.string());
     }
     ~TraceCapture() {
-        engine::Trace::close();
+        trace_.close();
         std::filesystem::remove(path_);
     }
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
+
+    void attach(engine::Director& director) { director.setTrace(&trace_); }
+    engine::Trace& trace() { return trace_; }
 
     // Lines that hold every one of `parts`.
     int count(std::initializer_list<std::string> parts) const {
@@ -49,4 +54,5 @@ public:
 
 private:
     std::filesystem::path path_;
+    engine::Trace trace_;
 };

@@ -24,7 +24,7 @@ const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',')
   : ['load', 'journey', 'lighthouse', 'frames', 'spikes', 'memory'];
 // Lighthouse is a development package of tests/web, left out of the tests' install (run).
 if (only.includes('lighthouse') && !existsSync(join(import.meta.dirname, 'node_modules', 'lighthouse'))) {
-  execFileSync('npm', ['ci', '--no-audit', '--no-fund', '--loglevel=error'], { cwd: import.meta.dirname, stdio: 'inherit' });
+  execFileSync('npm', ['ci', '--prefer-offline', '--no-audit', '--no-fund', '--loglevel=error'], { cwd: import.meta.dirname, stdio: 'inherit' });
 }
 const rows = [];
 const add = (figure, value, unit, note = '') => {

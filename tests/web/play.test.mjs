@@ -236,8 +236,9 @@ test('?shape=keep on the 19.5:9 phone: the design undistorted between bars, and 
 test('a game over on the phone: the countdown runs out and the popup opens (a script on virtual time)', async () => {
   const page = await openPage(browser, 'phone');
   const d = DEVICES.phone;
-  await page.goto(gameUrl(site, { script: '/scripts/game_over.txt', level: 2,
-    size: `${d.width * d.deviceScaleFactor}x${d.height * d.deviceScaleFactor}` }));
+  // The phone's CSS size: the run is 3,690 frames drawn in software, and what it proves
+  // (the countdown, the popup, the saved screenshot) does not depend on device pixels.
+  await page.goto(gameUrl(site, { script: '/scripts/game_over.txt', level: 2, size: `${d.width}x${d.height}` }));
   const lines = await scriptEnd(page);
   const last = JSON.parse(lines.filter((l) => l.includes('"event":"state"')).at(-1));
   assert.equal(last.scene, 'LevelScreen_2');

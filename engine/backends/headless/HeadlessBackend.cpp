@@ -30,7 +30,7 @@ std::shared_ptr<Texture> HeadlessBackend::loadPicture(const std::string& path, s
 }
 
 std::shared_ptr<Texture> HeadlessBackend::renderText(const std::string& fontPath, int size, const std::string& text,
-                                                     std::string& error) {
+                                                     std::string& error, float /*scale*/) {
     // Measured only: the size a drawing backend renders the line at.
     FreeTypeText::Line line;
     if (!text_.measure(fontPath, size, text, line, error)) return nullptr;
@@ -45,6 +45,9 @@ void HeadlessBackend::drawTriangles(const Texture*, const Vertex* vertices, int 
     triangles_ += static_cast<std::size_t>(indexCount / 3);
     auto mix = [this](const void* data, std::size_t size) {
         const auto* bytes = static_cast<const unsigned char*>(data);
+        // The analyzer does not follow a float read as its bytes and takes them for
+        // uninitialised; every byte is set.
+        // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
         for (std::size_t i = 0; i < size; ++i) vertexHash_ = (vertexHash_ ^ bytes[i]) * 1099511628211ull;
     };
     for (int i = 0; i < vertexCount; ++i) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,12 +16,13 @@
 
 #include "PictureDecoder.h"
 #include "SdlAudio.h"
+#include "engine/FileWriter.h"
 #include "engine/Files.h"
+#include "engine/FrameSize.h"
 #include "engine/FreeTypeText.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
 #include "engine/PngHeader.h"
-#include "engine/ReplaceFile.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -104,6 +106,33 @@ SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
         {(a.position.x + b.position.x) / 2, (a.position.y + b.position.y) / 2},
         {mid(a.color.r, b.color.r), mid(a.color.g, b.color.g), mid(a.color.b, b.color.b), mid(a.color.a, b.color.a)},
         {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
+}
+
+// A 24-bit RGB surface as PNG bytes, in memory: what reaches the file is then written
+// and checked by the file writer, never by a PNG library's own file calls.
+bool encodePng(SDL_Surface* rgb, std::string& png, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(rgb->w);
+    image.height = static_cast<png_uint_32>(rgb->h);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t bytes = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &bytes, 0, rgb->pixels, rgb->pitch, nullptr)) {
+        error = std::string("can't encode the PNG: ") + image.message;
+        return false;
+    }
+    try {
+        png.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory for the PNG's " + std::to_string(bytes) + " bytes";
+        return false;
+    }
+    if (!png_image_write_to_memory(&image, png.data(), &bytes, 0, rgb->pixels, rgb->pitch, nullptr)) {
+        error = std::string("can't encode the PNG: ") + image.message;
+        return false;
+    }
+    png.resize(bytes);
+    return true;
 }
 
 }  // namespace
@@ -449,7 +478,13 @@ Size SdlBackend::frameSize() const { return impl_->frame; }
 
 bool SdlBackend::requestFrameSize(Size size) {
     Impl& s = *impl_;
-    if (!s.renderer || size.width < 1 || size.height < 1) return false;
+    if (!s.renderer) return false;
+    if (const std::string why =
+            frameSizeProblem(static_cast<long long>(size.width), static_cast<long long>(size.height));
+        !why.empty()) {
+        logDebug("sdl", "can't resize the frame: %s", why.c_str());
+        return false;
+    }
     if (s.window) {
         if (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(s.window, 0);
         SDL_SetWindowSize(s.window, static_cast<int>(size.width), static_cast<int>(size.height));
@@ -499,7 +534,7 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
 }
 
 std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int size, const std::string& text,
-                                                std::string& error) {
+                                                std::string& error, float scale) {
     Impl& s = *impl_;
     if (!s.renderer) {
         error = "no drawing surface yet";
@@ -508,25 +543,31 @@ std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int
     // The same FreeType layout the headless backend measures with, so a label has the
     // same size (and a run the same trace) on both.
     FreeTypeText::Line line;
-    if (!s.text.render(fontPath, size, text, line, error)) return nullptr;
+    if (!s.text.render(fontPath, size, text, line, error, scale)) return nullptr;
     // Nothing to draw, but the line still has the font's height.
     if (line.width <= 0 || line.height <= 0) return std::make_shared<SdlTexture>(nullptr, 0, line.height, s.alive);
-    SDL_Surface* rendered = SDL_CreateRGBSurfaceWithFormat(0, line.width, line.height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* rendered = SDL_CreateRGBSurfaceWithFormat(0, line.columns, line.rows, 32, SDL_PIXELFORMAT_RGBA32);
     if (!rendered) {
         error = sdlError("SDL_CreateRGBSurfaceWithFormat");
         return nullptr;
     }
     // White, with the glyphs' coverage as alpha: the label's colour comes from its tint.
-    for (int y = 0; y < line.height; ++y) {
+    for (int y = 0; y < line.rows; ++y) {
         auto* row = static_cast<std::uint8_t*>(rendered->pixels) + y * rendered->pitch;
-        for (int x = 0; x < line.width; ++x) {
+        for (int x = 0; x < line.columns; ++x) {
             std::uint8_t* p = row + x * 4;
             p[0] = p[1] = p[2] = 255;
-            p[3] = line.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(line.width) +
+            p[3] = line.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(line.columns) +
                                  static_cast<std::size_t>(x)];
         }
     }
-    return s.textureFrom(rendered, false, error);
+    std::shared_ptr<Texture> texture = s.textureFrom(rendered, false, error);
+    // Drawn at the line's size; its pixels are the finer ones.
+    if (texture) {
+        texture->width = line.width;
+        texture->height = line.height;
+    }
+    return texture;
 }
 
 void SdlBackend::beginFrame() {
@@ -607,18 +648,12 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
     // pixels (offscreen they stay after present).
     SDL_Surface* shot = s.captured ? s.captured : s.readFrame(error);
     if (!shot) return false;
-    // Under a name of its own, then renamed: a run stopped half-way through never
-    // leaves half a picture under the name asked for.
-    const bool ok = replaceFile(
-        pngPath,
-        [shot](const std::string& temporary, std::string& why) {
-            if (IMG_SavePNG(shot, temporary.c_str()) == 0) return true;
-            why = IMG_GetError();
-            return false;
-        },
-        error);
+    std::string png;
+    const bool encoded = encodePng(shot, png, error);
     if (shot != s.captured) SDL_FreeSurface(shot);
-    return ok;
+    // Under a name of its own, then renamed: a run stopped half-way through, or a
+    // full disk, never leaves half a picture under the name asked for.
+    return encoded && writeFile(pngPath, png, error);
 }
 
 void SdlBackend::playMusic(const std::string& path, bool loop) { impl_->audio.playMusic(path, loop); }

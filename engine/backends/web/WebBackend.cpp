@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "GlesDrawing.h"
 #include "StbImage.h"
+#include "engine/FileWriter.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
 #include "engine/PngHeader.h"
@@ -285,9 +285,9 @@ std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::s
 }
 
 std::shared_ptr<Texture> WebBackend::renderText(const std::string& fontPath, int size, const std::string& text,
-                                                std::string& error) {
+                                                std::string& error, float scale) {
     FreeTypeText::Line line;
-    if (!text_.render(fontPath, size, text, line, error)) return nullptr;
+    if (!text_.render(fontPath, size, text, line, error, scale)) return nullptr;
     // White glyphs whose alpha is their coverage, as SDL_ttf's blended text.
     std::vector<std::uint8_t> rgba(line.coverage.size() * 4, 255);
     for (std::size_t i = 0; i < line.coverage.size(); ++i) rgba[i * 4 + 3] = line.coverage[i];
@@ -296,7 +296,13 @@ std::shared_ptr<Texture> WebBackend::renderText(const std::string& fontPath, int
         empty->height = line.height;
         return empty;
     }
-    return drawing_->makeTexture(rgba.data(), line.width, line.height, error);
+    std::shared_ptr<Texture> texture = drawing_->makeTexture(rgba.data(), line.columns, line.rows, error);
+    // Drawn at the line's size; its pixels are the finer ones.
+    if (texture) {
+        texture->width = line.width;
+        texture->height = line.height;
+    }
+    return texture;
 }
 
 void WebBackend::beginFrame() { drawing_->beginFrame(static_cast<int>(frame_.width), static_cast<int>(frame_.height)); }
@@ -324,13 +330,7 @@ bool WebBackend::framePng(std::string& png, std::string& error) {
 bool WebBackend::saveScreenshot(const std::string& pngPath, std::string& error) {
     std::string png;
     if (!framePng(png, error)) return false;
-    std::ofstream out(pngPath, std::ios::binary);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-        error = "cannot write " + pngPath;
-        return false;
-    }
-    return true;
+    return writeFile(pngPath, png, error);
 }
 
 // A sound whose file is not in yet (the page is still loading) is pending: the music

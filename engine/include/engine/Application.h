@@ -3,13 +3,15 @@
 
 namespace engine {
 
-// What the engine calls on the game. Exactly one exists; the platform's start hook
-// creates it and it lives until the process ends.
+// What the engine calls on the game: the launch, background and foreground. The host
+// makes one for each game it runs and keeps it as long as that game's director; it
+// makes the calls with that director in effect (Director::Use).
 class Application {
 public:
     Application();
     virtual ~Application();
-    static Application* instance();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     virtual void initSurfaceAttributes() {}
     // Called once the engine has a director and a backend; returns true to run.

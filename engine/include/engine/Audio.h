@@ -5,12 +5,13 @@ namespace engine {
 
 class AssetPaths;
 class Backend;
+class Director;
 
 // Background music and sound effects, by asset file name. Every call is recorded in
-// the trace; the backend plays it.
+// its director's trace; the backend plays it.
 class Audio {
 public:
-    Audio(Backend& backend, const AssetPaths& paths);
+    Audio(Backend& backend, const AssetPaths& paths, Director& director);
     void playMusic(const std::string& file, bool loop);
     // Stops the music, keeping its data loaded.
     void stopMusic();
@@ -24,6 +25,7 @@ public:
 private:
     Backend& backend_;
     const AssetPaths& paths_;
+    Director& director_;
 };
 
 }  // namespace engine

@@ -9,7 +9,9 @@
 
 namespace engine {
 
-// A picture or rendered text owned by a backend. Sizes are in pixels.
+// A picture or rendered text owned by a backend. Its size is the one it is drawn at in
+// design units: a picture's pixels, a line of text's size at its font size. The
+// backend may hold finer pixels behind it (text rasterised for a dense frame).
 class Texture {
 public:
     virtual ~Texture() = default;
@@ -52,10 +54,13 @@ public:
     virtual bool requestFrameSize(Size /*size*/) { return false; }
     virtual void setTitle(const std::string& /*title*/) {}
 
-    // Pictures and text; null with `error` set when the file can't be used.
+    // Pictures and text; null with `error` set when the file can't be used. Text is
+    // laid out at `size`, which gives the texture's size, and its glyphs are drawn at
+    // `size` x `scale` pixels: as sharp as the frame when `scale` is the frame's pixels
+    // per design unit. A backend without pixels only measures.
     virtual std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) = 0;
     virtual std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
-                                                std::string& error) = 0;
+                                                std::string& error, float scale = 1) = 0;
 
     // Drawing: triangles with a texture (null = solid colour), then present.
     virtual void beginFrame() = 0;

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/Action.h"
@@ -18,11 +20,19 @@
 namespace engine {
 
 class Backend;
+class JsonWriter;
 class Scene;
+class Trace;
 
-// Runs the scenes. One director exists at a time (Director::get()); it owns the
-// scheduler, the actions, the event dispatcher, the asset paths, the picture cache,
-// the audio and the key-value store, all over one backend.
+// Runs the scenes of one game. It owns the scheduler, the actions, the event
+// dispatcher, the asset paths, the picture cache, the audio and the key-value store,
+// all over one backend, and writes to the trace its host hands it. Several directors
+// may live in one process (tests, a host that starts the game again), each with its
+// own scenes and seeds.
+//
+// A node belongs to the director of its tree: the one that was in effect on its thread
+// when it was built (see Use), or, for a node built with none, the director of the
+// tree it is added to. Its timers, actions and listeners live in that director.
 //
 // Frame order: apply a pending scene change, dispatch queued input, run timers then
 // actions then particles (unless paused), draw.
@@ -32,8 +42,31 @@ public:
     ~Director();
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
+
+    // The director in effect on the calling thread, as a graphics context is current:
+    // the one running a frame or made current by a Use; else the first made on this
+    // thread while none was in effect, until it goes. Null when there is none. Nodes
+    // built now belong to it, and the log writes to its trace.
+    static Director* current();
+    // The thin accessor for game code that has no node at hand (the application's
+    // callbacks): current(), which must exist.
     static Director& get();
-    static bool exists();
+    // Makes a director current on this thread for its scope, then restores the one
+    // before. A host wraps every call into the game that does not go through the
+    // director's own frame (launch, background, foreground) in one.
+    class Use {
+    public:
+        explicit Use(Director& director);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        Director* previous_;
+    };
+    // True while `director` has not been destroyed (a node that outlives its director
+    // has nothing left to remove itself from).
+    static bool alive(const Director* director);
 
     Backend& backend() { return backend_; }
     Scheduler& scheduler() { return scheduler_; }
@@ -43,6 +76,19 @@ public:
     PictureCache& pictures() { return pictures_; }
     Audio& audio() { return audio_; }
     KeyValueStore& store() { return store_; }
+
+    // --- trace ------------------------------------------------------------------------
+    // The host's trace (null: none); it outlives the director or is handed back first.
+    void setTrace(Trace* trace) { trace_ = trace; }
+    Trace* trace() const { return trace_; }
+    bool tracing() const;
+    // Writes one event at this director's time when a trace is open.
+    void traceEvent(const char* event, const std::function<void(JsonWriter&)>& fields);
+    // The "state" line of the running scene, to the trace.
+    void traceState();
+    // True the first time `key` comes up for this director: a broken file that every
+    // node using it would otherwise report again is reported once per game.
+    bool firstReport(const std::string& key) { return reported_.insert(key).second; }
 
     // --- view -------------------------------------------------------------------
     View* view() { return view_ ? &*view_ : nullptr; }
@@ -139,6 +185,8 @@ private:
     Micros time_ = 0;
     std::uint64_t frames_ = 0;
     std::uint32_t particleSeeds_ = 0;
+    Trace* trace_ = nullptr;
+    std::set<std::string> reported_;
 };
 
 }  // namespace engine

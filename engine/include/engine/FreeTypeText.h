@@ -22,18 +22,28 @@ public:
 
     // The line's size: the sum of the glyph advances (with kerning) by the font's
     // ascender-to-descender height, both rounded up to whole pixels (empty text: no
-    // width, the font's height). `coverage`, when asked for, gets width x height bytes
+    // width, the font's height). `coverage`, when asked for, gets columns x rows bytes
     // of glyph coverage, top row first.
+    //
+    // render() at a scale lays the line out at `size`, as measure() does, and draws its
+    // glyphs at `size` x `scale` pixels where the layout puts them, scaled: the line
+    // covers the same shape in finer pixels (a label on a frame with more pixels than
+    // design units), columns x rows = width x height times the scale, rounded up.
     struct Line {
         int width = 0;
         int height = 0;
+        int columns = 0;
+        int rows = 0;
         std::vector<std::uint8_t> coverage;
     };
+    // Pixels that `units` of a line cover at a scale: the columns or rows render() gives.
+    static int pixelsAt(int units, float scale);
     bool measure(const std::string& fontPath, int size, const std::string& text, Line& line, std::string& error);
-    bool render(const std::string& fontPath, int size, const std::string& text, Line& line, std::string& error);
+    bool render(const std::string& fontPath, int size, const std::string& text, Line& line, std::string& error,
+                float scale = 1);
 
 private:
-    bool layout(const std::string& fontPath, int size, const std::string& text, Line& line, bool draw,
+    bool layout(const std::string& fontPath, int size, const std::string& text, Line& line, float drawScale,
                 std::string& error);
     struct Library;
     Files& files_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Backend.h"
+#include "engine/FrameSize.h"
 #include "engine/FreeTypeText.h"
 
 namespace engine {
@@ -41,14 +42,16 @@ public:
 
     Files& files() override { return files_; }
     Size frameSize() const override { return frame_; }
+    // False for a size beyond the largest frame (FrameSize.h).
     bool requestFrameSize(Size s) override {
+        if (!frameSizeProblem(static_cast<long long>(s.width), static_cast<long long>(s.height)).empty()) return false;
         frame_ = s;
         events_.push_back({InputEvent::Type::Resize, s.width, s.height});
         return true;
     }
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
-                                        std::string& error) override;
+                                        std::string& error, float scale = 1) override;
     void beginFrame() override {}
     void drawTriangles(const Texture*, const Vertex* vertices, int vertexCount, const int*, int indexCount) override;
     void endFrame() override { ++frames_; }

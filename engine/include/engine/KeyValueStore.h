@@ -18,9 +18,9 @@ public:
     std::optional<int> getInteger(const std::string& key) const;
     int getInteger(const std::string& key, int fallback) const;
     void setInteger(const std::string& key, int value);
-    // Writes the file whole (see replaceFile: a file of its own beside it, synced and
-    // renamed over it, so two writers or a crash never leave half a file; a link
-    // keeps pointing at the file it names). False, with a log line, on failure.
+    // Writes the file whole (see FileWriter: a file of its own beside it, synced and
+    // renamed over it, so two writers or a crash never leave half a file; a link at
+    // the name is replaced, never followed). False, with a log line, on failure.
     bool flush();
     // Parses file contents: "key=value" lines, value a 32-bit integer with at most one
     // sign, '#' comments, a leading UTF-8 byte-order mark skipped. Returns false with

@@ -11,6 +11,7 @@
 namespace engine {
 
 class Action;
+class Director;
 class Renderer;
 class JsonWriter;
 struct TouchListener;
@@ -20,6 +21,11 @@ struct KeyListener;
 // reference to a node is a non-owning pointer that lives no longer than the node's
 // scene. Destroying a node removes its timers, actions and listeners, so no callback
 // ever outlives its target.
+//
+// A node belongs to one director, the one whose scenes it is built for: the director
+// in effect when it is built (Director::current()), or, when none was, the director of
+// the tree it is added to. Its timers, actions and listeners live there; without a
+// director they are dropped.
 class Node {
 public:
     Node();
@@ -37,6 +43,9 @@ public:
         return raw;
     }
     Node* parent() const { return parent_; }
+    // The director this node's scene runs under (see above); null for a node built
+    // outside any game.
+    Director* director() const { return director_; }
     // Children in drawing order (z, then order of addition).
     const std::vector<Node*>& childrenInDrawOrder() const;
     std::size_t childCount() const { return children_.size(); }
@@ -137,10 +146,12 @@ private:
     void adopt(std::unique_ptr<Node> child, int z);
     void setRunningRecursive(bool running);
     void setLeavingRecursive();
+    void takeDirector(Director* director);
     friend class Director;
     friend class Scene;
     friend class EventDispatcher;
 
+    Director* director_;
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     mutable std::vector<Node*> drawOrder_;  // sorted again whenever a child was added

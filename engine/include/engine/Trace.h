@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/FileWriter.h"
+
 namespace engine {
 
 // Minimal JSON writer for trace lines.
@@ -31,27 +33,42 @@ private:
     bool needComma_ = false;
 };
 
-// The trace: one JSON object a line, each with the engine time "t" in seconds and an
-// "event". Off unless opened.
+class Director;
+
+// A trace: one JSON object a line, each with the engine time "t" in seconds and an
+// "event". Off unless opened. The host owns it and hands it to its director
+// (Director::setTrace), which writes the events of its game to it.
 class Trace {
 public:
-    static bool open(const std::string& path);
-    static void close();
-    static bool enabled();
+    Trace() = default;
+    ~Trace() { close(); }
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    bool open(const std::string& path);
+    void close();
+    bool enabled() const { return file_.isOpen(); }
     // Why writing the trace failed (a full disk), or empty. On the first failed line
     // the trace is cut back to its last whole line, logs one line and stops.
-    static const std::string& failure();
-    // Writes {"t":..,"event":event, <fields>}; `fields` adds keys after "event".
-    static void event(const char* event, const std::function<void(JsonWriter&)>& fields);
+    const std::string& failure() const { return failure_; }
+    // Writes {"t":seconds,"event":event, <fields>}; `fields` adds keys after "event".
+    void event(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields);
     // Lets the platform add the "globals" object to state lines; the writer adds keys
     // to the open object.
-    static void setGlobalsWriter(std::function<void(JsonWriter&)> writer);
-    // The "state" line for the running scene: scene class, pause and transition flags,
-    // globals, the running layer's traceState() keys and every node in drawing order
-    // with its bounding box in the layer's space.
-    static void state();
+    void setGlobalsWriter(std::function<void(JsonWriter&)> writer) { globals_ = std::move(writer); }
+    // The "state" line for the director's running scene: scene class, pause and
+    // transition flags, globals, the running layer's traceState() keys and every node
+    // in drawing order with its bounding box in the layer's space.
+    void state(const Director& director);
     // The same line as text, written nowhere (for a host that shows it on request).
-    static std::string stateLine();
+    std::string stateLine(const Director& director) const;
+
+private:
+    void writeLine(std::string text);
+    void stop(const std::string& why);
+    FileWriter file_;
+    std::string failure_;  // why the trace stopped; empty while it is fine
+    std::function<void(JsonWriter&)> globals_;
 };
 
 }  // namespace engine

@@ -59,7 +59,7 @@ public:
     void setTitle(const std::string& title) override;
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
-                                        std::string& error) override;
+                                        std::string& error, float scale = 1) override;
     void beginFrame() override;
     void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
                        int indexCount) override;
