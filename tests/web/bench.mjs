@@ -167,7 +167,7 @@ if (only.includes('frames')) {
     const runs = (xs) => xs.map((x) => x.toFixed(2)).join(', ');
     add(`main-thread time per mid-play frame, game / floor page (raw WebGL, same triangles), scale 3, CPU ${cpu}x`,
       `${r.game.toFixed(2)} / ${r.floor.toFixed(2)}`, 'ms',
-      `(medians of 5 turns of 150 frames, each page frozen in the other's turn: game ${runs(r.runs.game)}; floor ${runs(r.runs.floor)}; ` +
+      `(medians of 5 turns of 150 frames, the other page idle: game ${runs(r.runs.game)}; floor ${runs(r.runs.floor)}; ` +
       `${r.draws.game} draw calls against ${r.draws.floor}; ${r.triangles} triangles, ${frame.textures.length} pictures in ${r.atlases} atlas)`);
     add(`game / floor, main-thread time per mid-play frame, CPU ${cpu}x`, r.ratio.toFixed(2), 'x', `(turns: ${runs(r.runs.ratio)})`);
   }

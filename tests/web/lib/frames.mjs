@@ -56,7 +56,7 @@ export async function measureFrames(page, frames = 600) {
 
 // The game's main-thread time per mid-play frame against the floor page's drawing the
 // frame captured from it, both open, measured in turns (`rounds` of `frames` frames
-// each) while the other page is frozen, so the machine's load falls on both alike:
+// each) while the other page idles, so the machine's load falls on both alike:
 // the median of each page's rounds and of the rounds' ratios.
 export async function gameAgainstFloor(browser, server, floorServer, { cpu = 4, rounds = 5, frames = 150 } = {}) {
   const game = await openPage(browser, 'phone');
@@ -65,15 +65,17 @@ export async function gameAgainstFloor(browser, server, floorServer, { cpu = 4, 
   await floor.goto(floorServer.url + 'floor.html');
   await floor.waitForFunction(() => window.floor?.ready, { timeout: 120_000 });
   for (const p of [game, floor]) await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: cpu });
-  const life = (p, state) => p.cdp.send('Page.setWebLifecycleState', { state });
+  // Headless Chromium gives a thawed page no animation frames, so the page waiting its
+  // turn idles instead: the game in the background (it draws nothing), the floor page
+  // paused.
+  const idle = (on) => Promise.all([game.evaluate((on) => window.hiddenTen.setHidden(on), on),
+    floor.evaluate((on) => { window.floor.paused = !on; }, on)]);
   const runs = { game: [], floor: [], ratio: [] };
   let draws = {};
   for (let i = 0; i < rounds; ++i) {
-    await life(floor, 'frozen');
-    await life(game, 'active');
+    await idle(false);
     const g = await measureFrames(game, frames);
-    await life(game, 'frozen');
-    await life(floor, 'active');
+    await idle(true);
     const f = await measureFrames(floor, frames);
     runs.game.push(g.busyMs);
     runs.floor.push(f.busyMs);
@@ -81,7 +83,6 @@ export async function gameAgainstFloor(browser, server, floorServer, { cpu = 4, 
     draws = { game: g.draws, floor: f.draws };
   }
   const extra = await floor.evaluate(() => ({ atlases: window.floor.atlases, triangles: window.floor.triangles }));
-  await life(game, 'active');
   await game.browserContext().close();
   await floor.browserContext().close();
   const med = (xs) => pct(xs, 50);
