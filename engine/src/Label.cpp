@@ -37,7 +37,8 @@ void Label::render() {
     Director* director = this->director();
     if (text_.empty() || director == nullptr) return;
     std::string error;
-    texture_ = director->backend().renderText(director->assets().pathOf(fontFile_), fontSize_, text_, error, pixelScale_);
+    texture_ =
+        director->backend().renderText(director->assets().pathOf(fontFile_), fontSize_, text_, error, pixelScale_);
     if (!texture_) {
         // A broken font would otherwise be reported by every label and every new text.
         if (error.empty()) error = "cannot be rendered";

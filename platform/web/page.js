@@ -28,14 +28,25 @@
   const scriptPromise = new Promise((resolve) => { scriptResolve = resolve; });
   let screenshotWaiters = [];
 
-  function showMessage(text, fatal) {
+  // A message over the game; `kind` names a passing one (the network's), which
+  // hideMessage(kind) takes away once it no longer holds.
+  let messageKind = '';
+  function showMessage(text, fatal, kind = '') {
+    if (status.value === 'error' && !fatal) return;
     const box = $('message');
     box.textContent = text;
     box.className = fatal ? 'fatal' : '';
     box.style.display = fatal ? 'flex' : 'block';
+    messageKind = kind;
+  }
+  function hideMessage(kind) {
+    if (!kind || messageKind !== kind) return;
+    $('message').style.display = 'none';
+    messageKind = '';
   }
 
   function fail(text) {
+    if (status.value === 'error') return;
     console.error('hidden-ten: ' + text);
     status.value = 'error';
     status.error = text;
@@ -58,131 +69,375 @@
   }
 
   // --- asset loading ----------------------------------------------------------------
+  // Every file is fetched in the order the player needs it: the title's pictures (the
+  // game starts on them), the level select's, the title music, then the levels' in the
+  // order a player reaches them. A level the player asks for goes first and alone: the
+  // other downloads in flight are stopped and queued again. A file that fails on the
+  // network (or comes back as something else, a Wi-Fi sign-in page, say) is fetched
+  // again when the network returns and with a growing delay; a file the server says is
+  // not there (HTTP 404) is reported once and left out, as the game goes on without it.
+  const SLOTS = 4;
+  const RETRY_FIRST_MS = 1000;
+  const RETRY_LAST_MS = 30000;
+  const LEVEL_FILE = /^L(\d+)_/;
+  const SOUND_FILE = /\.(mp3|wav|ogg)$/i;
+  const NOT_THE_GAME = 'the network answered with something other than the game\'s files';
+  const WHAT_TO_DO = 'If the network asks you to sign in (a Wi-Fi login page), sign in; ' +
+    'otherwise check the connection. Then reload the page.';
   let manifest = null;
-  let bytesWanted = 0;
-  let bytesLoaded = 0;
+  const files = [];  // { name, size, group, level, sound, index, state, got, tries, abort, retryTimer }
+  const program = { size: 0, got: 0, in: false };
+  let wantedLevel = 0;
+  let active = 0;
+  let fileSystemReady = false;
+  const early = [];  // [name, bytes] in before the file system exists
+  const groupWaiters = new Map();  // group name -> [resolve]
 
-  function progress(bar, loaded, total) {
-    bar.style.width = (total > 0 ? Math.min(100, (100 * loaded) / total) : 0) + '%';
+  class NotTheGameError extends Error {}
+  // The fetches index.html started (the program and the list), used once.
+  const fetchedEarly = window.hiddenTenEarly || {};
+
+  // What must be in before a level can be built: its pictures and the levels' shared
+  // ones (sounds may follow: a sound asked for before it is in plays once it is).
+  const neededBy = (f, level) => f.group === 'levels' && !f.sound && (f.level === 0 || f.level === level);
+  const settled = (f) => f.state === 'in' || f.state === 'missing';
+
+  // The order of need: smaller first.
+  function rank(f) {
+    if (wantedLevel && neededBy(f, wantedLevel)) return [0, 0, f.index];
+    const tier = { title: 1, menu: 2, music: 3 }[f.group] || 4;
+    // the levels' shared pictures, then level 1, 2, ... with the shared sounds after level 1
+    const level = f.group !== 'levels' ? 0 : f.level || (f.sound ? 1.5 : 0);
+    return [tier, level * 2 + (f.sound ? 1 : 0), f.index];
+  }
+  const before = (a, b) => {
+    const x = rank(a), y = rank(b);
+    for (let i = 0; i < x.length; ++i) if (x[i] !== y[i]) return x[i] < y[i];
+    return false;
+  };
+  const wantedOutstanding = () => wantedLevel && files.some((f) => neededBy(f, wantedLevel) && !settled(f));
+  const titlePicture = (f) => f.group === 'title' && !f.sound;
+
+  function pump() {
+    while (active < SLOTS) {
+      let best = null;
+      for (const f of files) if (f.state === 'queued' && (!best || before(f, best))) best = f;
+      if (!best) return;
+      // What the current wait needs is alone on the wire until it is in: the title's
+      // pictures before the start (beside the program), then an asked-for level's files.
+      if (!titlePicture(best) && !allFilesFirst && !(program.in && titlePictures())) return;
+      if (wantedOutstanding() && !neededBy(best, wantedLevel)) return;
+      fetchFile(best);
+    }
   }
 
-  // Fetches one file; a missing or unreadable file is reported once and left out
-  // (the game then logs the file it could not load and goes on). Null for those.
-  async function fetchAsset(name, size) {
-    let data = null;
-    try {
-      const response = await fetch('assets/' + encodeURIComponent(name));
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      data = new Uint8Array(await response.arrayBuffer());
-    } catch (e) {
-      console.error('[assets] ' + name + ': ' + e.message);
-      showMessage('A game file could not be loaded: ' + name + ' (' + e.message + ')', false);
+  async function readCounted(response, onBytes) {
+    if (!response.body) {
+      const data = new Uint8Array(await response.arrayBuffer());
+      onBytes(data.length);
+      return data;
     }
-    bytesLoaded += size;
-    progress($('loading').querySelector('.fill'), bytesLoaded, bytesWanted);
-    progress($('waiting').querySelector('.fill'), bytesLoaded, bytesWanted);
+    const reader = response.body.getReader();
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      length += value.length;
+      onBytes(length);
+    }
+    const data = new Uint8Array(length);
+    let at = 0;
+    for (const p of parts) { data.set(p, at); at += p.length; }
     return data;
   }
 
-  // Files of the last group (the levels') come in any order: a level the player asked
-  // for goes first, and each file is usable as soon as it is in.
-  const arrived = new Set();
-  let wantedLevel = 0;
-  const levelFile = /^L(\d+)_/;
-  function neededByLevel(name, level) {
-    const m = levelFile.exec(name);
-    return !m || Number(m[1]) === level;
-  }
+  const looksLikeHtml = (data) => /^\s*<(!doctype html|html|head|body)/i.test(String.fromCharCode.apply(null, data.subarray(0, 64)));
 
-  // A group's files, a few at a time in the order listed (the wanted level's first):
-  // [[name, bytes or null]]. With `install`, each file goes into /assets as it comes.
-  async function downloadGroup(group, install) {
-    const queue = group.files.slice();
-    const got = [];
-    const workers = [];
-    const next = () => {
-      const i = wantedLevel ? queue.findIndex(([name]) => neededByLevel(name, wantedLevel)) : -1;
-      return queue.splice(Math.max(i, 0), 1)[0];
-    };
-    for (let i = 0; i < 6; ++i) {
-      workers.push((async () => {
-        while (queue.length) {
-          const [name, size] = next();
-          const data = await fetchAsset(name, size);
-          if (install && data) Module.FS.writeFile('/assets/' + name, data);
-          arrived.add(name);
-          got.push([name, data]);
-        }
-      })());
+  async function fetchFile(f) {
+    ++active;
+    f.state = 'fetching';
+    f.abort = new AbortController();
+    try {
+      // after a failure the browser's cache is skipped: it may hold what failed
+      const response = await fetch('assets/' + encodeURIComponent(f.served),
+        { signal: f.abort.signal, cache: f.tries ? 'reload' : 'default' });
+      if (response.status === 404 || response.status === 410) {
+        const e = new Error('HTTP ' + response.status);
+        e.missing = true;
+        throw e;
+      }
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      const data = await readCounted(response, (n) => { f.got = n; showProgress(); });
+      // Not the size listed: a web page in its place (a sign-in page) is tried again
+      // until the real file comes; anything else, twice, then taken as the server has
+      // it (the game logs a picture it can't read and goes on).
+      if (data.length !== f.size && (looksLikeHtml(data) || f.tries < 2)) {
+        const e = new NotTheGameError(NOT_THE_GAME + ' (' + f.name + ': ' + data.length + ' bytes, not ' + f.size + ')');
+        e.quiet = !looksLikeHtml(data);
+        throw e;
+      }
+      f.got = f.size;
+      f.state = 'in';
+      install(f.name, data);
+    } catch (e) {
+      if (f.abort.signal.aborted) {
+        f.state = 'queued';  // stopped for an asked-for level; it goes again later
+        f.got = 0;
+      } else if (e.missing) {
+        f.state = 'missing';
+        f.got = f.size;
+        console.error('[assets] ' + f.name + ': ' + e.message);
+        showMessage('A game file could not be loaded: ' + f.name + ' (' + e.message + ')', false);
+      } else {
+        failedOnNetwork(f, e);
+      }
     }
-    await Promise.all(workers);
-    return got;
+    f.abort = null;
+    --active;
+    if (settled(f)) fileSettled(f);
+    pump();
   }
 
-  // Puts a downloaded group into /assets and tells the game.
-  function installGroup(group, files) {
-    for (const [name, data] of files) if (data) Module.FS.writeFile('/assets/' + name, data);
-    status.loadedGroups.push(group.name);
-    if (started) Module._web_group_loaded(GROUP_BITS[group.name] || 0);
+  // A file that failed on the network: fetched again when the network returns (the
+  // online event), and meanwhile after 1, 2, 4 ... up to 30 seconds.
+  function failedOnNetwork(f, e) {
+    f.state = 'failed';
+    f.got = 0;
+    const delay = Math.min(RETRY_LAST_MS, RETRY_FIRST_MS * 2 ** f.tries);
+    ++f.tries;
+    f.retryTimer = setTimeout(() => retry(f), delay);
+    if (e.quiet) return;  // a damaged file, tried again before it is taken as it is
+    console.warn('[assets] ' + f.name + ': ' + e.message + '; trying again in ' + delay / 1000 + ' s or when the network returns');
+    if (e instanceof NotTheGameError) showMessage('The game\'s files could not be loaded: ' + NOT_THE_GAME + '. ' + WHAT_TO_DO, false, 'network');
+    else showMessage('The connection dropped; the game goes on loading when it returns.', false, 'network');
   }
 
-  async function fetchGroup(group) {
-    const files = await downloadGroup(group, true);
-    status.loadedGroups.push(group.name);
-    if (started) Module._web_group_loaded(GROUP_BITS[group.name] || 0);
-    return files;
+  function retry(f) {
+    if (f.state !== 'failed') return;
+    clearTimeout(f.retryTimer);
+    f.state = 'queued';
+    pump();
+  }
+  window.addEventListener('online', () => { for (const f of files) retry(f); });
+
+  function install(name, data) {
+    if (fileSystemReady) Module.FS.writeFile('/assets/' + name, data);
+    else early.push([name, data]);
   }
 
-  // Whether every file level N needs is in (the game asks before building it); a
-  // file that failed counts as in, as the game goes on without it.
+  function fileSettled(f) {
+    if (!files.some((g) => g.group === f.group && !settled(g))) {
+      status.loadedGroups.push(f.group);
+      if (started) Module._web_group_loaded(GROUP_BITS[f.group] || 0);
+      for (const resolve of groupWaiters.get(f.group) || []) resolve();
+      groupWaiters.delete(f.group);
+    }
+    if (!files.some((g) => g.state === 'failed')) hideMessage('network');
+    showProgress();
+  }
+
+  // Resolves when every file of the group is in (or known missing).
+  function groupIn(name) {
+    if (files.length && files.every((f) => f.group !== name || settled(f))) return Promise.resolve();
+    return new Promise((resolve) => {
+      if (!groupWaiters.has(name)) groupWaiters.set(name, []);
+      groupWaiters.get(name).push(resolve);
+    });
+  }
+  // The title's pictures: the game's first frame needs them (its tap sound follows).
+  const titlePictures = () => files.every((f) => f.group !== 'title' || f.sound || settled(f));
+
+  // Whether every file level N needs is in (the game asks before building it). While
+  // they are not, they go first.
   function levelReady(level) {
     if (!manifest) return false;
-    const last = manifest.groups[manifest.groups.length - 1];
-    return last.files.every(([name]) => !neededByLevel(name, level) || arrived.has(name));
+    return files.every((f) => !neededBy(f, level) || settled(f));
+  }
+
+  function wantLevel(level) {
+    if (level === wantedLevel) return;
+    wantedLevel = level;
+    if (!levelReady(level)) {
+      for (const f of files) if (f.state === 'fetching' && !neededBy(f, level)) f.abort.abort();
+    }
+    pump();
+    showProgress();
+  }
+
+  // --- progress: the bytes of what the current wait needs ----------------------------
+  // Before the start: the program and the title's pictures. Later, a held touch waits
+  // for the level select's files (on the title) or the asked-for level's.
+  let waitingShown = false;
+  let lastTouch = null;
+  function showProgress() {
+    const sum = (list) => list.reduce((a, [got, size]) => [a[0] + Math.min(got, size), a[1] + size], [0, 0]);
+    if (!started && status.value === 'loading') {
+      const need = files.filter((f) => (allFilesFirst ? true : f.group === 'title' && !f.sound));
+      const [got, size] = sum([[program.got, program.size], ...need.map((f) => [f.got, f.size])]);
+      setBar($('loading').querySelector('.fill'), got, size);
+      $('loading').querySelector('.count').textContent = size ? megabytes(got) + ' of ' + megabytes(size) : '';
+      return;
+    }
+    if (!waitingShown) return;
+    const level = wantedLevel && !levelReady(wantedLevel) ? wantedLevel : 0;
+    const need = files.filter((f) => (level ? neededBy(f, level) : f.group === 'menu'));
+    const [got, size] = sum(need.map((f) => [f.got, f.size]));
+    const ring = $('waiting');
+    ring.style.setProperty('--done', size ? (got / size).toFixed(3) : '0');
+    ring.querySelector('.count').textContent = size ? Math.floor((100 * got) / size) + '%' : '';
+  }
+  const megabytes = (n) => (n / 1e6).toFixed(1) + ' MB';
+  function setBar(bar, loaded, total) {
+    bar.style.width = (total > 0 ? Math.min(100, (100 * loaded) / total) : 0) + '%';
+  }
+  // A touch held for files shows a ring where the finger was (the button or level card
+  // it asked for), filling with the bytes that wait needs.
+  function showWaiting(on) {
+    waitingShown = on;
+    const ring = $('waiting');
+    if (on) {
+      const p = lastTouch || { x: innerWidth / 2, y: innerHeight / 2 };
+      ring.style.left = p.x + 'px';
+      ring.style.top = p.y + 'px';
+      showProgress();
+    }
+    ring.style.display = on ? 'flex' : 'none';
+  }
+
+  // Whether the browser decodes WebP (a 1x1 lossless picture).
+  async function readsWebp() {
+    try {
+      const bytes = Uint8Array.from(atob('UklGRhoAAABXRUJQVlA4TA0AAAAvAAAAEAcQERGIiP4HAA=='), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/webp' }));
+      return bitmap.width === 1;
+    } catch (e) {
+      return false;
+    }
   }
 
   async function fetchManifest() {
-    const response = await fetch('assets.json');
-    if (!response.ok) throw new Error('assets.json: HTTP ' + response.status);
-    manifest = await response.json();
-    for (const group of manifest.groups) for (const [, size] of group.files) bytesWanted += size;
-  }
-
-  // The program: hidden-ten.wasm.gz, unpacked here, is 0.4 MB of the 0.9 MB a server
-  // that does not compress would send. Where the browser can't unpack it (or the
-  // server already did), the plain file.
-  async function fetchProgram() {
-    if (typeof DecompressionStream === 'function') {
-      try {
-        const response = await fetch('hidden-ten.wasm.gz');
-        if (!response.ok) throw new Error('HTTP ' + response.status);
-        const unpacked = response.body.pipeThrough(new DecompressionStream('gzip'));
-        return await new Response(unpacked).arrayBuffer();
-      } catch (e) {
-        console.warn('[load] hidden-ten.wasm.gz: ' + e.message + '; loading hidden-ten.wasm');
+    let list;
+    try {
+      const response = await (fetchedEarly.list || fetch('assets.json'));
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      list = await response.json();
+      if (!Array.isArray(list.groups)) throw new Error('no groups');
+    } catch (e) {
+      throw new Error('the list of the game\'s files (assets.json) could not be loaded (' + e.message + '). ' + WHAT_TO_DO);
+    }
+    manifest = list;
+    program.size = (list.program && list.program['hidden-ten.wasm']) || 0;
+    // WebP copies of the pictures where the site has them and the browser reads WebP;
+    // each goes into the file system under the game's own (PNG) name.
+    const pictures = list.pictures && (await readsWebp()) ? list.pictures : {};
+    for (const group of list.groups) {
+      for (const [name, pngSize] of group.files) {
+        const m = LEVEL_FILE.exec(name);
+        const [served, size] = pictures[name] || [name, pngSize];
+        files.push({ name, served, size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
+          index: files.length, state: 'queued', got: 0, tries: 0, abort: null, retryTimer: 0 });
       }
     }
-    const response = await fetch('hidden-ten.wasm');
-    if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
-    return response.arrayBuffer();
+    pump();
   }
-  const program = fetchProgram();
-  program.catch(() => {});
 
-  // The list and the title's files download at once, beside the program itself.
-  const firstGroup = fetchManifest().then(() => downloadGroup(manifest.groups[0], false));
-  firstGroup.catch(() => {});
+  // The program, compiled while it streams in (a server sends it compressed: README);
+  // its bytes are counted for the progress, and what is not a wasm program (a sign-in
+  // page) is refused at its first bytes with a message that says so.
+  function programStream(response) {
+    let first = true;
+    return response.body.pipeThrough(new TransformStream({
+      transform(chunk, out) {
+        if (first) {
+          first = false;
+          if (chunk[0] !== 0 || chunk[1] !== 0x61 || chunk[2] !== 0x73 || chunk[3] !== 0x6d) {
+            program.notTheGame = new NotTheGameError(NOT_THE_GAME + ' (hidden-ten.wasm is not a program)');
+            throw program.notTheGame;
+          }
+        }
+        program.got += chunk.length;
+        showProgress();
+        out.enqueue(chunk);
+      },
+      flush() {
+        program.in = true;  // the other files may come now
+        pump();
+      },
+    }));
+  }
+  async function fetchProgram(imports) {
+    for (let attempt = 0; ; ++attempt) {
+      try {
+        const response = await (attempt === 0 && fetchedEarly.program ? fetchedEarly.program
+          : fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' }));
+        if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
+        const wasm = new Response(programStream(response), { headers: { 'Content-Type': 'application/wasm' } });
+        const result = WebAssembly.instantiateStreaming ? await WebAssembly.instantiateStreaming(wasm, imports)
+          : await WebAssembly.instantiate(await wasm.arrayBuffer(), imports);
+        if (!files.some((f) => f.state === 'failed')) hideMessage('network');
+        return result;
+      } catch (e) {
+        program.got = 0;
+        // a network drop is tried again when the network returns; anything else ends here
+        if (program.notTheGame) throw program.notTheGame;
+        if (!(e instanceof TypeError) || attempt >= 5) throw e;
+        console.warn('[load] hidden-ten.wasm: ' + e.message + '; trying again');
+        showMessage('The connection dropped; the game goes on loading when it returns.', false, 'network');
+        await new Promise((resolve) => {
+          const t = setTimeout(resolve, Math.min(RETRY_LAST_MS, RETRY_FIRST_MS * 2 ** attempt));
+          window.addEventListener('online', () => { clearTimeout(t); resolve(); }, { once: true });
+        });
+      }
+    }
+  }
 
+  const manifestIn = fetchManifest();
+  manifestIn.catch((e) => fail(e.message));
+
+  // ?script=URL, read with a cap enforced while it streams and a time limit on silence,
+  // so that a huge or endless body, or a server that never answers, ends in one clear
+  // message.
+  const SCRIPT_CAP = 16 << 20;
+  const SCRIPT_SILENCE_MS = 10000;
   async function fetchScript() {
     const url = params.get('script');
-    let response;
+    if (!url) throw new Error('?script= names no script (give its address: ?script=URL)');
+    const abort = new AbortController();
+    let why = '';
+    let timer = 0;
+    const stop = (reason) => { why = why || reason; abort.abort(); };
+    const arm = (reason) => {
+      clearTimeout(timer);
+      timer = setTimeout(() => stop(reason), SCRIPT_SILENCE_MS);
+    };
+    const failed = (detail) => new Error('the script ' + url + ' could not be fetched (' + (why || detail) + ')');
     try {
-      response = await fetch(url);
-    } catch (e) {
-      throw new Error('the script ' + url + ' could not be fetched (' + e.message + ')');
+      arm('no answer within ' + SCRIPT_SILENCE_MS / 1000 + ' s');
+      let response;
+      try {
+        response = await fetch(url, { signal: abort.signal });
+      } catch (e) {
+        throw failed(e.message);
+      }
+      if (!response.ok) throw failed('HTTP ' + response.status);
+      if (Number(response.headers.get('Content-Length')) > SCRIPT_CAP) throw failed('larger than 16 MB');
+      let data;
+      try {
+        arm('nothing more came for ' + SCRIPT_SILENCE_MS / 1000 + ' s');
+        data = await readCounted(response, (n) => {
+          if (n > SCRIPT_CAP) stop('larger than 16 MB');
+          else arm('nothing more came for ' + SCRIPT_SILENCE_MS / 1000 + ' s');
+        });
+      } catch (e) {
+        throw failed(e.message);
+      }
+      Module.FS.writeFile(SCRIPT_FILE, data);
+    } finally {
+      clearTimeout(timer);
+      abort.abort();
     }
-    if (!response.ok) throw new Error('the script ' + url + ' could not be fetched (HTTP ' + response.status + ')');
-    Module.FS.writeFile(SCRIPT_FILE, new Uint8Array(await response.arrayBuffer()));
   }
 
   // --- the store ----------------------------------------------------------------------
@@ -264,8 +519,8 @@
   window.hiddenTenPage = {
     levelReady: levelReady,
     notify: function (what, value) {
-      if (what === 'wantLevel') wantedLevel = value;
-      else if (what === 'waiting') $('waiting').style.display = value ? 'block' : 'none';
+      if (what === 'wantLevel') wantLevel(value);
+      else if (what === 'waiting') showWaiting(!!value);
       else if (what === 'started') {
         status.value = 'running';
         $('loading').style.display = 'none';
@@ -355,34 +610,35 @@
   window.Module = {
     canvas: null,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    // The game's own log lines ("[tag] text") are for developers: console.debug.
+    printErr: (text) => (/^\[[^\]]+\] /.test(text) ? console.debug(text) : console.warn(text)),
     onAbort: (what) => fail('the game stopped: ' + what),
     instantiateWasm: function (imports, done) {
-      program
-        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+      fetchProgram(imports)
         .then((result) => done(result.instance, result.module))
-        .catch((e) => fail('the game could not be loaded (' + e.message + ')'));
+        .catch((e) => fail('the game could not be loaded (' + e.message + '). ' + WHAT_TO_DO));
       return {};
     },
     preRun: [function () {
       Module.FS.mkdirTree('/assets');
       Module.FS.mkdirTree('/store');
       Module.FS.mkdirTree('/run');
+      fileSystemReady = true;
+      for (const [name, data] of early.splice(0)) Module.FS.writeFile('/assets/' + name, data);
       loadStore();
-      // The game starts once the title's files are in; a scripted run waits for
+      // The game starts once the title's pictures are in; a scripted run waits for
       // every file, so it runs exactly as on the desktop.
       Module.addRunDependency('hidden-ten-files');
       (async () => {
         try {
-          const first = await firstGroup;
+          await manifestIn;
           if (scripted) await fetchScript();
-          const groups = manifest.groups;
-          installGroup(groups[0], first);
-          if (allFilesFirst) for (const group of groups.slice(1)) await fetchGroup(group);
+          if (allFilesFirst) await Promise.all(manifest.groups.map((g) => groupIn(g.name)));
+          else await new Promise((resolve) => {
+            const check = () => (titlePictures() ? resolve() : setTimeout(check, 20));
+            check();
+          });
           Module.removeRunDependency('hidden-ten-files');
-          if (!allFilesFirst) {
-            for (const group of groups.slice(1)) await fetchGroup(group);
-          }
         } catch (e) {
           fail(e.message);
         }
@@ -408,6 +664,16 @@
       for (const name of status.loadedGroups) Module._web_group_loaded(GROUP_BITS[name] || 0);
     },
   };
-  window.addEventListener('error', (e) => { if (!started || status.value === 'loading') fail(e.message); });
+  // hidden-ten.js that does not run (a sign-in page in its place) ends the start here.
+  window.addEventListener('error', (e) => {
+    if (started && status.value !== 'loading') return;
+    const script = e.filename && /hidden-ten\.js$/.test(e.filename);
+    fail(script ? 'the game could not be loaded (' + NOT_THE_GAME + ': ' + e.message + '). ' + WHAT_TO_DO : e.message);
+  });
+  window.addEventListener('touchstart', (e) => {
+    const t = e.touches[0];
+    if (t) lastTouch = { x: t.clientX, y: t.clientY };
+  }, { capture: true, passive: true });
+  window.addEventListener('mousedown', (e) => { lastTouch = { x: e.clientX, y: e.clientY }; }, { capture: true, passive: true });
   installPageHabits();
 })();

@@ -12,7 +12,21 @@ import { SiteServer } from './lib/server.mjs';
 const STORE_KEY = 'hidden-ten.store';
 let browser, site;
 before(async () => {
-  site = await new SiteServer(SITE, { extra: { '/scripts/bad.txt': 'wait 1\njump 3 4\n' } }).start();
+  site = await new SiteServer(SITE, {
+    extra: {
+      '/scripts/bad.txt': 'wait 1\njump 3 4\n',
+      // a body without end, sent as fast as it is read
+      '/scripts/endless.txt': (req, res) => {
+        res.writeHead(200, { 'Content-Type': 'text/plain' });
+        const chunk = Buffer.alloc(1 << 16, 'wait 1\n');
+        const more = () => { while (!res.destroyed && res.write(chunk)); };
+        res.on('drain', more);
+        more();
+      },
+      // a server that takes the request and never answers
+      '/scripts/silent.txt': () => {},
+    },
+  }).start();
   browser = await launch();
 });
 after(async () => {
@@ -89,6 +103,9 @@ for (const [what, script, message] of [
   ['a script that does not exist', '/scripts/missing.txt', /the script \/scripts\/missing\.txt could not be fetched \(HTTP 404\)/],
   ['a script address that is not one', 'http://[not-an-address/', /the script http:\/\/\[not-an-address\/ could not be fetched/],
   ['a script with a malformed line', '/scripts/bad.txt', /line 2/],
+  ['an empty ?script=', '', /\?script= names no script/],
+  ['a script without end', '/scripts/endless.txt', /the script \/scripts\/endless\.txt could not be fetched \(larger than 16 MB\)/],
+  ['a script whose server never answers', '/scripts/silent.txt', /the script \/scripts\/silent\.txt could not be fetched \(no answer within 10 s\)/],
 ]) {
   test(`${what}: the page says so and the game does not start`, async () => {
     const page = await openPage(browser, 'tablet');
@@ -99,6 +116,10 @@ for (const [what, script, message] of [
       assert.equal(matching(page, message).length, 1, `one line in the console:\n${page.messages.join('\n')}`);
       const loading = await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display);
       assert.equal(loading, 'none', 'the loading screen gives way to the message');
+      if (script.includes('endless')) {
+        const { JSHeapUsedSize } = await page.metrics();
+        assert.ok(JSHeapUsedSize < 128e6, `the page stopped reading at the cap (${JSHeapUsedSize} bytes of heap)`);
+      }
     } finally {
       await page.browserContext().close();
     }

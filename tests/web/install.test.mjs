@@ -30,6 +30,25 @@ test('the manifest names the game, asks for landscape and full screen, and its i
     assert.equal(manifest.name, 'Hidden Ten');
     assert.equal(manifest.display, 'fullscreen');
     assert.equal(manifest.orientation, 'landscape');
+    const head = await page.evaluate(() => ({
+      theme: document.querySelector('meta[name=theme-color]')?.content,
+      description: document.querySelector('meta[name=description]')?.content || '',
+      viewport: document.querySelector('meta[name=viewport]').content,
+      icons: [...document.querySelectorAll('link[rel=icon], link[rel=apple-touch-icon]')].map((l) => l.href),
+      touchAction: getComputedStyle(document.getElementById('canvas')).touchAction,
+    }));
+    assert.equal(head.theme, manifest.theme_color, 'the page\'s theme colour is the manifest\'s');
+    assert.ok(head.description.length > 20, 'a description for search results');
+    assert.doesNotMatch(head.viewport, /maximum-scale|user-scalable/, 'zoom is not forbidden (the canvas takes no gestures)');
+    assert.equal(head.touchAction, 'none');
+    assert.equal(head.icons.length, 2, 'a favicon and an apple-touch-icon');
+    for (const picture of [...head.icons.map((src) => ({ src, sizes: '192x192' })), ...manifest.screenshots]) {
+      const size = await page.evaluate(async (u) => {
+        const b = await createImageBitmap(await (await fetch(u)).blob());
+        return `${b.width}x${b.height}`;
+      }, new URL(picture.src, href).href);
+      assert.equal(size, picture.sizes, picture.src);
+    }
     for (const icon of manifest.icons) {
       const size = await page.evaluate(async (u) => {
         const b = await createImageBitmap(await (await fetch(u)).blob());

@@ -12,14 +12,15 @@ const TYPES = {
   '.json': 'application/json', '.webmanifest': 'application/manifest+json',
   '.png': 'image/png', '.txt': 'text/plain; charset=utf-8', '.css': 'text/css',
   '.mp3': 'audio/mpeg', '.wav': 'audio/wav', '.ttf': 'font/ttf', '.plist': 'application/xml',
-  '.data': 'application/octet-stream',
+  '.data': 'application/octet-stream', '.webp': 'image/webp', '.avif': 'image/avif',
 };
 
 export class SiteServer {
   constructor(root, { extra = {} } = {}) {
     this.root = root;
     this.overrides = new Map(); // url path -> Buffer | null (null: 404)
-    this.extra = extra; // url path -> Buffer | string, files that are not in the site
+    this.extra = extra; // url path -> Buffer | string | (req, res) => void, files that are not in the site
+    this.captive = null; // { body, except }: a sign-in page answers for every other path
     this.requests = [];
     this.port = 0;
   }
@@ -29,6 +30,10 @@ export class SiteServer {
   // Serve `body` (a Buffer or string) at `path`, or answer 404 for it when body is null.
   override(path, body) { this.overrides.set(path, body === null ? null : Buffer.from(body)); }
   clearOverrides() { this.overrides.clear(); }
+
+  // A Wi-Fi sign-in page: `body` (HTML) answers 200 for every path but those in `except`,
+  // as a captive portal does; null ends it.
+  signIn(body, except = []) { this.captive = body === null ? null : { body, except: new Set(except) }; }
 
   async start() {
     this.server = createServer((req, res) => this.serve(req, res));
@@ -56,11 +61,15 @@ export class SiteServer {
     };
     const file = normalize(join(this.root, path.endsWith('/') ? path + 'index.html' : path));
     const type = TYPES[extname(file)] || 'application/octet-stream';
+    if (this.captive && !this.captive.except.has(path)) return send(200, this.captive.body, 'text/html; charset=utf-8');
     if (this.overrides.has(path)) {
       const body = this.overrides.get(path);
       return body === null ? send(404, 'not found', 'text/plain') : send(200, body, type);
     }
-    if (path in this.extra) return send(200, this.extra[path], type);
+    if (path in this.extra) {
+      const extra = this.extra[path];
+      return typeof extra === 'function' ? extra(req, res) : send(200, extra, type);
+    }
     if (!file.startsWith(normalize(this.root) + sep)) return send(403, 'forbidden', 'text/plain');
     const st = statSync(file, { throwIfNoEntry: false });
     if (!st?.isFile()) return send(404, 'not found', 'text/plain');
