@@ -265,13 +265,14 @@ void WebBackend::setTitle(const std::string& title) {
 }
 
 std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::string& error) {
-    // The size from the file's header, refused as on the desktop; the pixels come from
-    // the browser's decoder off the main thread, into the texture a frame or two later.
+    // The size from the file's header (PNG, or the page's WebP copy), refused as on the
+    // desktop; the pixels come from the browser's decoder off the main thread, into the
+    // texture a frame or two later.
     if (options_.browserDecodes) {
-        unsigned char head[24];
+        unsigned char head[kPictureHeadBytes];
         const int count = fileHead(path.c_str(), head, sizeof head);
         PngSize size;
-        if (count < 0 ? !readPngFileSize(files(), path, size, error) : !readPngSize(head, count, size, error))
+        if (count < 0 ? !readPngFileSize(files(), path, size, error) : !readPictureSize(head, count, size, error))
             return nullptr;
         return drawing_->makeTexture(
             size.width, size.height,
