@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PngHeader.h"
+#include "PngHeader.h"
 
 namespace {
 
