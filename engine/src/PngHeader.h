@@ -22,6 +22,12 @@ struct PngSize {
 // size is zero or over kMaxPictureSide.
 bool readPngSize(const unsigned char* head, std::size_t count, PngSize& size, std::string& error);
 
+// The size of a PNG or a WebP file (lossy, lossless or extended), from its first bytes
+// (30 are enough), with the same refusals; the browser's copies of the pictures may
+// be either under the game's PNG names.
+constexpr std::size_t kPictureHeadBytes = 30;
+bool readPictureSize(const unsigned char* head, std::size_t count, PngSize& size, std::string& error);
+
 // The same from a file: reads its first 24 bytes through `files`.
 bool readPngFileSize(Files& files, const std::string& path, PngSize& size, std::string& error);
 

@@ -336,8 +336,9 @@
     manifest = list;
     program.size = (list.program && list.program['hidden-ten.wasm']) || 0;
     // WebP copies of the pictures where the site has them and the browser reads WebP;
-    // each goes into the file system under the game's own (PNG) name.
-    const pictures = list.pictures && (await readsWebp()) ? list.pictures : {};
+    // each goes into the file system under the game's own (PNG) name. A script's run
+    // decodes its pictures in wasm, which reads PNG only.
+    const pictures = list.pictures && !scripted && (await readsWebp()) ? list.pictures : {};
     for (const group of list.groups) {
       for (const [name, pngSize] of group.files) {
         const m = LEVEL_FILE.exec(name);
