@@ -372,7 +372,9 @@ int main(int argc, char** argv) {
     static JsHostCalls hostCalls;
     if (!scripted && !recording) engine::setHostCalls(&hostCalls);
 
-    h.backend = std::make_unique<engine::WebBackend>(engine::WebBackend::Options{});
+    engine::WebBackend::Options backendOptions;
+    backendOptions.browserDecodes = !scripted;  // a script's screenshots need the pixels at once
+    h.backend = std::make_unique<engine::WebBackend>(backendOptions);
     GameHost::Setup setup;
     setup.assetRoot = kAssetRoot;
     setup.storePath = kStorePath;

@@ -1,18 +1,31 @@
 // The browser build's figures (a benchmark run, not a test): wasm size, what the title's
-// first frame needs, first frame at 10 Mbps, 50 Mbps, on localhost and offline, frame times
-// of the mid-play level scene on a phone, and memory after each of the ten levels (twice).
+// first frame needs, first frame at 10 Mbps, 50 Mbps, on localhost and offline; a new
+// player's way in on a phone on slow 4G with the CPU slowed 4 times, served by
+// `./play --web` (journey); Lighthouse's mobile audit (lighthouse); frame times and
+// main-thread time of the mid-play level scene on a phone against a raw-WebGL page
+// drawing the same triangles (frames), long tasks on finds and misses (spikes); memory
+// after each of the ten levels, twice (memory).
 //   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
-// BENCH_ONLY=load,frames,memory runs only those parts.
-import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+// BENCH_ONLY=load,journey,lighthouse,frames,spikes,memory runs only those parts;
+// BENCH_RUNS=N sets the journey's runs (default 3).
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { DEVICES, launch, openPage } from './lib/browser.mjs';
-import { gameUrl, settled, tapDesign, tapNode } from './lib/game.mjs';
+import { launch, openPage } from './lib/browser.mjs';
+import { gameUrl, settled, tapNode } from './lib/game.mjs';
 import { SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
+import { journey, lighthouse, playServer } from './lib/phone.mjs';
+import { captureFrame, gameAgainstFloor, midPlay, spikes } from './lib/frames.mjs';
 
 const site = process.argv[2] || SITE;
-const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',') : ['load', 'frames', 'memory'];
+const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',')
+  : ['load', 'journey', 'lighthouse', 'frames', 'spikes', 'memory'];
+// Lighthouse is a development package of tests/web, left out of the tests' install (run).
+if (only.includes('lighthouse') && !existsSync(join(import.meta.dirname, 'node_modules', 'lighthouse'))) {
+  execFileSync('npm', ['ci', '--prefer-offline', '--no-audit', '--no-fund', '--loglevel=error'], { cwd: import.meta.dirname, stdio: 'inherit' });
+}
 const rows = [];
 const add = (figure, value, unit, note = '') => {
   rows.push({ figure, value, unit, note });
@@ -98,38 +111,80 @@ if (only.includes('load')) {
   await server.start();
 }
 
+// ---------------------------------------------------------------- a new player on slow 4G
+// Served by `./play --web` as a player would get it; each run a fresh browser context.
+const fmt = (ms) => (ms / 1000).toFixed(2);
+const runsOf = (xs, f = fmt) => `(runs: ${xs.map(f).join(', ')})`;
+if (only.includes('journey') || only.includes('lighthouse')) {
+  const play = await playServer();
+  if (only.includes('journey')) {
+    const runs = [];
+    for (let i = 0; i < Number(process.env.BENCH_RUNS || 3); ++i) {
+      const r = await journey(browser, play);
+      console.log(`journey run ${i + 1}: ${JSON.stringify({ ...r, longTasks: r.longTasks.length })}`);
+      runs.push(r);
+    }
+    const where = 'slow 4G, CPU 4x, phone 844x390 at scale 3, fresh profile';
+    const figure = (name, f) => add(`${name}, ${where}`, fmt(median(runs.map(f))), 's', runsOf(runs.map(f)));
+    figure('first picture (first contentful paint)', (r) => r.fcp);
+    figure('largest contentful paint', (r) => r.lcp);
+    figure("title's first frame", (r) => r.firstFrame);
+    figure('PLAY answered: the level select on (tapped as soon as it stands)', (r) => r.levelSelect);
+    figure('level 1 playing after its tap', (r) => r.levelPlaying - r.levelTapped);
+    figure('every file in', (r) => r.allIn);
+    figure('offline cache ready (service worker active)', (r) => r.offline);
+    add(`bytes on the wire, whole visit, ${where}`, MB(median(runs.map((r) => r.bytes))), 'MB', runsOf(runs.map((r) => r.bytes), MB));
+    const long = runs.map((r) => r.longTasks);
+    add('long tasks (>50 ms) after the first frame, whole visit', median(long.map((l) => l.length)), '',
+      `(runs: ${long.map((l) => `${l.length}, longest ${l.reduce((m, t) => Math.max(m, t.ms), 0).toFixed(0)} ms`).join('; ')})`);
+  }
+  if (only.includes('lighthouse')) {
+    const lh = await lighthouse(play.directUrl);
+    add('Lighthouse mobile: performance / accessibility / best practices / SEO',
+      [lh.performance, lh.accessibility, lh.bestPractices, lh.seo].join(' / '), '', '(default mobile preset)');
+    add('Lighthouse mobile: FCP / LCP / TBT', `${fmt(lh.fcp)} / ${fmt(lh.lcp)} / ${fmt(lh.tbt)}`, 's');
+    add('Lighthouse mobile: main-thread work', fmt(lh.mainThread), 's');
+    add('Lighthouse mobile: audits short of full marks', lh.failed.join(' ') || 'none', '');
+  }
+  await play.stop();
+}
+
 // ---------------------------------------------------------------- frame time, mid-play
-// At device scale 3 and, for comparison, at scale 1 (a ninth of the pixels to fill).
-for (const scale of only.includes('frames') ? [3, 1] : []) {
-  const page = await openPage(browser, 'phone');
-  await page.setViewport({ ...DEVICES.phone, deviceScaleFactor: scale });
-  await page.goto(gameUrl(server, { level: 1 }));
-  let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
-  // As the desktop benchmark's mid-play: fifteen misses, the first group found, the second
-  // group in, the hint's recharge running, star effects alive.
-  for (let i = 0; i < 15; ++i) await tapDesign(page, 150 + 45 * i, 700 - 20 * (i % 5));
-  for (let k = 0; k < 5; ++k) await tapNode(page, s, `objectSprites[${k}]`);
-  s = await settled(page, 'LevelScreen_1', 'thumbSprites[9]', (x) => x.layer.groupFound === 1000);
-  await tapNode(page, s, 'hintEyeIdle');
-  await tapNode(page, s, 'objectSprites[5]');
-  await page.cdp.send('Performance.enable');
-  const busy = async () => (await page.cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const busy0 = await busy();
-  const intervals = await page.evaluate(() => new Promise((resolve) => {
-    const out = [];
-    let last = 0;
-    const step = (t) => {
-      if (last) out.push(t - last);
-      last = t;
-      if (out.length < 600) requestAnimationFrame(step); else resolve(out);
-    };
-    requestAnimationFrame(step);
-  }));
-  const busyMs = (await busy() - busy0) * 1000 / intervals.length;
-  const where = `mid-play level, phone 844x390 at scale ${scale}`;
-  for (const p of [50, 95, 99]) add(`frame time p${p}, ${where}`, pct(intervals, p).toFixed(2), 'ms', '(600 frames, headless Chromium, SwiftShader)');
-  add(`main-thread time per frame, ${where} (mean)`, busyMs.toFixed(2), 'ms');
-  await page.browserContext().close();
+// The game at device scale 3 and 1 (a ninth of the pixels to fill), then at scale 3 with
+// the CPU slowed 4 times against the floor page drawing the frame the game drew.
+if (only.includes('frames')) {
+  const where = (scale, cpu) => `mid-play level, phone 844x390 at scale ${scale}, CPU ${cpu}x`;
+  for (const [scale, cpu] of [[3, 1], [1, 1], [3, 4]]) {
+    const r = await midPlay(browser, server, { scale, cpu });
+    add(`frame time p50 / p95 / p99, ${where(scale, cpu)}`, `${r.p50.toFixed(1)} / ${r.p95.toFixed(1)} / ${r.p99.toFixed(1)}`, 'ms', '(600 frames, headless Chromium, SwiftShader)');
+    add(`main-thread time per frame, ${where(scale, cpu)} (mean)`, r.busyMs.toFixed(2), 'ms', `(${r.draws} draw calls a frame)`);
+  }
+  const frame = await captureFrame(browser, server);
+  writeFileSync(join(outDir('bench'), 'floor-frame.json'), JSON.stringify(frame));
+  const floorServer = await new SiteServer(import.meta.dirname, { extra: { '/frame.json': JSON.stringify(frame) } }).start();
+  for (const cpu of [1, 4]) {
+    const r = await gameAgainstFloor(browser, server, floorServer, { cpu });
+    const runs = (xs) => xs.map((x) => x.toFixed(2)).join(', ');
+    add(`main-thread time per mid-play frame, game / floor page (raw WebGL, same triangles), scale 3, CPU ${cpu}x`,
+      `${r.game.toFixed(2)} / ${r.floor.toFixed(2)}`, 'ms',
+      `(medians of 5 turns of 150 frames, the other page idle: game ${runs(r.runs.game)}; floor ${runs(r.runs.floor)}; ` +
+      `${r.draws.game} draw calls against ${r.draws.floor}; ${r.triangles} triangles, ${frame.textures.length} pictures in ${r.atlases} atlas)`);
+    add(`game / floor, main-thread time per mid-play frame, CPU ${cpu}x`, r.ratio.toFixed(2), 'x', `(turns: ${runs(r.runs.ratio)})`);
+  }
+  await floorServer.stop();
+}
+
+// ---------------------------------------------------------------- finds and misses
+if (only.includes('spikes')) {
+  const taps = await spikes(browser, server, { cpu: 4 });
+  const idle = taps.find((t) => t.what === 'idle').busyMs;
+  for (const what of ['miss', 'find']) {
+    const ts = taps.filter((t) => t.what === what);
+    add(`${what}: main-thread time over the second after the tap, less an idle second's, CPU 4x`,
+      ts.map((t) => (t.busyMs - idle).toFixed(0)).join(' '), 'ms', `(idle second: ${idle.toFixed(0)} ms)`);
+    add(`${what}: long tasks (>50 ms) / longest, CPU 4x`, `${ts.reduce((n, t) => n + t.longTasks, 0)} / ${Math.max(...ts.map((t) => t.longestMs)).toFixed(0)}`, 'ms',
+      `(${ts.length} taps)`);
+  }
 }
 
 // ---------------------------------------------------------------- memory over ten levels

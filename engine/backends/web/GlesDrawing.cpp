@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace engine {
 
@@ -73,15 +74,25 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
 
 }  // namespace
 
+// A frame's triangles wait in one vertex and one index list, a run of indices per
+// texture, and go to the context in one upload each when the frame ends (or a list
+// is full): a WebGL call costs far more than the copy it saves.
 struct GlesDrawing::State {
+    struct Run {
+        GLuint texture;
+        std::size_t first, count;  // in indices
+    };
     GLuint program = 0;
     GLint frameUniform = -1;
+    GLint maxTextureSize = 0;
     GLuint vertexBuffer = 0, indexBuffer = 0;
     GLuint white = 0;  // 1x1 white texture for untextured triangles
     std::vector<GpuVertex> vertices;
     std::vector<std::uint16_t> indices;
-    GLuint batchTexture = 0;
+    std::vector<Run> runs;
+    GLuint boundTexture = 0;
     int width = 0, height = 0;
+    float frameUniformWidth = 0, frameUniformHeight = 0;
 };
 
 GlesDrawing::GlesDrawing() : s_(std::make_unique<State>()) {}
@@ -130,6 +141,13 @@ bool GlesDrawing::start(std::string& error) {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
+    // The buffers stay bound, so the layout is set once.
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.maxTextureSize);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &s.white);
@@ -145,6 +163,7 @@ bool GlesDrawing::start(std::string& error) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glClearColor(0, 0, 0, 1);
     if (glGetError() != GL_NO_ERROR) {
         error = "the context reported an error at start";
         return false;
@@ -153,29 +172,41 @@ bool GlesDrawing::start(std::string& error) {
 }
 
 std::shared_ptr<Texture> GlesDrawing::makeTexture(const std::uint8_t* rgba, int width, int height, std::string& error) {
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) {
+    return makeTexture(
+        width, height,
+        [&](unsigned) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            return true;
+        },
+        error);
+}
+
+std::shared_ptr<Texture> GlesDrawing::makeTexture(int width, int height, const std::function<bool(unsigned)>& upload,
+                                                  std::string& error) {
+    State& s = *s_;
+    if (width <= 0 || height <= 0 || width > s.maxTextureSize || height > s.maxTextureSize) {
         error = "a " + std::to_string(width) + "x" + std::to_string(height) + " texture is beyond this device's " +
-                std::to_string(maxSize);
+                std::to_string(s.maxTextureSize);
         return nullptr;
     }
-    flush();  // the batch may use the texture unit about to be rebound
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    s.boundTexture = id;
+    // No glGetError after the upload: in a browser it waits for the GPU to finish every
+    // command sent so far (tens of milliseconds on a phone). A context short of memory
+    // is lost, and the page says so.
+    if (!upload(id)) {
+        glDeleteTextures(1, &id);
+        s.boundTexture = 0;
+        error = "the picture can't be uploaded";
+        return nullptr;
+    }
     // Pictures of any size: no mipmaps and clamped edges (what ES 2 allows for them).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    s_->batchTexture = 0;
-    if (glGetError() != GL_NO_ERROR) {
-        glDeleteTextures(1, &id);
-        error = "the context refused a texture";
-        return nullptr;
-    }
     return std::make_shared<GlesTexture>(id, width, height);
 }
 
@@ -185,11 +216,15 @@ void GlesDrawing::beginFrame(int width, int height) {
     s.height = height;
     s.vertices.clear();
     s.indices.clear();
-    s.batchTexture = 0;
+    s.runs.clear();
+    s.boundTexture = 0;  // the page may have bound another between frames (pictures.js)
     glViewport(0, 0, width, height);
-    glUseProgram(s.program);
-    glUniform2f(s.frameUniform, static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
-    glClearColor(0, 0, 0, 1);
+    const float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
+    if (w != s.frameUniformWidth || h != s.frameUniformHeight) {
+        glUniform2f(s.frameUniform, w, h);
+        s.frameUniformWidth = w;
+        s.frameUniformHeight = h;
+    }
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -197,44 +232,45 @@ void GlesDrawing::drawTriangles(const Texture* texture, const Vertex* vertices, 
                                 int indexCount) {
     State& s = *s_;
     if (vertexCount <= 0 || indexCount <= 0 || !s.program) return;
-    const GLuint id = texture ? static_cast<const GlesTexture*>(texture)->id() : s.white;
-    if (id != s.batchTexture || s.vertices.size() + static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) {
-        flush();
-        s.batchTexture = id;
-    }
     if (static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) return;  // more than one batch can hold
+    if (s.vertices.size() + static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) flush();
+    const GLuint id = texture ? static_cast<const GlesTexture*>(texture)->id() : s.white;
+    if (s.runs.empty() || s.runs.back().texture != id) s.runs.push_back({id, s.indices.size(), 0});
     const auto base = static_cast<std::uint16_t>(s.vertices.size());
     for (int i = 0; i < vertexCount; ++i) {
         const Vertex& v = vertices[i];
         s.vertices.push_back({v.x, v.y, v.r, v.g, v.b, v.a, v.u, v.v});
     }
+    const std::size_t before = s.indices.size();
     for (int i = 0; i + 2 < indexCount; i += 3) {
         const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
         s.indices.insert(s.indices.end(), {static_cast<std::uint16_t>(base + a), static_cast<std::uint16_t>(base + b),
                                            static_cast<std::uint16_t>(base + c)});
     }
+    s.runs.back().count += s.indices.size() - before;
 }
 
 void GlesDrawing::flush() {
     State& s = *s_;
-    if (s.indices.empty()) {
-        s.vertices.clear();
-        return;
+    if (!s.indices.empty()) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(GpuVertex)), s.vertices.data(),
+                     GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint16_t)),
+                     s.indices.data(), GL_STREAM_DRAW);
+        for (const State::Run& run : s.runs) {
+            if (run.count == 0) continue;
+            if (run.texture != s.boundTexture) {
+                glBindTexture(GL_TEXTURE_2D, run.texture);
+                s.boundTexture = run.texture;
+            }
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(run.first * sizeof(std::uint16_t)));
+        }
     }
-    glBindTexture(GL_TEXTURE_2D, s.batchTexture);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(GpuVertex)), s.vertices.data(),
-                 GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint16_t)),
-                 s.indices.data(), GL_STREAM_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.indices.size()), GL_UNSIGNED_SHORT, nullptr);
     s.vertices.clear();
     s.indices.clear();
+    s.runs.clear();
 }
 
 void GlesDrawing::endFrame() { flush(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,9 +10,9 @@
 namespace engine {
 
 // The drawing half of a backend in OpenGL ES 2 calls only (WebGL 1 is ES 2), so any
-// host with a current ES 2 context can use it: textures from RGBA pixels, batched
-// textured triangles in window pixels, and reading the frame back. It never makes
-// or owns the context.
+// host with a current ES 2 context can use it: textures from RGBA pixels, a frame's
+// textured triangles in window pixels sent in one upload, and reading the frame back.
+// It never makes or owns the context.
 class GlesDrawing {
 public:
     GlesDrawing();
@@ -25,6 +26,10 @@ public:
     // A texture of width x height RGBA pixels, rows top first; null when the context
     // can't make it.
     std::shared_ptr<Texture> makeTexture(const std::uint8_t* rgba, int width, int height, std::string& error);
+    // A texture of width x height whose pixels `upload` gives, by its own calls on the
+    // texture (GL name given, bound to GL_TEXTURE_2D); null when it returns false.
+    std::shared_ptr<Texture> makeTexture(int width, int height, const std::function<bool(unsigned)>& upload,
+                                         std::string& error);
 
     void beginFrame(int width, int height);
     void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,

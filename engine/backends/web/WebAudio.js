@@ -100,6 +100,27 @@ mergeInto(LibraryManager.library, {
       source.start(0, offset);
       WebAudio.effects.add(voice);
     },
+    // Decodes a sound file's bytes (an ArrayBuffer of its own) once per path.
+    decodeBytes: function(path, data) {
+      const c = WebAudio.ctx();
+      if (!c || WebAudio.buffers[path] || WebAudio.decoding[path]) return;
+      WebAudio.decoding[path] = [];
+      const done = function(buffer) {
+        const waiting = WebAudio.decoding[path];
+        delete WebAudio.decoding[path];
+        WebAudio.buffers[path] = buffer;
+        waiting.forEach(function(callback) { callback(buffer); });
+        WebAudio.startMusicIfReady();
+      };
+      const fail = function(error) {
+        delete WebAudio.decoding[path];
+        WebAudio.failed[path] = true;
+        console.warn('[audio] sound ' + path + ': the browser can\'t decode it (' + error + ')');
+      };
+      // The promise form where there is one; older WebKit has only the callbacks.
+      const promise = c.decodeAudioData(data, done, fail);
+      if (promise && promise.catch) promise.catch(function() {});
+    },
     stopVoice: function(voice) {
       const source = voice.source;
       voice.source = null;
@@ -110,26 +131,19 @@ mergeInto(LibraryManager.library, {
 
   web_audio_load__deps: ['$WebAudio'],
   web_audio_load: function(path, bytes, length) {
-    path = UTF8ToString(path);
-    const c = WebAudio.ctx();
-    if (!c || WebAudio.buffers[path] || WebAudio.decoding[path]) return;
-    WebAudio.decoding[path] = [];
-    const data = HEAPU8.slice(bytes, bytes + length).buffer;
-    const done = function(buffer) {
-      const waiting = WebAudio.decoding[path];
-      delete WebAudio.decoding[path];
-      WebAudio.buffers[path] = buffer;
-      waiting.forEach(function(callback) { callback(buffer); });
-      WebAudio.startMusicIfReady();
-    };
-    const fail = function(error) {
-      delete WebAudio.decoding[path];
-      WebAudio.failed[path] = true;
-      console.warn('[audio] sound ' + path + ': the browser can\'t decode it (' + error + ')');
-    };
-    // The promise form where there is one; older WebKit has only the callbacks.
-    const promise = c.decodeAudioData(data, done, fail);
-    if (promise && promise.catch) promise.catch(function() {});
+    WebAudio.decodeBytes(UTF8ToString(path), HEAPU8.slice(bytes, bytes + length).buffer);
+  },
+
+  // The sound file at `path` straight from the page's file system (one copy, no file
+  // calls through wasm): 1, or 0 when there is no such file there (the caller reads it
+  // its own way and reports why).
+  web_audio_load_file__deps: ['$WebAudio', '$FS'],
+  web_audio_load_file: function(path) {
+    const lookup = FS.analyzePath(UTF8ToString(path));
+    const node = lookup.exists ? lookup.object : null;
+    if (!node || !(node.contents instanceof Uint8Array)) return 0;
+    WebAudio.decodeBytes(UTF8ToString(path), node.contents.slice(0, node.usedBytes).buffer);
+    return 1;
   },
 
   web_audio_play_music__deps: ['$WebAudio'],

@@ -11,11 +11,13 @@
 #include "engine/FileWriter.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
+#include "engine/PngHeader.h"
 #include "engine/View.h"
 
 // Web Audio, in WebAudio.js: sounds by path, decoded once and kept.
 extern "C" {
 void web_audio_load(const char* path, const void* bytes, int length);
+int web_audio_load_file(const char* path);
 void web_audio_play_music(const char* path, int loop);
 void web_audio_stop_music();
 void web_audio_pause_music();
@@ -37,6 +39,36 @@ EM_JS(void, canvasOrigin, (const char* selector, double* left, double* top), {
     const r = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
     HEAPF64[left >> 3] = r.left;
     HEAPF64[top >> 3] = r.top;
+});
+// clang-format on
+
+// The first `count` bytes of the file at `path` in the page's file system, copied to
+// `head`: how many there were, or -1 for no such file. One call, where reading through
+// the file system's calls costs several.
+// clang-format off
+EM_JS(int, fileHead, (const char* path, unsigned char* head, int count), {
+    const lookup = FS.analyzePath(UTF8ToString(path));
+    const node = lookup.exists ? lookup.object : null;
+    if (!node || !(node.contents instanceof Uint8Array)) return -1;
+    const n = Math.min(count, node.usedBytes);
+    HEAPU8.set(node.contents.subarray(0, n), head);
+    return n;
+});
+
+// Fills GL texture `id` (bound) with the picture file at `path`, width x height, as
+// the page's worker decodes it (pictures.js): transparent until then. A texture
+// deleted meanwhile is no longer in emscripten's table under its name. 0 when the page
+// can't.
+EM_JS(int, fillFromBrowserDecoder, (const char* path, unsigned id, int width, int height), {
+    const pictures = globalThis.hiddenTenPictures;
+    const lookup = FS.analyzePath(UTF8ToString(path));
+    if (!pictures || !lookup.exists || !(lookup.object.contents instanceof Uint8Array)) return 0;
+    const node = lookup.object;
+    GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, 1, 1, 0, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
+    const texture = GL.textures[id];
+    const alive = () => GL.textures[id] === texture;
+    pictures.fill(GLctx, texture, alive, width, height, UTF8ToString(path), node.contents.slice(0, node.usedBytes));
+    return 1;
 });
 // clang-format on
 
@@ -233,6 +265,18 @@ void WebBackend::setTitle(const std::string& title) {
 }
 
 std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::string& error) {
+    // The size from the file's header, refused as on the desktop; the pixels come from
+    // the browser's decoder off the main thread, into the texture a frame or two later.
+    if (options_.browserDecodes) {
+        unsigned char head[24];
+        const int count = fileHead(path.c_str(), head, sizeof head);
+        PngSize size;
+        if (count < 0 ? !readPngFileSize(files(), path, size, error) : !readPngSize(head, count, size, error))
+            return nullptr;
+        return drawing_->makeTexture(
+            size.width, size.height,
+            [&](unsigned id) { return fillFromBrowserDecoder(path.c_str(), id, size.width, size.height) != 0; }, error);
+    }
     std::string bytes;
     if (files().read(path, bytes, error, Files::kWhole) != Files::Status::Ok) return nullptr;
     StbPicture picture;
@@ -294,6 +338,12 @@ bool WebBackend::saveScreenshot(const std::string& pngPath, std::string& error) 
 WebBackend::Sound WebBackend::loadSound(const std::string& path) {
     if (sounds_.count(path)) return Sound::Loaded;
     if (badSounds_.count(path)) return Sound::Bad;
+    // Handed to Web Audio from the page's file system, which costs a tap nothing.
+    if (web_audio_load_file(path.c_str())) {
+        pendingSounds_.erase(path);
+        sounds_.insert(path);
+        return Sound::Loaded;
+    }
     std::string bytes, error;
     const Files::Status status = files().read(path, bytes, error, Files::kWhole);
     if (status == Files::Status::Missing && !filesComplete_) {

@@ -15,15 +15,18 @@ namespace engine {
 class GlesDrawing;
 
 // The browser backend (WebAssembly): draws into a WebGL 1 canvas through GlesDrawing's
-// OpenGL ES 2 calls, decodes PNG pictures in wasm with stb_image at once (so a
-// picture's size is known when it loads), renders text with FreeType as the headless
-// backend measures it, plays sound through Web Audio, and takes touch, mouse, keys,
-// visibility and resizes from the page. The canvas has device pixels: its size is its
-// CSS size times the device pixel ratio, refitted on every resize.
+// OpenGL ES 2 calls, has pictures decoded by the browser off the main thread
+// (platform/web/pictures.js) or in wasm with stb_image, renders text with FreeType as
+// the headless backend measures it, plays sound through Web Audio, and takes touch,
+// mouse, keys, visibility and resizes from the page. The canvas has device pixels: its
+// size is its CSS size times the device pixel ratio, refitted on every resize.
 class WebBackend : public Backend {
 public:
     struct Options {
         std::string canvas = "#canvas";  // CSS selector of the canvas
+        // Pictures decoded by the browser off the main thread (pictures.js), their pixels
+        // in a frame or two; otherwise in wasm at once (a script's screenshots need them).
+        bool browserDecodes = true;
     };
     explicit WebBackend(Options options);
     ~WebBackend() override;

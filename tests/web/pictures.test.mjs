@@ -1,0 +1,75 @@
+// Pictures decoded by the browser off the main thread (platform/web/pictures.js): the
+// game's textures are filled from the page's workers, every one of them, and they show
+// the files' own pixels: level 1 drawn at one pixel a design unit matches its backdrop
+// file wherever nothing is drawn over it. A picture whose data is damaged behind a
+// sound header stays transparent, and the game goes on.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { launch, openPage } from './lib/browser.mjs';
+import { gameUrl, settled } from './lib/game.mjs';
+import { SITE } from './lib/paths.mjs';
+import { SiteServer } from './lib/server.mjs';
+
+let browser, site;
+before(async () => {
+  site = await new SiteServer(SITE).start();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await site?.stop();
+});
+
+// The share of pixels of PNG `a` whose colour is exactly that of PNG `b` (both base64,
+// the same size), decoded by the browser's 2-D canvas (exact for opaque pixels).
+function sameShare(page, a, b) {
+  return page.evaluate(async (a, b) => {
+    const rgba = async (base64) => {
+      const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))]));
+      const g = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, bitmap.width, bitmap.height);
+    };
+    const [x, y] = [await rgba(a), await rgba(b)];
+    if (x.width !== y.width || x.height !== y.height) return -1;
+    let same = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      if (x.data[i] === y.data[i] && x.data[i + 1] === y.data[i + 1] && x.data[i + 2] === y.data[i + 2]) ++same;
+    }
+    return same / (x.width * x.height);
+  }, a, b);
+}
+
+test('level 1 at one pixel a design unit: textures filled by the workers show the backdrop file pixel for pixel', async () => {
+  const page = await openPage(browser, 'desktop');
+  await page.goto(gameUrl(site, { level: 1 }));
+  await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
+  await page.waitForFunction(() => hiddenTenPictures.pending === 0);
+  const decoded = await page.evaluate(() => hiddenTenPictures.decoded);
+  assert.ok(decoded >= 30, `the level's pictures came from the browser's decoder (${decoded})`);
+  const shot = (await page.evaluate(() => hiddenTen.screenshot())).replace(/^data:image\/png;base64,/, '');
+  const share = await sameShare(page, shot, readFileSync(join(SITE, 'assets', 'L1_bg.png')).toString('base64'));
+  // objects, thumbnails, labels, the hint and the stars cover the rest
+  assert.ok(share > 0.6, `${(share * 100).toFixed(1)} % of the frame is the backdrop's own pixels`);
+  await page.browserContext().close();
+});
+
+test('a picture damaged behind a sound header: logged, left transparent, the level plays', async () => {
+  const good = readFileSync(join(SITE, 'assets', 'L1_object_01.png'));
+  site.override('/assets/L1_object_01.png', Buffer.concat([good.subarray(0, 40), Buffer.alloc(200, 7)]));
+  try {
+    const page = await openPage(browser, 'desktop');
+    await page.goto(gameUrl(site, { level: 1 }));
+    const s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
+    await page.waitForFunction(() => hiddenTenPictures.pending === 0);
+    assert.ok(page.messages.some((m) => /\[pictures\] \/assets\/L1_object_01\.png: the browser can't decode it/.test(m)),
+      page.messages.join('\n'));
+    // its size, from the header, is the hit box as on the desktop
+    assert.ok(s.nodes.some((n) => n.picture === 'L1_object_01.png'), 'the object is in the scene');
+    await page.browserContext().close();
+  } finally {
+    site.clearOverrides();
+  }
+});
