@@ -268,10 +268,11 @@ std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::s
     // The size from the file's header, refused as on the desktop; the pixels come from
     // the browser's decoder off the main thread, into the texture a frame or two later.
     if (options_.browserDecodes) {
-        unsigned char head[24];
+        unsigned char head[kPictureHeadBytes];
         const int count = fileHead(path.c_str(), head, sizeof head);
         PngSize size;
-        if (count < 0 ? !readPngFileSize(files(), path, size, error) : !readPngSize(head, count, size, error))
+        if (count < 0 ? !readPictureFileSize(files(), path, size, error)
+                      : !readPictureSize(head, static_cast<std::size_t>(count), size, error))
             return nullptr;
         return drawing_->makeTexture(
             size.width, size.height,
