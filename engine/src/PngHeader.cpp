@@ -35,9 +35,7 @@ bool checkedSize(const char* format, std::uint32_t w, std::uint32_t h, PngSize& 
     return true;
 }
 
-bool isRiff(const unsigned char* head, std::size_t count) {
-    return count >= 4 && std::equal(head, head + 4, "RIFF");
-}
+bool isRiff(const unsigned char* head, std::size_t count) { return count >= 4 && std::equal(head, head + 4, "RIFF"); }
 
 }  // namespace
 
@@ -89,8 +87,7 @@ bool readWebpSize(const unsigned char* head, std::size_t count, PngSize& size, s
             error = "WebP whose VP8 frame is not a key frame";
             return false;
         }
-        return checkedSize("WebP", littleEndian(data + 6, 2) & 0x3FFF, littleEndian(data + 8, 2) & 0x3FFF, size,
-                           error);
+        return checkedSize("WebP", littleEndian(data + 6, 2) & 0x3FFF, littleEndian(data + 8, 2) & 0x3FFF, size, error);
     }
     if (std::equal(chunk, chunk + 4, "VP8L")) {
         // The signature byte 0x2F, then width - 1 and height - 1 in 14 bits each.

@@ -62,8 +62,8 @@ TEST(PictureHeader, ReadsWebpSizesOfEachChunkKindAndRefusesBrokenOnes) {
         ASSERT_GE(bytes.size(), kPictureHeadBytes) << c.file;
         PngSize size;
         std::string error;
-        EXPECT_TRUE(readPictureSize(reinterpret_cast<const unsigned char*>(bytes.data()), kPictureHeadBytes, size,
-                                    error))
+        EXPECT_TRUE(
+            readPictureSize(reinterpret_cast<const unsigned char*>(bytes.data()), kPictureHeadBytes, size, error))
             << c.file << ": " << error;
         EXPECT_EQ(size.width, c.width) << c.file;
         EXPECT_EQ(size.height, c.height) << c.file;
@@ -77,14 +77,14 @@ TEST(PictureHeader, ReadsWebpSizesOfEachChunkKindAndRefusesBrokenOnes) {
         std::string bytes;
         const char* why;
     };
-    for (const Bad& c : {Bad{"", "empty file"}, Bad{"RIFF", "truncated WebP header"},
-                         Bad{lossy.substr(0, 16), "truncated WebP header"},
-                         Bad{lossy.substr(0, 25), "truncated WebP header"},
-                         Bad{fixture("lossless.webp").substr(0, 22), "truncated WebP header"},
-                         Bad{std::string("RIFF\x10\0\0\0WAVEfmt ", 16), "not a WebP file"},
-                         Bad{"GIF89a, not a picture we read", "not a PNG or WebP file"},
-                         Bad{unknown, "WebP without a VP8, VP8L or VP8X chunk"},
-                         Bad{inter, "not a key frame"}, Bad{huge, "WebP of 65536 x 1000 pixels, over the limit"}}) {
+    for (const Bad& c :
+         {Bad{"", "empty file"}, Bad{"RIFF", "truncated WebP header"},
+          Bad{lossy.substr(0, 16), "truncated WebP header"}, Bad{lossy.substr(0, 25), "truncated WebP header"},
+          Bad{fixture("lossless.webp").substr(0, 22), "truncated WebP header"},
+          Bad{std::string("RIFF\x10\0\0\0WAVEfmt ", 16), "not a WebP file"},
+          Bad{"GIF89a, not a picture we read", "not a PNG or WebP file"},
+          Bad{unknown, "WebP without a VP8, VP8L or VP8X chunk"}, Bad{inter, "not a key frame"},
+          Bad{huge, "WebP of 65536 x 1000 pixels, over the limit"}}) {
         PngSize size;
         std::string error;
         const std::size_t count = std::min(c.bytes.size(), kPictureHeadBytes);
