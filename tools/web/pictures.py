@@ -30,10 +30,13 @@ MAX_ERROR = 48
 QUALITIES = (60, 70, 80, 88, 94)
 WORTH = 0.9  # a WebP must be at most this much of the PNG
 METHOD = 6
+# Lossless effort: at 100 libwebp tries every mode, ten times the time of 75 for files
+# 0.1 % smaller (a 1024 x 768 background: 6.6 s against 0.6 s).
+LOSSLESS_EFFORT = 75
 # Everything a choice depends on besides the PNG: a change here, or another libwebp,
 # is another cache entry.
-SETTINGS = 'ssim %s error %s qualities %s worth %s method %s pillow %s libwebp %s' % (
-    SSIM_MIN, MAX_ERROR, QUALITIES, WORTH, METHOD, Image.__version__,
+SETTINGS = 'ssim %s error %s qualities %s worth %s method %s lossless %s pillow %s libwebp %s' % (
+    SSIM_MIN, MAX_ERROR, QUALITIES, WORTH, METHOD, LOSSLESS_EFFORT, Image.__version__,
     features.version('webp'))
 
 
@@ -82,7 +85,7 @@ def choose(path):
     rgba = img.convert('RGBA') if img.mode not in ('RGB', 'RGBA') else img
     best = None
     out = io.BytesIO()
-    rgba.save(out, 'WEBP', lossless=True, quality=100, method=METHOD, exact=False)
+    rgba.save(out, 'WEBP', lossless=True, quality=LOSSLESS_EFFORT, method=METHOD, exact=False)
     lossless = out.getvalue()
     if np.array_equal(premultiplied(Image.open(io.BytesIO(lossless))), ref):
         best = (lossless, 'lossless')
