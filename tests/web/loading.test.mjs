@@ -204,8 +204,11 @@ test('on a phone with a notch the frame stays inside the safe area, the border c
 });
 
 const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+// Not skipped on a site without WebP: the default build has them, and a picture step
+// that silently gave none would otherwise pass unnoticed.
 test('WebP pictures: the page fetches each picture\'s WebP copy and the game finds it under its own name',
-  { skip: !list.pictures && 'the site has no WebP pictures (built with HIDDEN_TEN_WEB_WEBP=OFF)' }, async () => {
+  async () => {
+    assert.ok(list.pictures && Object.keys(list.pictures).length, 'the site has WebP pictures (HIDDEN_TEN_WEB_WEBP is on by default)');
     const site = await new SiteServer(SITE).start();
     const page = await phone();
     try {
