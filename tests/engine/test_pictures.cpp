@@ -50,7 +50,9 @@ std::string fixture(const std::string& name) {
 }
 
 // The browser build's pictures come as WebP under their PNG names: their sizes come
-// from the header of each kind cwebp writes (tests/engine/webp/), and a broken file
+// from the header of each kind cwebp writes (tests/engine/webp/: `cwebp -q 80` and
+// `-lossless` of a 300 x 7 picture, `-q 80 -alpha_q 100` of a 5 x 1000 one with alpha,
+// which is VP8X), and a broken file
 // is refused with a reason, never read past its end.
 TEST(PictureHeader, ReadsWebpSizesOfEachChunkKindAndRefusesBrokenOnes) {
     struct Good {
