@@ -9,7 +9,7 @@
 // BENCH_ONLY=load,journey,lighthouse,frames,spikes,memory runs only those parts;
 // BENCH_RUNS=N sets the journey's runs (default 3).
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launch, openPage } from './lib/browser.mjs';
@@ -25,6 +25,8 @@ const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',')
 // Lighthouse is a development package of tests/web, left out of the tests' install (run).
 if (only.includes('lighthouse') && !existsSync(join(import.meta.dirname, 'node_modules', 'lighthouse'))) {
   execFileSync('npm', ['ci', '--prefer-offline', '--no-audit', '--no-fund', '--loglevel=error'], { cwd: import.meta.dirname, stdio: 'inherit' });
+  // what run checks: the lock is installed
+  copyFileSync(join(import.meta.dirname, 'package-lock.json'), join(import.meta.dirname, 'node_modules', '.package-lock.json.installed'));
 }
 const rows = [];
 const add = (figure, value, unit, note = '') => {

@@ -265,8 +265,9 @@ void WebBackend::setTitle(const std::string& title) {
 }
 
 std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::string& error) {
-    // The size from the file's header, refused as on the desktop; the pixels come from
-    // the browser's decoder off the main thread, into the texture a frame or two later.
+    // The size from the file's header (PNG, or the page's WebP copy), refused as on the
+    // desktop; the pixels come from the browser's decoder off the main thread, into the
+    // texture a frame or two later.
     if (options_.browserDecodes) {
         unsigned char head[kPictureHeadBytes];
         const int count = fileHead(path.c_str(), head, sizeof head);
