@@ -65,17 +65,17 @@ class HeadlessScript : public ScriptHost {
 public:
     explicit HeadlessScript(HeadlessRun& run) : run_(run) {}
     void frame(engine::Micros, bool) override { run_.frames(1); }
-    void touch(Touch phase, float x, float y, int) override {
-        switch (phase) {
-        case Touch::Down: run_.down(x, y); break;
-        case Touch::Move: run_.move(x, y); break;
-        case Touch::Up: run_.up(x, y); break;
-        case Touch::Cancel: run_.cancel(); break;
+    void input(const engine::InputEvent& e) override {
+        using T = engine::InputEvent::Type;
+        switch (e.type) {
+        case T::TouchDown: run_.down(e.x, e.y); break;
+        case T::TouchMove: run_.move(e.x, e.y); break;
+        case T::TouchUp: run_.up(e.x, e.y); break;
+        case T::TouchCancel: run_.cancel(); break;
+        case T::KeyUp: run_.director().queueKeyReleased(e.key); break;
+        default: break;
         }
     }
-    void key(int code) override { run_.director().queueKeyReleased(code); }
-    void background() override {}
-    void foreground() override {}
     void resize(int, int) override {}
     void screenshot(const std::string&) override {}
     void state() override {}
@@ -133,10 +133,7 @@ void BM_ScriptLookAhead(benchmark::State& state) {
     }
     struct NoHost : ScriptHost {
         void frame(engine::Micros, bool) override {}
-        void touch(Touch, float, float, int) override {}
-        void key(int) override {}
-        void background() override {}
-        void foreground() override {}
+        void input(const engine::InputEvent&) override {}
         void resize(int, int) override {}
         void screenshot(const std::string&) override {}
         void state() override {}

@@ -2,8 +2,8 @@
 // frame in mid-play against plain SDL calls drawing the same quads, building a level
 // scene with the picture cache warm and cold, and resident memory over scene changes.
 //
-// One director serves the whole process (only one may exist), so the benchmarks share
-// one SdlRun and each sets up the scene it needs.
+// One director and SDL renderer serve the whole process, made once, so the benchmarks
+// share one SdlRun and each sets up the scene it needs.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>

@@ -40,7 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One window and director for the process (only one director may exist).
+// One window and director for the process, made once.
 struct WindowRun {
     std::unique_ptr<engine::SdlBackend> sdl;
     std::unique_ptr<bench::DrawRecorder> recorder;

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include "Renderer.h"
 #include "engine/Backend.h"
 #include "engine/Log.h"
-#include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 
@@ -242,6 +242,21 @@ void Director::startAnimation() { animating_ = true; }
 void Director::queueTouch(TouchPhase phase, Vec2 window, int id) { input_.push_back({false, phase, window, id, 0}); }
 
 void Director::queueKeyReleased(int code) { input_.push_back({true, TouchPhase::Began, {}, 0, code}); }
+
+void Director::queueInput(const InputEvent& e) {
+    using T = InputEvent::Type;
+    switch (e.type) {
+    case T::TouchDown: queueTouch(TouchPhase::Began, {e.x, e.y}, e.touchId); break;
+    case T::TouchMove: queueTouch(TouchPhase::Moved, {e.x, e.y}, e.touchId); break;
+    case T::TouchUp: queueTouch(TouchPhase::Ended, {e.x, e.y}, e.touchId); break;
+    case T::TouchCancel: queueTouch(TouchPhase::Cancelled, {e.x, e.y}, e.touchId); break;
+    case T::KeyUp: queueKeyReleased(e.key); break;
+    case T::Background:
+    case T::Foreground:
+    case T::Resize:
+    case T::Quit: break;
+    }
+}
 
 void Director::updateNodes(Node* node, Micros dt) {
     if (!node->isRunning()) return;

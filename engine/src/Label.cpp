@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "Renderer.h"
 #include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/FreeTypeText.h"
 #include "engine/Log.h"
-#include "engine/Renderer.h"
 #include "engine/Trace.h"
 
 namespace engine {

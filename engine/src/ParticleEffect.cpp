@@ -9,13 +9,13 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Renderer.h"
 #include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Numbers.h"
 #include "engine/PictureCache.h"
 #include "engine/Readable.h"
-#include "engine/Renderer.h"
 #include "engine/Trace.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/PngHeader.h"
+#include "PngHeader.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "engine/Sprite.h"
 
+#include "Renderer.h"
 #include "engine/Director.h"
 #include "engine/PictureCache.h"
-#include "engine/Renderer.h"
 #include "engine/Trace.h"
 
 namespace engine {

@@ -17,17 +17,16 @@
 #include <optional>
 
 #include "FrameStats.h"
-#include "Options.h"
-#include "Script.h"
+#include "Launch.h"
 #include "ScriptRecorder.h"
 #include "StopSignals.h"
 #include "engine/Director.h"
 #include "engine/FileWriter.h"
 #include "engine/HeadlessBackend.h"
 #include "engine/Log.h"
-#include "engine/Readable.h"
 #include "engine/SdlBackend.h"
 #include "engine/Trace.h"
+#include "platform/host/Driver.h"
 #include "platform/host/GameHost.h"
 #include "platform/play/Autoplay.h"
 #include "platform/play/Monkey.h"
@@ -78,13 +77,7 @@ std::string defaultStorePath(Options::Mode mode) {
     return "store.txt";
 }
 
-// What the command line asks for, with the script it names read in full.
-struct Launch {
-    Options options;
-    std::vector<ScriptCommand> script;
-    bool scripted() const { return !options.script.empty(); }
-    bool window() const { return options.mode == Options::Mode::Window; }
-};
+bool windowed(const Launch& launch) { return launch.options.mode == Options::Mode::Window; }
 
 constexpr int kGoOn = -1;  // a step that did not end the program
 
@@ -98,12 +91,14 @@ int noDisplay(const std::string& why) {
 
 // Step 1: the options and the script. Returns kGoOn or the exit status.
 int parse(int argc, char** argv, Launch& launch) {
-    Options& options = launch.options;
     std::string error;
-    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "hidden-ten: %s (see --help)\n", error.c_str());
+    bool badOptions = false;
+    if (!prepareLaunch(std::vector<std::string>(argv + 1, argv + argc), HIDDEN_TEN_VERSION, launch, error,
+                       badOptions)) {
+        std::fprintf(stderr, badOptions ? "hidden-ten: %s (see --help)\n" : "hidden-ten: %s\n", error.c_str());
         return 2;
     }
+    const Options& options = launch.options;
     if (options.help) {
         std::fputs(usage().c_str(), stdout);
         return 0;
@@ -112,6 +107,7 @@ int parse(int argc, char** argv, Launch& launch) {
         std::printf("hidden-ten %s\n", HIDDEN_TEN_VERSION);
         return 0;
     }
+    if (!launch.warning.empty()) std::fprintf(stderr, "hidden-ten: %s\n", launch.warning.c_str());
     if (std::error_code ec; !options.assets.empty() && !fs::is_directory(options.assets, ec)) {
         std::fprintf(stderr, "hidden-ten: --assets: no folder '%s' (see --help)\n", options.assets.c_str());
         return 2;
@@ -130,38 +126,6 @@ int parse(int argc, char** argv, Launch& launch) {
         std::fprintf(stderr, "hidden-ten: --screenshots: can't make folder '%s': %s (see --help)\n",
                      options.screenshots.c_str(), why.c_str());
         return 2;
-    }
-    // The whole script is read before anything starts, so a bad line costs nothing.
-    if (launch.scripted()) {
-        std::string text;
-        if (!readScriptFile(options.script, text, error)) {
-            std::fprintf(stderr, "hidden-ten: can't read script %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-        if (!parseScript(text, launch.script, error)) {
-            std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-        // A recording runs with the options it was made with, unless the command line
-        // gives them again: its header's come first, so the command line's win.
-        RecordingHeader header;
-        if (!readRecordingHeader(text, header, error) && !error.empty()) {
-            std::fprintf(stderr, "hidden-ten: %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-        if (!header.options.empty()) {
-            const std::string script = options.script;
-            std::vector<std::string> args = header.options;
-            args.insert(args.end(), argv + 1, argv + argc);
-            options = Options{};
-            if (!parseOptions(args, options, error)) {
-                std::fprintf(stderr, "hidden-ten: %s: line 1: %s\n", script.c_str(), error.c_str());
-                return 2;
-            }
-        }
-        if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
-            std::fprintf(stderr, "hidden-ten: %s was recorded by version %s, this is %s: the replay may differ\n",
-                         options.script.c_str(), engine::readable(header.version).c_str(), HIDDEN_TEN_VERSION);
     }
     return kGoOn;
 }
@@ -182,15 +146,15 @@ int makeBackend(const Launch& launch, Platform& platform) {
         return kGoOn;
     }
     engine::SdlBackend::Options o;
-    o.mode = launch.window() ? engine::SdlBackend::Mode::Window : engine::SdlBackend::Mode::Offscreen;
+    o.mode = windowed(launch) ? engine::SdlBackend::Mode::Window : engine::SdlBackend::Mode::Offscreen;
     o.size = size;
     o.fullscreen = options.fullscreen;
     o.vsync = options.vsync && !launch.scripted();
-    o.audio = launch.window();
+    o.audio = windowed(launch);
     platform.sdl = std::make_unique<engine::SdlBackend>(o);
     std::string error;
     if (!platform.sdl->start(error)) {
-        if (launch.window()) return noDisplay(error);
+        if (windowed(launch)) return noDisplay(error);
         std::fprintf(stderr, "hidden-ten: can't start SDL: %s\n", error.c_str());
         return 1;
     }
@@ -215,7 +179,7 @@ int bringUp(const Launch& launch, Platform& platform, GameHost& host) {
     if (host.bringUp(platform.backend(), setup, error)) return kGoOn;
     switch (host.failure()) {
     case GameHost::Failure::Surface:
-        if (launch.window()) return noDisplay(error);
+        if (windowed(launch)) return noDisplay(error);
         std::fprintf(stderr, "hidden-ten: can't make the offscreen surface: %s\n", error.c_str());
         return 1;
     default: std::fprintf(stderr, "hidden-ten: %s\n", error.c_str()); return 1;
@@ -260,130 +224,195 @@ struct Run {
     // The step of the next frame: `wanted` on virtual time, the real one on the real clock.
     Micros step(Micros wanted) { return options.realClock ? realStep() : wanted; }
 
-    // Every input the game gets from the platform or a script comes here; it takes
+    // Every input the game gets from the platform or a driver comes here; it takes
     // effect in the next frame.
     void input(const engine::InputEvent& e) {
         if (!host.apply(e)) quit = true;
     }
 
-    // The platform's events. With a script, only quitting and resizing come from the
-    // platform: the script owns input and the app's background state.
-    void pollEvents(bool scripted) {
+    // The platform's events. A driver with input of its own (a script, a player) takes
+    // only quitting and resizing from the platform: it owns input and the app's
+    // background state.
+    void pollEvents(bool ownInput) {
         using T = engine::InputEvent::Type;
         if (stopSignal() != 0) quit = true;
         engine::InputEvent e;
         while (backend.pollEvent(e))
-            if (!scripted || e.type == T::Quit || e.type == T::Resize) input(e);
+            if (!ownInput || e.type == T::Quit || e.type == T::Resize) input(e);
     }
 
-    // Real time: dt from the backend's clock, at most 100 ms a frame. While the app
-    // is in the background (animation stopped) it waits for events instead.
-    void runInteractive() {
-        long long left = options.frames;
-        while (!quit && left != 0) {
-            pollEvents(false);
-            if (quit) break;
-            if (!director().isAnimating()) {
-                sdl->waitForEvent(100);
-                lastClock = backend.now();
-                continue;
-            }
-            frame(realStep());
-            if (left > 0) --left;
+    // The one loop of every mode.
+    int loop(Driver& driver) {
+        while (driver.beforeFrame()) {
+            frame(driver.frameStep());
+            if (!driver.afterFrame()) break;
         }
-    }
-
-    // The demo: virtual 60 Hz time headless or offscreen, real time in a window.
-    // Returns the exit status: 0 once the demo is over, 1 when it got stuck.
-    int runAutoplay() {
-        Autoplay::Options o;
-        o.seed = options.seed;
-        o.loop = options.mode == Options::Mode::Window;
-        o.screenshotDir = options.screenshots;  // made when the options were read
-        o.input = [this](const engine::InputEvent& e) { input(e); };
-        Autoplay player(o);
-        const bool realTime = options.mode == Options::Mode::Window || options.realClock;
-        while (!quit && player.beforeFrame(director())) {
-            pollEvents(true);
-            const Micros dt = realTime ? realStep() : engine::kFrameStep60Hz;
-            // Offscreen, only the frames that are saved are drawn.
-            const std::string shot = player.takeScreenshot();
-            if (sdl && !realTime) sdl->setDrawing(!shot.empty());
-            if (sdl && !shot.empty()) sdl->captureNextFrame();
-            frame(dt);
-            if (!shot.empty()) {
-                std::string error;
-                const std::string path = (std::filesystem::path(o.screenshotDir) / shot).string();
-                if (!backend.saveScreenshot(path, error)) return screenshotFailed(path, error);
-            }
-        }
-        if (!player.failure().empty()) {
-            std::fprintf(stderr, "hidden-ten: %s\n", player.failure().c_str());
-            return 1;
-        }
-        std::printf("autoplay: %d levels completed\n", player.levelsCompleted());
-        return 0;
-    }
-
-    // The monkey on virtual time; exits non-zero naming the broken invariant.
-    int runMonkey() {
-        using T = engine::InputEvent::Type;
-        Monkey monkey(options.seed, options.monkey,
-                      {[this] { input({T::Background}); }, [this] { input({T::Foreground}); },
-                       [this](const engine::InputEvent& e) { input(e); }});
-        while (!quit && monkey.beforeFrame(director())) {
-            pollEvents(true);
-            frame(step(engine::kFrameStep60Hz));
-            if (!monkey.check(director())) {
-                std::fprintf(stderr, "hidden-ten: %s\n", monkey.failure().c_str());
-                return 1;
-            }
-        }
-        std::printf("monkey: %ld events, %ld scene changes, seed %u: all invariants held\n", monkey.eventsSent(),
-                    monkey.sceneChanges(), options.seed);
-        return 0;
-    }
-
-    // Virtual time without a script: fixed 60 Hz frames as fast as they run.
-    void runVirtual() {
-        long long left = options.frames;
-        while (!quit && left != 0) {
-            pollEvents(false);
-            frame(step(engine::kFrameStep60Hz));
-            if (left > 0) --left;
-        }
+        return driver.finish();
     }
 };
 
-// Drives a run from a script, on the virtual time its steps give (or the real clock).
-class Scripted : public ScriptHost {
+// The player at the window, on real time: dt from the backend's clock, at most 100 ms
+// a frame. While the app is in the background (animation stopped) it waits for events
+// instead of running frames.
+class Interactive : public Driver {
 public:
-    explicit Scripted(Run& run) : run_(run) {}
-    // Offscreen, only the frames before screenshots are drawn; a window shows them all.
+    explicit Interactive(Run& run) : run_(run), left_(run.options.frames) {}
+    bool beforeFrame() override {
+        while (!run_.quit && left_ != 0) {
+            run_.pollEvents(false);
+            if (run_.quit) break;
+            if (run_.director().isAnimating()) return true;
+            run_.sdl->waitForEvent(100);
+            run_.lastClock = run_.backend.now();
+        }
+        return false;
+    }
+    Micros frameStep() override { return run_.realStep(); }
+    bool afterFrame() override {
+        if (left_ > 0) --left_;
+        return true;
+    }
+
+private:
+    Run& run_;
+    long long left_;  // frames still to run; negative: no limit
+};
+
+// Virtual time without a script: fixed 60 Hz frames as fast as they run.
+class Virtual : public Driver {
+public:
+    explicit Virtual(Run& run) : run_(run), left_(run.options.frames) {}
+    bool beforeFrame() override {
+        if (run_.quit || left_ == 0) return false;
+        run_.pollEvents(false);
+        return !run_.quit;
+    }
+    Micros frameStep() override { return run_.step(engine::kFrameStep60Hz); }
+    bool afterFrame() override {
+        if (left_ > 0) --left_;
+        return true;
+    }
+
+private:
+    Run& run_;
+    long long left_;
+};
+
+// The demo: virtual 60 Hz time headless or offscreen, real time in a window.
+// Finishes 0 once the demo is over, 1 when it got stuck.
+class AutoplayDriver : public Driver {
+public:
+    explicit AutoplayDriver(Run& run)
+        : run_(run),
+          realTime_(run.options.mode == Options::Mode::Window || run.options.realClock),
+          player_(playerOptions(run)) {}
+    bool beforeFrame() override {
+        if (run_.quit || !player_.beforeFrame(run_.director())) return false;
+        run_.pollEvents(true);
+        return !run_.quit;
+    }
+    Micros frameStep() override {
+        const Micros dt = realTime_ ? run_.realStep() : engine::kFrameStep60Hz;
+        // Offscreen, only the frames that are saved are drawn.
+        shot_ = player_.takeScreenshot();
+        if (run_.sdl && !realTime_) run_.sdl->setDrawing(!shot_.empty());
+        if (run_.sdl && !shot_.empty()) run_.sdl->captureNextFrame();
+        return dt;
+    }
+    bool afterFrame() override {
+        if (!shot_.empty()) {
+            std::string error;
+            const std::string path = (std::filesystem::path(run_.options.screenshots) / shot_).string();
+            if (!run_.backend.saveScreenshot(path, error)) {
+                run_.screenshotFailed(path, error);
+                return false;
+            }
+        }
+        return true;
+    }
+    int finish() override {
+        if (run_.failed) return 1;
+        if (!player_.failure().empty()) {
+            std::fprintf(stderr, "hidden-ten: %s\n", player_.failure().c_str());
+            return 1;
+        }
+        std::printf("autoplay: %d levels completed\n", player_.levelsCompleted());
+        return 0;
+    }
+
+private:
+    static Autoplay::Options playerOptions(Run& run) {
+        Autoplay::Options o;
+        o.seed = run.options.seed;
+        o.loop = run.options.mode == Options::Mode::Window;
+        o.screenshotDir = run.options.screenshots;  // made when the options were read
+        o.input = [&run](const engine::InputEvent& e) { run.input(e); };
+        return o;
+    }
+    Run& run_;
+    bool realTime_;
+    Autoplay player_;
+    std::string shot_;  // the screenshot of the coming frame
+};
+
+// The monkey on virtual time; finishes non-zero naming the broken invariant.
+class MonkeyDriver : public Driver {
+public:
+    explicit MonkeyDriver(Run& run)
+        : run_(run),
+          monkey_(run.options.seed, run.options.monkey, [&run](const engine::InputEvent& e) { run.input(e); }) {}
+    bool beforeFrame() override {
+        if (run_.quit || !monkey_.beforeFrame(run_.director())) return false;
+        run_.pollEvents(true);
+        return !run_.quit;
+    }
+    Micros frameStep() override { return run_.step(engine::kFrameStep60Hz); }
+    bool afterFrame() override {
+        if (monkey_.check(run_.director())) return true;
+        failed_ = true;
+        return false;
+    }
+    int finish() override {
+        if (failed_) {
+            std::fprintf(stderr, "hidden-ten: %s\n", monkey_.failure().c_str());
+            return 1;
+        }
+        std::printf("monkey: %ld events, %ld scene changes, seed %u: all invariants held\n", monkey_.eventsSent(),
+                    monkey_.sceneChanges(), run_.options.seed);
+        return 0;
+    }
+
+private:
+    Run& run_;
+    Monkey monkey_;
+    bool failed_ = false;
+};
+
+// A script, one frame at a time, on the virtual time its steps give (or the real
+// clock). Offscreen, only the frames before screenshots are drawn; a window shows them all.
+class Scripted : public Driver, ScriptHost {
+public:
+    Scripted(Run& run, const std::vector<ScriptCommand>& script) : run_(run), cursor_(script) {}
+    bool beforeFrame() override { return cursor_.step(*this) && !run_.quit; }
+    Micros frameStep() override {
+        draw_ = shown_ || run_.options.mode == Options::Mode::Window;
+        if (run_.sdl) run_.sdl->setDrawing(draw_);
+        if (run_.sdl && shown_) run_.sdl->captureNextFrame();
+        return run_.step(dt_);
+    }
+    bool afterFrame() override {
+        if (draw_) drawnFrame_ = run_.director().frameCount();
+        return true;
+    }
+
+private:
+    // The script's frame, run by the loop once the cursor returns.
     void frame(Micros dt, bool shown) override {
         run_.pollEvents(true);
-        const bool draw = shown || run_.options.mode == Options::Mode::Window;
-        if (run_.sdl) run_.sdl->setDrawing(draw);
-        if (run_.sdl && shown) run_.sdl->captureNextFrame();
-        run_.frame(run_.step(dt));
-        if (draw) drawnFrame_ = run_.director().frameCount();
+        dt_ = dt;
+        shown_ = shown;
     }
-    void touch(Touch phase, float x, float y, int id) override {
-        using T = engine::InputEvent::Type;
-        static const T types[] = {T::TouchDown, T::TouchMove, T::TouchUp, T::TouchCancel};
-        engine::InputEvent e{types[static_cast<int>(phase)]};
-        e.x = x;
-        e.y = y;
-        e.touchId = id;
-        run_.input(e);
-    }
-    void key(int code) override {
-        engine::InputEvent e{engine::InputEvent::Type::KeyUp};
-        e.key = code;
-        run_.input(e);
-    }
-    void background() override { run_.input({engine::InputEvent::Type::Background}); }
-    void foreground() override { run_.input({engine::InputEvent::Type::Foreground}); }
+    void input(const engine::InputEvent& e) override { run_.input(e); }
     // Through the backend, so the run gets the same Resize event a user's resize gives.
     void resize(int width, int height) override {
         if (!run_.backend.requestFrameSize({static_cast<float>(width), static_cast<float>(height)})) {
@@ -400,7 +429,11 @@ public:
         }
         // The picture is the last frame drawn; when that is not the current one (the
         // script starts with a screenshot), one frame is run to draw it.
-        if (drawnFrame_ == 0 || drawnFrame_ != run_.director().frameCount()) frame(engine::kFrameStep60Hz, true);
+        if (drawnFrame_ == 0 || drawnFrame_ != run_.director().frameCount()) {
+            frame(engine::kFrameStep60Hz, true);
+            run_.frame(frameStep());
+            afterFrame();
+        }
         std::string error;
         if (!run_.backend.saveScreenshot(file, error)) run_.screenshotFailed(file, error);
     }
@@ -410,8 +443,11 @@ public:
     }
     bool stopRequested() override { return run_.quit; }
 
-private:
     Run& run_;
+    ScriptCursor cursor_;
+    Micros dt_ = engine::kFrameStep60Hz;  // the coming frame's step and whether a screenshot needs it
+    bool shown_ = false;
+    bool draw_ = false;
     std::uint64_t drawnFrame_ = 0;  // frame count after the last drawn frame
 };
 
@@ -474,19 +510,13 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
     }
     run.lastClock = platform.backend().now();
     run.stats.start(options.stats);
-    int status = 0;
-    if (options.autoplay) {
-        status = run.runAutoplay();
-    } else if (options.monkey >= 0) {
-        status = run.runMonkey();
-    } else if (launch.scripted()) {
-        Scripted scripted(run);
-        runScript(launch.script, scripted);
-    } else if (launch.window()) {
-        run.runInteractive();
-    } else {
-        run.runVirtual();
-    }
+    std::unique_ptr<Driver> driver;
+    if (options.autoplay) driver = std::make_unique<AutoplayDriver>(run);
+    else if (options.monkey >= 0) driver = std::make_unique<MonkeyDriver>(run);
+    else if (launch.scripted()) driver = std::make_unique<Scripted>(run, launch.script);
+    else if (windowed(launch)) driver = std::make_unique<Interactive>(run);
+    else driver = std::make_unique<Virtual>(run);
+    const int status = run.loop(*driver);
     if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
     if (recording.recorder) {
         host.watch({});

@@ -54,26 +54,19 @@ bool GameHost::bringUp(engine::Backend& backend, const Setup& setup, std::string
 
 bool GameHost::apply(const engine::InputEvent& e) {
     using T = engine::InputEvent::Type;
-    using P = engine::TouchPhase;
     if (watch_.input) watch_.input(e);
     const engine::Director::Use use(*director_);
     switch (e.type) {
     case T::Quit: return false;
     case T::Resize: director_->setFrameSize({e.x, e.y}); break;
-    case T::TouchDown: director_->queueTouch(P::Began, {e.x, e.y}, e.touchId); break;
-    case T::TouchMove: director_->queueTouch(P::Moved, {e.x, e.y}, e.touchId); break;
-    case T::TouchUp: director_->queueTouch(P::Ended, {e.x, e.y}, e.touchId); break;
-    case T::TouchCancel: director_->queueTouch(P::Cancelled, {e.x, e.y}, e.touchId); break;
-    case T::KeyUp: director_->queueKeyReleased(e.key); break;
     case T::Background: app_->enteredBackground(); break;
     case T::Foreground: app_->enteringForeground(); break;
+    default: director_->queueInput(e); break;
     }
     return true;
 }
 
-void GameHost::frame(engine::Micros dt) { step(dt, true); }
-
-void GameHost::step(engine::Micros dt, bool draw) {
+void GameHost::frame(engine::Micros dt, bool draw) {
     if (watch_.frame) watch_.frame(dt);
     if (draw) director_->frame(dt);
     else director_->step(dt);
@@ -99,7 +92,7 @@ int GameHost::advanceTo(engine::Micros now) {
     // Only the last step is drawn: the ones before it would never be seen.
     const int steps = static_cast<int>(std::min<engine::Micros>(owed_ / engine::kFrameStep60Hz, kMaxCatchUpSteps));
     for (int i = 0; i < steps; ++i) {
-        step(engine::kFrameStep60Hz, i == steps - 1);
+        frame(engine::kFrameStep60Hz, i == steps - 1);
         owed_ -= engine::kFrameStep60Hz;
     }
     // What is still owed after the cap is dropped: a stall is not replayed at speed.

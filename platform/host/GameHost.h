@@ -83,7 +83,9 @@ public:
     // its loop; every other event returns true.
     bool apply(const engine::InputEvent& event);
 
-    void frame(engine::Micros dt);
+    // One frame of dt; undrawn, the frame is run but not shown (a host that runs several
+    // frames between two pictures draws only the last).
+    void frame(engine::Micros dt, bool draw = true);
 
     // Sees every event given to apply() and every frame's step, in the order they
     // reach the game: what a recording of the run writes down. Either may be empty.
@@ -97,8 +99,6 @@ public:
     int advanceTo(engine::Micros now);
 
 private:
-    void step(engine::Micros dt, bool draw);
-
     // In this order, so the director ends before the trace it writes to and the
     // application it calls.
     std::unique_ptr<engine::Application> app_;

@@ -117,17 +117,12 @@ void Autoplay::planLevel(int level) {
     tap(t + 0.6 + pause(0, 0.6), layout::kPopupContinue);
 }
 
-void Autoplay::touch(engine::Director& director, engine::TouchPhase phase) {
-    using T = engine::InputEvent::Type;
-    if (options_.input)
-        options_.input({phase == engine::TouchPhase::Began ? T::TouchDown : T::TouchUp, touchAt_.x, touchAt_.y});
-    else director.queueTouch(phase, touchAt_);
-}
+void Autoplay::touch(engine::InputEvent::Type type) { options_.input({type, touchAt_.x, touchAt_.y}); }
 
 bool Autoplay::beforeFrame(engine::Director& director) {
     if (!failure_.empty()) return false;
     if (touchDown_) {  // a tap lasts one frame
-        touch(director, engine::TouchPhase::Ended);
+        touch(engine::InputEvent::Type::TouchUp);
         touchDown_ = false;
         return true;
     }
@@ -155,7 +150,7 @@ bool Autoplay::beforeFrame(engine::Director& director) {
         switch (step.kind) {
         case Step::Kind::Tap:
             touchAt_ = windowOfDesign(director, step.design);
-            touch(director, engine::TouchPhase::Began);
+            touch(engine::InputEvent::Type::TouchDown);
             touchDown_ = true;
             return true;
         case Step::Kind::Screenshot:

@@ -27,8 +27,8 @@ public:
         int levels = kLevelCount;   // levels to play, from level 1 in turn
         bool loop = false;          // start again from level 1 after the last
         std::string screenshotDir;  // when set, screenshots of each stage go here
-        // Takes each touch as the platform would give it (so a host can record it);
-        // unset, touches are queued on the director.
+        // Takes each touch as the platform would give it, so the host applies it, and
+        // can record it, as its own input.
         std::function<void(const engine::InputEvent&)> input;
     };
     explicit Autoplay(Options options);
@@ -52,7 +52,7 @@ private:
     void planFor(const std::string& screen);
     void planLevel(int level);
     double pause(double lo, double hi);
-    void touch(engine::Director& director, engine::TouchPhase phase);
+    void touch(engine::InputEvent::Type type);
 
     Options options_;
     std::mt19937 rng_;

@@ -16,7 +16,6 @@
 
 namespace {
 
-using engine::TouchPhase;
 using engine::Vec2;
 
 // Places worth mashing on each screen (design units).
@@ -106,22 +105,18 @@ bool knownScene(const std::string& name) {
 
 }  // namespace
 
-Monkey::Monkey(std::uint32_t seed, long events, Hooks hooks)
-    : seed_(seed), events_(events), hooks_(std::move(hooks)), rng_(seed) {}
+Monkey::Monkey(std::uint32_t seed, long events, Input input)
+    : seed_(seed), events_(events), input_(std::move(input)), rng_(seed) {}
 
-void Monkey::touch(engine::Director& director, engine::TouchPhase phase, Vec2 window) {
-    using T = engine::InputEvent::Type;
-    static const T types[] = {T::TouchDown, T::TouchMove, T::TouchUp, T::TouchCancel};
-    if (hooks_.input) hooks_.input({types[static_cast<int>(phase)], window.x, window.y});
-    else director.queueTouch(phase, window);
+void Monkey::touch(engine::InputEvent::Type type, Vec2 window) {
+    input_({type, window.x, window.y});
     ++sent_;
 }
 
-void Monkey::key(engine::Director& director, int code) {
+void Monkey::key(int code) {
     engine::InputEvent e{engine::InputEvent::Type::KeyUp};
     e.key = code;
-    if (hooks_.input) hooks_.input(e);
-    else director.queueKeyReleased(code);
+    input_(e);
     ++sent_;
 }
 
@@ -184,7 +179,7 @@ void Monkey::send(engine::Director& director) {
                               : (idling ? draw(rng_, kIdlerFree) : draw(rng_, kFreeFinger));
     switch (act) {
     case Act::Background:  // the app goes to the background, a finger down or not
-        if (hooks_.background) hooks_.background();
+        input_({engine::InputEvent::Type::Background});
         inBackground_ = true;
         backgroundFrames_ = std::uniform_int_distribution<int>(1, 120)(rng_);
         ++counts_.backgrounds;
@@ -193,43 +188,43 @@ void Monkey::send(engine::Director& director) {
     case Act::TargetedTap:  // down and up before one frame
     case Act::RandomTap: {
         const Vec2 at = act == Act::TargetedTap ? target(director, scene) : anywhere(director);
-        touch(director, TouchPhase::Began, at);
-        touch(director, TouchPhase::Ended, at);
+        touch(engine::InputEvent::Type::TouchDown, at);
+        touch(engine::InputEvent::Type::TouchUp, at);
         ++(act == Act::TargetedTap ? counts_.targetedTaps : counts_.randomTaps);
         break;
     }
     case Act::PressOnTarget:  // a touch that stays down: a drag, a release or a cancel follows
     case Act::PressAnywhere:
         dragAt_ = act == Act::PressOnTarget ? target(director, scene) : anywhere(director);
-        touch(director, TouchPhase::Began, dragAt_);
+        touch(engine::InputEvent::Type::TouchDown, dragAt_);
         dragging_ = true;
         ++counts_.drags;
         break;
     case Act::MoveFar:
         dragAt_ = anywhere(director);
-        touch(director, TouchPhase::Moved, dragAt_);
+        touch(engine::InputEvent::Type::TouchMove, dragAt_);
         break;
     case Act::MoveNear: {
         std::uniform_real_distribution<float> step(-30, 30);
         dragAt_ = {dragAt_.x + step(rng_), dragAt_.y + step(rng_)};
-        touch(director, TouchPhase::Moved, dragAt_);
+        touch(engine::InputEvent::Type::TouchMove, dragAt_);
         break;
     }
     case Act::Release:
-        touch(director, TouchPhase::Ended, dragAt_);
+        touch(engine::InputEvent::Type::TouchUp, dragAt_);
         dragging_ = false;
         break;
     case Act::Cancel:  // the held touch, or one out of the blue
-        touch(director, TouchPhase::Cancelled, dragging_ ? dragAt_ : anywhere(director));
+        touch(engine::InputEvent::Type::TouchCancel, dragging_ ? dragAt_ : anywhere(director));
         dragging_ = false;
         ++counts_.cancels;
         break;
     case Act::BackKey:
-        key(director, engine::kKeyBack);
+        key(engine::kKeyBack);
         ++counts_.backKeys;
         break;
     case Act::OtherKey:
-        key(director, std::uniform_int_distribution<int>(0, 200)(rng_));
+        key(std::uniform_int_distribution<int>(0, 200)(rng_));
         ++counts_.otherKeys;
         break;
     case Act::Nothing:  // a frame with nothing new (a finger held still): time passes
@@ -242,7 +237,7 @@ bool Monkey::beforeFrame(engine::Director& director) {
     if (sent_ >= events_) return false;
     if (inBackground_) {
         if (--backgroundFrames_ <= 0) {
-            if (hooks_.foreground) hooks_.foreground();
+            input_({engine::InputEvent::Type::Foreground});
             inBackground_ = false;
             ++sent_;
         }

@@ -23,13 +23,9 @@ class LevelLayer;
 // release, going to the background or coming back.
 class Monkey {
 public:
-    struct Hooks {
-        std::function<void()> background;  // the app goes to the background
-        std::function<void()> foreground;  // and comes back
-        // Takes each touch and key as the platform would give it (so a host can record
-        // it); unset, they are queued on the director.
-        std::function<void(const engine::InputEvent&)> input;
-    };
+    // Takes every event as the platform would give it (touches, keys, background and
+    // foreground), so the host applies it, and can record it, as its own input.
+    using Input = std::function<void(const engine::InputEvent&)>;
     // How often each kind of event was sent, so a run can show it mashed everything.
     struct Counts {
         long targetedTaps = 0;  // on a button, an object or a popup button
@@ -45,7 +41,7 @@ public:
         long restarts = 0;     // a level replaced by a new scene of itself (game over, restart)
     };
     enum class Mood { Masher, Finder, Idler };
-    Monkey(std::uint32_t seed, long events, Hooks hooks);
+    Monkey(std::uint32_t seed, long events, Input input);
 
     // Queues this frame's events; false once all events are sent.
     bool beforeFrame(engine::Director& director);
@@ -59,15 +55,15 @@ public:
 
 private:
     void send(engine::Director& director);
-    void touch(engine::Director& director, engine::TouchPhase phase, engine::Vec2 window);
-    void key(engine::Director& director, int code);
+    void touch(engine::InputEvent::Type type, engine::Vec2 window);
+    void key(int code);
     engine::Vec2 target(engine::Director& director, engine::Scene* scene);
     engine::Vec2 anywhere(engine::Director& director);
     bool fail(const std::string& invariant);
 
     std::uint32_t seed_;
     long events_;
-    Hooks hooks_;
+    Input input_;
     std::mt19937 rng_;
     long sent_ = 0;
     long sceneChanges_ = 0;

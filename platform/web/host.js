@@ -11,6 +11,12 @@ window.hiddenTenHost = window.hiddenTenHost || {
   showTopBanner: function () {},
   showBottomBanner: function () {},
   bannerEnabled: function () {},
-  // The back key on the title scene (a phone app would leave or ask to).
-  BackButtonClicked: function () {},
+  // The back key on the title scene: the game is left, as a phone app is. Installed,
+  // its window closes; in a tab the browser goes back past the game's entry and the
+  // step page.js keeps above it, or closes a tab that has nothing before the game.
+  BackButtonClicked: function () {
+    const installed = window.matchMedia && window.matchMedia('(display-mode: standalone)').matches;
+    if (installed || history.length <= 2) window.close();
+    else history.go(-2);
+  },
 };

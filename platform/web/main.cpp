@@ -3,18 +3,17 @@
 // the desktop's option form that it made from the URL. main() brings the game up
 // over the WebBackend and returns; from then on the browser drives it: one engine
 // frame step per animation frame on the fixed 60 Hz step, or, with a script, the
-// whole script at once on virtual time as the desktop runs it.
+// script's frames on virtual time as the desktop runs them, a few per animation frame.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <optional>
 
 #include "JsHostCalls.h"
-#include "Options.h"
-#include "Script.h"
+#include "Launch.h"
 #include "ScriptRecorder.h"
 #include "engine/Director.h"
 #include "engine/HostCalls.h"
@@ -23,7 +22,9 @@
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "engine/WebBackend.h"
+#include "platform/host/Driver.h"
 #include "platform/host/GameHost.h"
+#include "platform/host/TouchGate.h"
 #include "scenes/level/LevelScreens.h"
 
 namespace {
@@ -53,10 +54,11 @@ struct WebHost {
     bool hidden = false;    // the page is not shown
     bool portrait = false;  // the frame is taller than wide: the page asks to turn the device
     bool background = false;
-    bool levelPending = false;    // ?level=N waits for the level's pictures
-    bool capture = false;         // a screenshot was asked for: read the next frame drawn
-    std::deque<InputEvent> held;  // touches held until the scene they lead to can be built
-    bool redraw = false;          // in the background, the canvas needs the paused frame again
+    bool levelPending = false;  // ?level=N waits for the level's pictures
+    bool capture = false;       // a screenshot was asked for: read the next frame drawn
+    TouchGate gate{[this](const NextScene& next) { return ready(next); }};
+    bool waiting = false;  // the page shows that a touch waits for files
+    bool redraw = false;   // in the background, the canvas needs the paused frame again
 
     // ?record: the run as a script, kept in memory (page.js offers it for download):
     // the lines written for good, and the frames gathered since, which grow in place.
@@ -66,19 +68,13 @@ struct WebHost {
 
     Director& director() { return game.director(); }
 
-    // A scene is built by a touch on the scene before it, inside the touch's handler:
-    // a touch that could build one waits until that scene's files are in, so no scene
-    // is built before its pictures (whose sizes are its hit boxes) are loaded. On the
-    // title every touch waits for the level select's files; on the level select a
-    // touch on a level's button waits for the levels' files, the others pass.
-    bool mayPass(const InputEvent& e) {
-        if (e.type != InputEvent::Type::TouchDown) return true;
-        engine::Scene* scene = director().runningScene();
-        const std::string name = scene ? scene->className() : std::string();
-        if (name == "HelloWorld") return loaded & kMenu;
-        if (name == "Level_Screen") {
-            const int level = levelButtonAt(*scene, director().windowToWorld({e.x, e.y}));
-            return level == 0 || levelReady(level);
+    // Whether the files of the scene a touch opens are in; while a level's are not,
+    // the page fetches them first.
+    bool ready(const NextScene& next) {
+        switch (next.kind) {
+        case NextScene::Kind::LevelSelect: return loaded & kMenu;
+        case NextScene::Kind::Level: return levelReady(next.level);
+        case NextScene::Kind::None: break;
         }
         return true;
     }
@@ -93,19 +89,20 @@ struct WebHost {
         return false;
     }
 
-    // The level (1..10) whose button on the level select is under `world`, or 0.
-    static int levelButtonAt(const engine::Node& node, engine::Vec2 world) {
-        static const std::string prefix = "levelButtons[";
-        for (const engine::Node* child : node.childrenInDrawOrder()) {
-            if (child->name().rfind(prefix, 0) == 0) {
-                const engine::Vec2 p = child->worldToNode(world);
-                const engine::Size size = child->contentSize();
-                if (p.x >= 0 && p.y >= 0 && p.x <= size.width && p.y <= size.height)
-                    return std::atoi(child->name().c_str() + prefix.size()) + 1;
-            }
-            if (const int level = levelButtonAt(*child, world)) return level;
-        }
-        return 0;
+    // The frame sizes the backend has queued (the canvas made, a script's resize): to
+    // the game, as every resize goes. Before the event handler is set (at bring-up, and
+    // all through a script, which owns the other input) events wait in the backend.
+    void pollResizes() {
+        InputEvent e;
+        while (backend->pollEvent(e))
+            if (e.type == InputEvent::Type::Resize) game.apply(e);
+    }
+
+    // The page's sign that a touch waits for files, on while one is held.
+    void showWaiting() {
+        if (gate.holding() == waiting) return;
+        waiting = gate.holding();
+        tellPage("waiting", waiting ? 1 : 0);
     }
 
     // Background while the page is hidden or the device is held upright: the game
@@ -143,12 +140,8 @@ struct WebHost {
         case T::TouchMove:
         case T::TouchUp:
         case T::TouchCancel:
-            if (!held.empty() || !mayPass(e)) {
-                held.push_back(e);
-                tellPage("waiting", 1);
-            } else {
-                game.apply(e);
-            }
+            gate.touch(e, game);
+            showWaiting();
             break;
         case T::Background:
         case T::Foreground:
@@ -159,14 +152,6 @@ struct WebHost {
         case T::KeyUp: game.apply(e); break;
         case T::Quit: break;
         }
-    }
-
-    // One held touch a frame, in order, once the gate is open.
-    void releaseHeld() {
-        if (held.empty() || !mayPass(held.front())) return;
-        game.apply(held.front());
-        held.pop_front();
-        if (held.empty()) tellPage("waiting", 0);
     }
 
     void startPendingLevel() {
@@ -200,7 +185,8 @@ struct WebHost {
                 sendScreenshot();
             }
         }
-        if (!held.empty()) releaseHeld();
+        gate.release(game);
+        showWaiting();
         startPendingLevel();
         const int steps = game.advanceTo(static_cast<Micros>(nowMs * 1000.0));
         if (capture && steps > 0) {
@@ -210,40 +196,46 @@ struct WebHost {
     }
 };
 
-WebHost* host = nullptr;
-
-EM_BOOL onAnimationFrame(double nowMs, void*) {
-    host->animationFrame(nowMs);
-    return EM_TRUE;
-}
-
-// Drives a run from a script on virtual time, as the desktop's headless run does.
-class Scripted : public ScriptHost {
+// A script on virtual time, as the desktop's headless run does, a few frames at a time:
+// as many as fit in kScriptBudgetMs of an animation frame, so the page goes on
+// answering (and shows the script's progress) however long the script runs.
+class Scripted : public Driver, ScriptHost {
 public:
-    explicit Scripted(WebHost& h) : h_(h) {}
-    void frame(Micros dt, bool) override {
-        pollResizes();
-        h_.game.frame(dt);
+    static constexpr double kScriptBudgetMs = 8;
+
+    Scripted(WebHost& h, std::vector<ScriptCommand> script) : h_(h), script_(std::move(script)), cursor_(script_) {}
+    bool beforeFrame() override { return cursor_.step(*this); }
+    Micros frameStep() override { return dt_; }
+
+    // One animation frame's share of the script. False once it is over.
+    bool animationFrame() {
+        const double start = emscripten_get_now();
+        bool more;
+        bool drawn = true;
+        // Only the frames a screenshot needs are drawn on the way, and the last one. The
+        // screenshot follows its frame in the same task, while the canvas holds it.
+        while ((more = beforeFrame())) {
+            drawn = shown_;
+            h_.game.frame(frameStep(), drawn);
+            if (!shown_ && emscripten_get_now() - start >= kScriptBudgetMs) break;
+        }
+        if (!drawn && h_.director().isAnimating()) h_.director().draw();
+        const std::size_t total = std::max<std::size_t>(cursor_.size(), 1);
+        tellPage("scriptProgress", static_cast<int>(more ? cursor_.position() * 1000 / total : 1000));
+        return more;
     }
-    void touch(Touch phase, float x, float y, int id) override {
-        using T = InputEvent::Type;
-        static const T types[] = {T::TouchDown, T::TouchMove, T::TouchUp, T::TouchCancel};
-        InputEvent e{types[static_cast<int>(phase)]};
-        e.x = x;
-        e.y = y;
-        e.touchId = id;
-        h_.game.apply(e);
+
+private:
+    // A script owns input and the app's background state; the page gives only sizes.
+    void frame(Micros dt, bool shown) override {
+        h_.pollResizes();
+        dt_ = dt;
+        shown_ = shown;
     }
-    void key(int code) override {
-        InputEvent e{InputEvent::Type::KeyUp};
-        e.key = code;
-        h_.game.apply(e);
-    }
-    void background() override { h_.game.apply({InputEvent::Type::Background}); }
-    void foreground() override { h_.game.apply({InputEvent::Type::Foreground}); }
+    void input(const InputEvent& e) override { h_.game.apply(e); }
     void resize(int width, int height) override {
         h_.backend->requestFrameSize({static_cast<float>(width), static_cast<float>(height)});
-        pollResizes();
+        h_.pollResizes();
     }
     // Saved in the page's memory (page.js reads it with hiddenTen.file(NAME)).
     void screenshot(const std::string& file) override {
@@ -253,15 +245,26 @@ public:
     }
     void state() override { h_.game.director().traceState(); }
 
-private:
-    // A script owns input and the app's background state; the page gives only sizes.
-    void pollResizes() {
-        InputEvent e;
-        while (h_.backend->pollEvent(e))
-            if (e.type == InputEvent::Type::Resize) h_.game.apply(e);
-    }
     WebHost& h_;
+    const std::vector<ScriptCommand> script_;
+    ScriptCursor cursor_;
+    Micros dt_ = engine::kFrameStep60Hz;  // the coming frame's step and whether a screenshot needs it
+    bool shown_ = false;
 };
+
+WebHost* host = nullptr;
+Scripted* scriptRun = nullptr;  // a ?script= run, while it runs
+
+EM_BOOL onAnimationFrame(double nowMs, void*) {
+    if (!scriptRun) {
+        host->animationFrame(nowMs);
+        return EM_TRUE;
+    }
+    if (scriptRun->animationFrame()) return EM_TRUE;
+    host->game.trace().close();
+    tellPage("scriptDone", 0);
+    return EM_FALSE;
+}
 
 // One line for the page and the console; the page shows it over the game.
 int fail(const std::string& message, int status) {
@@ -341,29 +344,15 @@ int main(int argc, char** argv) {
     host = &webHost;
     WebHost& h = webHost;
     std::string error;
-    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), h.options, error)) return fail(error, 2);
+    bool badOptions = false;
+    Launch launch;
+    if (!prepareLaunch(std::vector<std::string>(argv + 1, argv + argc), HIDDEN_TEN_VERSION, launch, error, badOptions))
+        return fail(error, 2);
+    if (!launch.warning.empty()) engine::logDebug("script", "%s", launch.warning.c_str());
+    h.options = launch.options;
     const Options& options = h.options;
-
-    std::vector<ScriptCommand> script;
-    const bool scripted = !options.script.empty();
-    if (scripted) {
-        std::string text;
-        if (!readScriptFile(options.script, text, error)) return fail("can't read the script: " + error, 2);
-        if (!parseScript(text, script, error)) return fail("script: " + error, 2);
-        // A recording runs with the options it was made with (its frame size, level and
-        // picture shape), unless the URL gives them again, as on the desktop.
-        RecordingHeader header;
-        if (!readRecordingHeader(text, header, error) && !error.empty()) return fail("script: " + error, 2);
-        if (!header.options.empty()) {
-            std::vector<std::string> args = header.options;
-            args.insert(args.end(), argv + 1, argv + argc);
-            h.options = Options{};
-            if (!parseOptions(args, h.options, error)) return fail("script: line 1: " + error, 2);
-        }
-        if (!header.version.empty() && header.version != HIDDEN_TEN_VERSION)
-            engine::logDebug("script", "recorded by version %s, this is %s: the replay may differ",
-                             engine::readable(header.version).c_str(), HIDDEN_TEN_VERSION);
-    }
+    std::vector<ScriptCommand>& script = launch.script;
+    const bool scripted = launch.scripted();
 
     const bool recording = !scripted && !options.record.empty();
     // The game's calls to its host go to the page's host object; a scripted run has
@@ -394,19 +383,16 @@ int main(int argc, char** argv) {
             const Options& o = host->options;
             backend.requestFrameSize({static_cast<float>(o.width), static_cast<float>(o.height)});
         }
-        InputEvent e;
-        while (backend.pollEvent(e))
-            if (e.type == InputEvent::Type::Resize) host->game.apply(e);
+        host->pollResizes();
         return true;
     };
     if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
 
     if (scripted) {
         h.loaded = kAll;
-        Scripted runner(h);
-        runScript(script, runner);
-        h.game.trace().close();
-        tellPage("scriptDone", 0);
+        static Scripted run(h, std::move(script));
+        scriptRun = &run;
+        emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
         return 0;
     }
 

@@ -528,6 +528,11 @@
         $('loading').style.display = 'none';
         if (recording) offerRecording();
         startedResolve();
+      } else if (what === 'scriptProgress') {
+        // A ?script= run goes a few frames each animation frame: how far it is, in 1/1000.
+        status.scriptProgress = value / 1000;
+        setBar($('loading').querySelector('.fill'), value, 1000);
+        $('loading').querySelector('.count').textContent = 'script ' + Math.floor(value / 10) + '%';
       } else if (what === 'scriptDone') {
         status.value = 'done';
         status.scriptDone = true;
@@ -569,6 +574,8 @@
     started: startedPromise,
     // Resolves with the trace's lines when a ?script= run has ended.
     scriptDone: scriptPromise,
+    // How far a ?script= run has come, 0 to 1.
+    get scriptProgress() { return status.scriptProgress || 0; },
     // The names of the asset groups in: 'title', 'menu', 'levels'.
     loadedGroups: function () { return status.loadedGroups.slice(); },
     // The state line of the running scene, as a script's `state` writes it to the

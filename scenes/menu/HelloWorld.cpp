@@ -84,7 +84,7 @@ void HelloWorld::convertTouch(const Touch& touch) { touchLocation = worldToNode(
 
 bool HelloWorld::onTouchBegan(const Touch& touch) {
     convertTouch(touch);
-    if (playButton->boundingBox().contains(touchLocation)) {
+    if (playAt(touchLocation)) {
         if (MUSIC == 1) director()->audio().playEffect("Button Tap.wav", 1.0f, 0.0f, 1.0f);
         playButton->runAction(
             sequence(scaleTo(0.2, 1.1f * designScaleX, 1.1f * designScaleY), scaleTo(0.2, designScaleX, designScaleY)));
@@ -92,6 +92,8 @@ bool HelloWorld::onTouchBegan(const Touch& touch) {
     }
     return true;
 }
+
+bool HelloWorld::playAt(Vec2 at) const { return playButton->boundingBox().contains(at); }
 
 void HelloWorld::onTouchMoved(const Touch& touch) { convertTouch(touch); }
 

@@ -26,6 +26,8 @@ public:
     void onTouchMoved(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);
     void onKeyReleased(int keyCode);
+    // Whether a touch beginning at `at` (the layer's space) opens the level select.
+    bool playAt(engine::Vec2 at) const;
     // Timer callback: slides the play button in.
     void load_btn_2(float dt);
 

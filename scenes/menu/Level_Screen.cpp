@@ -142,14 +142,19 @@ bool Level_Screen::onTouchBegan(const Touch& touch) {
         }
     }
 
-    for (int i = 0; i < kLevelCount; ++i) {
-        if (levelButtons[i]->boundingBox().contains(touchLocation)) {
-            Sound_Click();
-            pulse(levelButtons[i]);
-            director.replaceScene(createLevelScene(i + 1), 0.5);
-        }
+    if (const int level = levelAt(touchLocation)) {
+        Sound_Click();
+        pulse(levelButtons[level - 1]);
+        director.replaceScene(createLevelScene(level), 0.5);
     }
     return true;
+}
+
+int Level_Screen::levelAt(engine::Vec2 at) const {
+    int level = 0;
+    for (int i = 0; i < kLevelCount; ++i)
+        if (levelButtons[i]->boundingBox().contains(at)) level = i + 1;
+    return level;
 }
 
 void Level_Screen::onTouchMoved(const Touch& touch) { convertTouch(touch); }

@@ -26,6 +26,9 @@ public:
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);
+    // The level (1..kLevelCount) whose button holds `at` (the layer's space), the last
+    // in order where buttons overlap, as the touch handler opens it; 0 for none.
+    int levelAt(engine::Vec2 at) const;
     // "Button Tap.wav" when sound is on.
     void Sound_Click();
 

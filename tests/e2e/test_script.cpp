@@ -203,16 +203,20 @@ public:
         if (dt != engine::kFrameStep60Hz) line.append(" ").append(std::to_string(dt));
         log.push_back(line);
     }
-    void touch(Touch phase, float x, float y, int id) override {
+    void input(const engine::InputEvent& e) override {
+        using T = engine::InputEvent::Type;
+        switch (e.type) {
+        case T::KeyUp: log.push_back("key " + std::to_string(e.key)); return;
+        case T::Background: log.push_back("background"); return;
+        case T::Foreground: log.push_back("foreground"); return;
+        default: break;
+        }
         static const char* names[] = {"down", "move", "up", "cancel"};
-        std::string line = std::string(names[static_cast<int>(phase)]) + " " + std::to_string(static_cast<int>(x)) +
-                           " " + std::to_string(static_cast<int>(y));
-        if (id != 0) line.append(" #").append(std::to_string(id));
+        std::string line = std::string(names[static_cast<int>(e.type)]) + " " + std::to_string(static_cast<int>(e.x)) +
+                           " " + std::to_string(static_cast<int>(e.y));
+        if (e.touchId != 0) line.append(" #").append(std::to_string(e.touchId));
         log.push_back(line);
     }
-    void key(int code) override { log.push_back("key " + std::to_string(code)); }
-    void background() override { log.push_back("background"); }
-    void foreground() override { log.push_back("foreground"); }
     void resize(int width, int height) override {
         log.push_back("resize " + std::to_string(width) + " " + std::to_string(height));
     }
@@ -245,6 +249,32 @@ TEST(ScriptRun, StepsAndTouchIdsReachTheHost) {
                    "cancel 8 9 #1"}));
     // A touch still down at the end: the run just ends.
     EXPECT_EQ(run("down 1 2 1\nstep 16667"), (Log{"down 1 2 #1", "frame"}));
+}
+
+// A host that runs a script a frame at a time (the browser) gets exactly the calls of a
+// whole run: each step ends with one frame, the commands between frames come with the
+// next, and a step after the end runs nothing.
+TEST(ScriptRun, ACursorRunsOneFrameAStepWithTheCallsOfAWholeRun) {
+    const char* script = "key back\ntap 5 6\nwait 0.05\nframes 0\nstate\nscreenshot a.png\nstep 9 2\ndown 1 2\n";
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(parseScript(script, commands, error)) << error;
+    ScriptCursor cursor(commands);
+    HostLog host;
+    int steps = 0;
+    while (cursor.step(host)) {
+        ++steps;
+        EXPECT_EQ(host.frames, steps);
+        EXPECT_TRUE(host.log.back().rfind("frame", 0) == 0) << host.log.back();
+        EXPECT_FALSE(cursor.done());
+    }
+    EXPECT_EQ(steps, 6);  // the tap's frame, three of the wait, two steps
+    EXPECT_TRUE(cursor.done());
+    EXPECT_EQ(cursor.position(), cursor.size());
+    EXPECT_EQ(host.log, run(script));
+    const std::size_t calls = host.log.size();
+    EXPECT_FALSE(cursor.step(host));
+    EXPECT_EQ(host.log.size(), calls);
 }
 
 TEST(ScriptRun, OnlyTheFrameBeforeAScreenshotIsShown) {
@@ -289,8 +319,8 @@ TEST_F(ScriptFiles, OnlyRegularFilesUpToTheLimitAreRead) {
     const std::pair<const char*, const char*> table[] = {
         {"good.txt", ""},
         {"limit.txt", ""},
-        {".", "it is a folder"},
-        {"fifo", "not a regular file"},
+        {".", "a folder, not a file"},
+        {"fifo", "not a regular file (a device, a pipe or a socket)"},
         {"big.txt", "larger than 16 MB"},
         {"missing.txt", "No such file or directory"},
     };
@@ -306,7 +336,7 @@ TEST_F(ScriptFiles, OnlyRegularFilesUpToTheLimitAreRead) {
     ASSERT_TRUE(readScriptFile((dir_ / "good.txt").string(), text, error));
     EXPECT_EQ(text, "wait 1\n");
     EXPECT_FALSE(readScriptFile("/dev/zero", text, error));
-    EXPECT_EQ(error, "not a regular file");
+    EXPECT_EQ(error, "not a regular file (a device, a pipe or a socket)");
 }
 
 // A recording of the calls a run made, read back and run: the same calls in the same
@@ -319,26 +349,37 @@ TEST(ScriptRecorderTest, ARecordingReplaysTheCallsItWroteDown) {
         text += done;
         pending = tail;
     });
-    using T = ScriptRecorder::Touch;
+    using T = engine::InputEvent::Type;
+    const auto touch = [](T type, float x, float y, int id) {
+        engine::InputEvent e{type, x, y};
+        e.touchId = id;
+        return e;
+    };
+    const auto key = [](int code) {
+        engine::InputEvent e{T::KeyUp};
+        e.key = code;
+        return e;
+    };
     for (int i = 0; i < 90; ++i) recorder.frame(engine::kFrameStep60Hz);
     EXPECT_EQ(pending, "frames 90\n");  // up to the last frame, even if the run ends here
-    recorder.touch(T::Down, 512, 300, 0);
+    recorder.input(touch(T::TouchDown, 512, 300, 0));
     recorder.frame(16702);
-    recorder.touch(T::Move, 0.1f, 1366.3333f, 2);
+    recorder.input(touch(T::TouchMove, 0.1f, 1366.3333f, 2));
     recorder.frame(16650);
     recorder.frame(16650);
-    recorder.key(6);
-    recorder.background();
+    recorder.input(key(6));
+    recorder.input({T::Background});
     recorder.frame(0);
-    recorder.foreground();
-    recorder.resize(800, 600);
+    recorder.input({T::Foreground});
+    recorder.input({T::Resize, 800, 600});
     recorder.state();
-    recorder.touch(T::Up, 511.5f, 300, 0);
-    recorder.touch(T::Cancel, 3, 4, 2);
+    recorder.input(touch(T::TouchUp, 511.5f, 300, 0));
+    recorder.input(touch(T::TouchCancel, 3, 4, 2));
+    recorder.input({T::Quit});  // left to finish()
     recorder.frame(engine::kFrameStep60Hz);
     recorder.finish();
     recorder.frame(5);  // after finish: nothing
-    recorder.key(1);
+    recorder.input(key(1));
     EXPECT_EQ(pending, "");
 
     EXPECT_EQ(text,

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "Renderer.h"
 #include "engine/Director.h"
 #include "engine/FreeTypeText.h"
 #include "engine/Label.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
-#include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SdlBackend.h"
 #include "support/MemoryFiles.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DrawFixture.h"
-#include "engine/Renderer.h"
+#include "Renderer.h"
 #include "engine/Sprite.h"
 
 using namespace engine;

@@ -129,8 +129,10 @@ TEST(Label, RasterisesAtTheFramesScaleAndAgainOnlyWhenItChanges) {
     // The running scene keeps its design space: fitted to 2048 x 1536 it has 2 pixels
     // a unit, then 3 on a 3072 x 2304 frame.
     for (float scale : {2.0f, 3.0f, 1.0f}) {
-        backend.setFrameSize({1024 * scale, 768 * scale});
-        director.setFrameSize({1024 * scale, 768 * scale});
+        // A host's resize: the backend's frame changes and its Resize event reaches the director.
+        backend.requestFrameSize({1024 * scale, 768 * scale});
+        InputEvent resized;
+        while (backend.pollEvent(resized)) director.setFrameSize({resized.x, resized.y});
         director.frame(kFrameStep60Hz);
         director.frame(kFrameStep60Hz);
         EXPECT_EQ(backend.scales.back(), scale);

@@ -160,6 +160,7 @@ TEST(Resize, TheDemoCompletesALevelResizedWhileItPlays) {
         app.launchFinished();
         Autoplay::Options options;
         options.levels = 1;
+        options.input = [&](const engine::InputEvent& e) { run.input(e); };
         Autoplay demo(options);
         int levelFrames = 0;
         while (demo.beforeFrame(run.director())) {

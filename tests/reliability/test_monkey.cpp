@@ -30,7 +30,7 @@ Outcome play(std::uint32_t seed, long events) {
     MUSIC = 1;
     GameApplication app;
     app.launchFinished();
-    Monkey monkey(seed, events, {[&] { app.enteredBackground(); }, [&] { app.enteringForeground(); }, {}});
+    Monkey monkey(seed, events, [&](const engine::InputEvent& e) { run.input(e, &app); });
     Outcome out;
     const engine::Scene* last = nullptr;
     while (monkey.beforeFrame(run.director())) {
@@ -109,7 +109,7 @@ TEST(Monkey, NamesTheSeedTheEventAndTheBrokenInvariant) {
         HeadlessRun run;
         run.director().runWithScene(createLevelScene(3));
         run.frames(1);
-        Monkey monkey(42, 100, {});
+        Monkey monkey(42, 100, [&](const engine::InputEvent& e) { run.input(e); });
         ASSERT_TRUE(monkey.check(run.director())) << monkey.failure();
         auto* level = run.director().runningScene()->layerAs<LevelLayer>();
         ASSERT_NE(level, nullptr);
@@ -131,7 +131,7 @@ TEST(Monkey, APopupOnItsWayOutIsNoFault) {
     run.frames(1);
     auto* level = run.director().runningScene()->layerAs<LevelLayer>();
     ASSERT_NE(level, nullptr);
-    Monkey monkey(3, 10, {});
+    Monkey monkey(3, 10, [&](const engine::InputEvent& e) { run.input(e); });
     level->popupMenu = level->addChild(engine::Menu::create(), 50);
     EXPECT_TRUE(monkey.check(run.director()));
     run.director().stopAnimation();
@@ -143,7 +143,7 @@ TEST(Monkey, APopupOnItsWayOutIsNoFault) {
 
 TEST(Monkey, CatchesAStrangeSceneAndASceneThatStartsPaused) {
     HeadlessRun run;
-    Monkey monkey(9, 10, {});
+    Monkey monkey(9, 10, [&](const engine::InputEvent& e) { run.input(e); });
     run.director().runWithScene(engine::Scene::create());
     run.frames(1);
     EXPECT_FALSE(monkey.check(run.director()));

@@ -49,7 +49,7 @@ TEST(StoreFile, HintsAreZeroOrTheStoredValueAndTheFileIsNeverRewritten) {
             EXPECT_EQ(HINTS, c.hints);
             // Some play with the store loaded, background and foreground included:
             // nothing of it writes the file.
-            Monkey monkey(1, 400, {[&] { app.enteredBackground(); }, [&] { app.enteringForeground(); }, {}});
+            Monkey monkey(1, 400, [&](const engine::InputEvent& e) { run.input(e, &app); });
             while (monkey.beforeFrame(run.director())) {
                 run.frames(1);
                 ASSERT_TRUE(monkey.check(run.director())) << monkey.failure();

@@ -26,29 +26,47 @@ void HeadlessRun::frames(int n) {
     }
 }
 
+// The path a host's resize takes: the backend's frame changes and its Resize event
+// gives the director the new size.
 void HeadlessRun::resize(engine::Size frame) {
-    backend_->setFrameSize(frame);
-    director_->setFrameSize(frame);
+    backend_->requestFrameSize(frame);
+    engine::InputEvent e;
+    while (backend_->pollEvent(e))
+        if (e.type == engine::InputEvent::Type::Resize) director_->setFrameSize({e.x, e.y});
 }
 
 void HeadlessRun::wait(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
 
 void HeadlessRun::down(float x, float y) {
     last_ = {x, y};
-    director_->queueTouch(engine::TouchPhase::Began, last_);
+    input({engine::InputEvent::Type::TouchDown, x, y});
 }
 
 void HeadlessRun::move(float x, float y) {
     last_ = {x, y};
-    director_->queueTouch(engine::TouchPhase::Moved, last_);
+    input({engine::InputEvent::Type::TouchMove, x, y});
 }
 
 void HeadlessRun::up(float x, float y) {
     last_ = {x, y};
-    director_->queueTouch(engine::TouchPhase::Ended, last_);
+    input({engine::InputEvent::Type::TouchUp, x, y});
 }
 
-void HeadlessRun::cancel() { director_->queueTouch(engine::TouchPhase::Cancelled, last_); }
+void HeadlessRun::cancel() { input({engine::InputEvent::Type::TouchCancel, last_.x, last_.y}); }
+
+void HeadlessRun::input(const engine::InputEvent& e, engine::Application* app) {
+    using T = engine::InputEvent::Type;
+    switch (e.type) {
+    case T::Background:
+        if (app) app->enteredBackground();
+        break;
+    case T::Foreground:
+        if (app) app->enteringForeground();
+        break;
+    case T::Resize: resize({e.x, e.y}); break;
+    default: director_->queueInput(e); break;
+    }
+}
 
 void HeadlessRun::tap(float x, float y) {
     down(x, y);

@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/Application.h"
+#include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
 
@@ -28,6 +30,9 @@ public:
     void up(float x, float y);
     void cancel();
     void tap(float x, float y);
+    // Platform input as a host applies it: touches and keys to the director, the
+    // background and foreground to `app` (none: left alone), a resize through resize().
+    void input(const engine::InputEvent& e, engine::Application* app = nullptr);
     // Window pixel of a design point of the running scene (the inverse of the touch
     // mapping), to tap what the scene shows.
     engine::Vec2 windowOf(engine::Vec2 world) const;

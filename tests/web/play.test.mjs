@@ -133,9 +133,12 @@ for (const device of ['phone', 'tablet']) {
       await waitForScene(page, 'LevelScreen_3', (x) => x.layer.secondsLeft < s.layer.secondsLeft);
     });
 
-    test('the back key: Escape and the history back gesture reach the title, and the page stays', async () => {
+    // The default host leaves the game on the title's back key (wait.test.mjs); a page
+    // that embeds the game may decide otherwise with a host object of its own, as here.
+    test('the back key: Escape and the history back gesture reach the title\'s host, and a host that stays keeps the page', async () => {
       await page.goto(gameUrl(site, { trace: true }));
       await settled(page, 'HelloWorld', 'playButton');
+      await page.evaluate(() => { window.hiddenTenHost.BackButtonClicked = () => {}; });
       const backCalls = async () => (await traceLines(page)).filter((l) => l.includes('"method":"BackButtonClicked"')).length;
       await page.keyboard.press('Escape');
       await waitForState(page, () => true);

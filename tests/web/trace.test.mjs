@@ -11,8 +11,15 @@ import { gameUrl, scriptEnd } from './lib/game.mjs';
 import { DESKTOP, SCRIPTS, SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
+// The whole cycle, then the level select standing for many minutes of game time: a
+// script far longer than one animation frame.
+const LONG_FRAMES = 30000;
+const LONG = readFileSync(join(SCRIPTS, 'full_cycle.txt'), 'utf8').replace(/^quit$/m, '') +
+  `tap 500 400\nframes ${LONG_FRAMES}\nstate\nquit\n`;
+
 const CASES = [
   { name: 'full_cycle', script: 'full_cycle.txt' },
+  { name: 'long', script: 'long.txt', text: LONG, answers: true },
   { name: 'level1_complete', script: 'level1_complete.txt', level: 1 },
   // it saves a screenshot: the browser saves the frame as an offscreen run does, where a
   // headless run logs that it has no pixels
@@ -22,7 +29,7 @@ const CASES = [
 let browser, site;
 before(async () => {
   const extra = {};
-  for (const c of CASES) extra[`/scripts/${c.script}`] = readFileSync(join(SCRIPTS, c.script));
+  for (const c of CASES) extra[`/scripts/${c.script}`] = c.text ?? readFileSync(join(SCRIPTS, c.script));
   site = await new SiteServer(SITE, { extra }).start();
   browser = await launch();
 });
@@ -33,7 +40,9 @@ after(async () => {
 
 function desktopTrace(c, dir) {
   const file = join(dir, 'desktop.jsonl');
-  const args = [c.mode || '--headless', '--size', '1024x768', '--trace', file, '--script', join(SCRIPTS, c.script)];
+  const script = c.text ? join(dir, c.script) : join(SCRIPTS, c.script);
+  if (c.text) writeFileSync(script, c.text);
+  const args = [c.mode || '--headless', '--size', '1024x768', '--trace', file, '--script', script];
   if (c.level) args.push('--level', String(c.level));
   // screenshot lines write (headless: only log) relative to the current folder
   execFileSync(DESKTOP, args, { cwd: dir, stdio: 'pipe' });
@@ -45,10 +54,31 @@ async function browserTrace(c, dir) {
   const params = { script: `/scripts/${c.script}`, trace: true };
   if (c.level) params.level = c.level;
   await page.goto(gameUrl(site, params));
+  if (c.answers) await answersWhileRunning(page);
   const lines = await scriptEnd(page);
   writeFileSync(join(dir, 'browser.jsonl'), lines.join('\n') + '\n');
   await page.close();
   return lines;
+}
+
+// While the script runs, the page answers at once (a round trip into it and back, and
+// an animation frame) and its progress grows.
+async function answersWhileRunning(page) {
+  await page.waitForFunction(() => window.hiddenTen && hiddenTen.scriptProgress > 0, { polling: 20, timeout: 60_000 });
+  let last = 0, checks = 0;
+  for (;;) {
+    const start = Date.now();
+    const { status, progress } = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(
+      () => resolve({ status: hiddenTen.status, progress: hiddenTen.scriptProgress }))));
+    const took = Date.now() - start;
+    if (status !== 'loading') break;
+    assert.ok(took < 1000, `the page took ${took} ms to answer while the script ran`);
+    assert.ok(progress >= last, 'the progress goes forward');
+    last = progress;
+    ++checks;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.ok(checks >= 5, `the page answered ${checks} times while the script ran`);
 }
 
 for (const c of CASES) {

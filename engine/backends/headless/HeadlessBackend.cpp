@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/PngHeader.h"
+#include "PngHeader.h"
 
 namespace engine {
 

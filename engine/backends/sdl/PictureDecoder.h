@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/PngHeader.h"
+#include "PngHeader.h"
 
 struct SDL_Surface;
 

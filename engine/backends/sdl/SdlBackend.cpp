@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PictureDecoder.h"
+#include "PngHeader.h"
 #include "SdlAudio.h"
 #include "engine/FileWriter.h"
 #include "engine/Files.h"
@@ -22,7 +23,6 @@
 #include "engine/FreeTypeText.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
-#include "engine/PngHeader.h"
 #include "engine/View.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 #include "StbImage.h"
 
-#include "engine/PngHeader.h"
+#include "PngHeader.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG

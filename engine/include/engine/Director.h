@@ -20,6 +20,7 @@
 namespace engine {
 
 class Backend;
+struct InputEvent;
 class JsonWriter;
 class Scene;
 class Trace;
@@ -131,6 +132,10 @@ public:
     // --- frames -------------------------------------------------------------------
     void queueTouch(TouchPhase phase, Vec2 window, int id = 0);
     void queueKeyReleased(int code);
+    // A touch or a key release as a platform gives it: the one place where platform
+    // input becomes touch phases. Other events (background, resize, quit) are the host's
+    // and are left alone.
+    void queueInput(const InputEvent& event);
     void frame(Micros dt);
     // A frame without its drawing: the same state and trace as frame(dt), nothing
     // presented. A host catching up several steps after a slow frame draws only the last.

@@ -36,7 +36,6 @@ public:
     // drew exactly the same thing.
     std::uint64_t drawnVertexHash() const { return vertexHash_; }
     std::size_t framesPresented() const { return frames_; }
-    void setFrameSize(Size s) { frame_ = s; }
     void push(const InputEvent& e) { events_.push_back(e); }
     void advance(Micros dt) { now_ += dt; }
 

@@ -22,6 +22,7 @@ export class SiteServer {
     this.extra = extra; // url path -> Buffer | string | (req, res) => void, files that are not in the site
     this.captive = null; // { body, except }: a sign-in page answers for every other path
     this.requests = [];
+    this.holds = new Map(); // url path -> promise that a held answer waits for
     this.port = 0;
   }
 
@@ -30,6 +31,17 @@ export class SiteServer {
   // Serve `body` (a Buffer or string) at `path`, or answer 404 for it when body is null.
   override(path, body) { this.overrides.set(path, body === null ? null : Buffer.from(body)); }
   clearOverrides() { this.overrides.clear(); }
+
+  // Answer requests for `path` only once the returned function is called: a file
+  // still on its way over a slow network.
+  hold(path) {
+    let release;
+    this.holds.set(path, new Promise((resolve) => { release = resolve; }));
+    return () => {
+      this.holds.delete(path);
+      release();
+    };
+  }
 
   // A Wi-Fi sign-in page: `body` (HTML) answers 200 for every path but those in `except`,
   // as a captive portal does; null ends it.
@@ -54,6 +66,8 @@ export class SiteServer {
 
   serve(req, res) {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const held = this.holds.get(path);
+    if (held) return void held.then(() => this.serve(req, res));
     this.requests.push(path);
     const send = (status, body, type) => {
       res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-cache' });

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Backend.h"
 #include "engine/Time.h"
 
 struct ScriptCommand {
@@ -54,9 +55,10 @@ struct ScriptCommand {
 inline constexpr engine::Micros kMaxScriptStep = 60'000'000;
 inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
-// Reads a script file of at most kMaxScriptBytes. False with `error` (what is wrong,
-// without the path) for a missing or unreadable file, a folder, anything but a regular
-// file (a FIFO or a device is never opened for a blocking read) and a larger file.
+// Reads a script file of at most kMaxScriptBytes through the engine's one read path
+// (engine::diskFiles()). False with `error` (what is wrong, without the path) for a
+// missing or unreadable file, a folder, anything but a regular file (a FIFO or a
+// device is never opened for a blocking read) and a larger file.
 bool readScriptFile(const std::string& path, std::string& text, std::string& error);
 
 // The words of a script line: what lies between spaces and tabs.
@@ -71,19 +73,17 @@ inline constexpr std::string_view kRecordingHeaderStart = "# hidden-ten recordin
 // without its newline.
 bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error);
 
-// What a script drives. Input and app hooks act at once; a queued touch or key takes
-// effect in the next frame the host runs.
+// What a script drives. Input acts at once, as the platform's would: a touch or a key
+// takes effect in the next frame the host runs.
 class ScriptHost {
 public:
-    enum class Touch { Down, Move, Up, Cancel };
     virtual ~ScriptHost() = default;
     // One frame of `dt` virtual time; `shown` when a screenshot follows it with no
     // frame between, so its picture is needed.
     virtual void frame(engine::Micros dt, bool shown) = 0;
-    virtual void touch(Touch phase, float x, float y, int id) = 0;
-    virtual void key(int code) = 0;
-    virtual void background() = 0;
-    virtual void foreground() = 0;
+    // Touches (window pixels, y down), keys, background and foreground, as the
+    // platform gives them.
+    virtual void input(const engine::InputEvent& event) = 0;
     // The window or frame takes this size, as when a user resizes the window.
     virtual void resize(int width, int height) = 0;
     virtual void screenshot(const std::string& file) = 0;
@@ -92,7 +92,32 @@ public:
     virtual bool stopRequested() { return false; }
 };
 
-// Runs the commands in order until `quit`, the end, or the host asks to stop. A
-// script that ends with a touch still down just ends (as a recording of a window
-// closed mid-drag does); nothing is sent for it.
+// A script run one frame at a time: each step() gives the host the commands before
+// the next frame and runs that frame, so a host can interleave a script's frames with
+// its own work (the browser's animation frames). A script that ends with a touch
+// still down just ends (as a recording of a window closed mid-drag does); nothing is
+// sent for it.
+class ScriptCursor {
+public:
+    explicit ScriptCursor(const std::vector<ScriptCommand>& commands);
+    // Runs the commands up to and including the next frame. False, with nothing more
+    // run, once the script is over: its end, `quit`, or the host asked to stop.
+    bool step(ScriptHost& host);
+    bool done() const { return done_; }
+    // How far it has come: the commands begun of all, for a progress bar.
+    std::size_t position() const { return next_; }
+    std::size_t size() const { return commands_.size(); }
+
+private:
+    const std::vector<ScriptCommand>& commands_;
+    std::vector<bool> shownAfter_;  // a screenshot follows command i with no frame between
+    std::size_t next_ = 0;          // the command running or next to run
+    long long framesDone_ = 0;      // frames run of commands_[next_] (Wait, Frames, Step)
+    bool tapDown_ = false;          // commands_[next_] is a tap whose down and frame have run
+    bool done_ = false;
+    float lastX_ = 0, lastY_ = 0;
+    int lastId_ = 0;
+};
+
+// Runs the commands in order until `quit`, the end, or the host asks to stop.
 void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host);

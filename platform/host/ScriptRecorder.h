@@ -62,16 +62,10 @@ public:
     ScriptRecorder(const ScriptRecorder&) = delete;
     ScriptRecorder& operator=(const ScriptRecorder&) = delete;
 
-    using Touch = ScriptHost::Touch;
     void frame(engine::Micros dt);
     // A platform event as the game gets it: a touch phase (with its id), a key, the
     // background and foreground, a resize. Quit is left to finish().
     void input(const engine::InputEvent& event);
-    void touch(Touch phase, float x, float y, int id);
-    void key(int code);
-    void background();
-    void foreground();
-    void resize(int width, int height);
     // A script's `state` command, so the replay writes its state line at the same moment.
     void state();
     // Writes the pending frames and `quit`; nothing is written after it.

@@ -1,15 +1,10 @@
 #include "Script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
+#include "engine/Files.h"
 #include "engine/FrameSize.h"
 #include "engine/Listeners.h"
 #include "engine/Numbers.h"
@@ -218,86 +213,103 @@ std::vector<bool> screenshotFollows(const std::vector<ScriptCommand>& commands) 
 
 }  // namespace
 
-void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
+namespace {
+
+engine::InputEvent touchEvent(engine::InputEvent::Type type, float x, float y, int id) {
+    engine::InputEvent e{type};
+    e.x = x;
+    e.y = y;
+    e.touchId = id;
+    return e;
+}
+
+}  // namespace
+
+ScriptCursor::ScriptCursor(const std::vector<ScriptCommand>& commands)
+    : commands_(commands), shownAfter_(screenshotFollows(commands)) {}
+
+bool ScriptCursor::step(ScriptHost& host) {
     using K = ScriptCommand::Kind;
-    using T = ScriptHost::Touch;
-    const std::vector<bool> shownAfter = screenshotFollows(commands);
-    float lastX = 0, lastY = 0;
-    int lastId = 0;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-        const ScriptCommand& c = commands[i];
-        if (host.stopRequested()) return;
-        switch (c.kind) {
-        case K::Wait:
-        case K::Frames:
-        case K::Step: {
-            const bool shown = shownAfter[i];
-            for (long long n = 0; n < c.frames && !host.stopRequested(); ++n)
-                host.frame(c.step, shown && n + 1 == c.frames);
-            break;
+    using T = engine::InputEvent::Type;
+    while (!done_) {
+        if (next_ >= commands_.size()) break;
+        const ScriptCommand& c = commands_[next_];
+        // A tap's up follows its frame whatever happens; everything else first asks
+        // whether the run goes on.
+        if (c.kind == K::Tap && tapDown_) {
+            host.input(touchEvent(T::TouchUp, c.x, c.y, 0));
+            tapDown_ = false;
+        } else {
+            if (host.stopRequested()) break;
+            switch (c.kind) {
+            case K::Wait:
+            case K::Frames:
+            case K::Step:
+                if (framesDone_ < c.frames) {
+                    ++framesDone_;
+                    host.frame(c.step, shownAfter_[next_] && framesDone_ == c.frames);
+                    if (framesDone_ == c.frames) {
+                        framesDone_ = 0;
+                        ++next_;
+                    }
+                    return true;
+                }
+                framesDone_ = 0;
+                break;
+            case K::Tap:
+                host.input(touchEvent(T::TouchDown, c.x, c.y, 0));
+                host.frame(c.step, shownAfter_[next_]);
+                tapDown_ = true;
+                lastX_ = c.x;
+                lastY_ = c.y;
+                lastId_ = c.touchId;
+                return true;
+            case K::Down:
+            case K::Move:
+            case K::Up:
+                host.input(touchEvent(c.kind == K::Down   ? T::TouchDown
+                                      : c.kind == K::Move ? T::TouchMove
+                                                          : T::TouchUp,
+                                      c.x, c.y, c.touchId));
+                lastX_ = c.x;
+                lastY_ = c.y;
+                lastId_ = c.touchId;
+                break;
+            case K::Cancel:
+                if (c.lastTouch) host.input(touchEvent(T::TouchCancel, lastX_, lastY_, lastId_));
+                else host.input(touchEvent(T::TouchCancel, c.x, c.y, c.touchId));
+                break;
+            case K::Key: {
+                engine::InputEvent e{T::KeyUp};
+                e.key = c.key;
+                host.input(e);
+                break;
+            }
+            case K::Background: host.input({T::Background}); break;
+            case K::Foreground: host.input({T::Foreground}); break;
+            case K::Resize: host.resize(c.width, c.height); break;
+            case K::Screenshot: host.screenshot(c.file); break;
+            case K::State: host.state(); break;
+            case K::Quit: done_ = true; return false;
+            }
         }
-        case K::Tap:
-            host.touch(T::Down, c.x, c.y, 0);
-            host.frame(c.step, shownAfter[i]);
-            host.touch(T::Up, c.x, c.y, 0);
-            break;
-        case K::Down:
-        case K::Move:
-        case K::Up:
-            host.touch(c.kind == K::Down ? T::Down : c.kind == K::Move ? T::Move : T::Up, c.x, c.y, c.touchId);
-            break;
-        case K::Cancel:
-            if (c.lastTouch) host.touch(T::Cancel, lastX, lastY, lastId);
-            else host.touch(T::Cancel, c.x, c.y, c.touchId);
-            break;
-        case K::Key: host.key(c.key); break;
-        case K::Background: host.background(); break;
-        case K::Foreground: host.foreground(); break;
-        case K::Resize: host.resize(c.width, c.height); break;
-        case K::Screenshot: host.screenshot(c.file); break;
-        case K::State: host.state(); break;
-        case K::Quit: return;
-        }
-        if (c.kind == K::Tap || c.kind == K::Down || c.kind == K::Move || c.kind == K::Up) {
-            lastX = c.x;
-            lastY = c.y;
-            lastId = c.touchId;
-        }
+        ++next_;
+    }
+    done_ = true;
+    return false;
+}
+
+void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
+    ScriptCursor cursor(commands);
+    while (cursor.step(host)) {
     }
 }
 
 bool readScriptFile(const std::string& path, std::string& text, std::string& error) {
+    // One byte past the cap tells a larger file.
+    if (engine::diskFiles().read(path, text, error, kMaxScriptBytes + 1) != engine::Files::Status::Ok) return false;
+    if (text.size() <= kMaxScriptBytes) return true;
     text.clear();
-    // Not blocking: a FIFO opens at once and is then refused, never waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) error = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) error = "it is a folder";
-    else if (!S_ISREG(st.st_mode)) error = "not a regular file";
-    else if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes) error = "larger than 16 MB";
-    ok = error.empty();
-    // Read in chunks up to one byte past the limit, in case the file grew since fstat.
-    char chunk[1 << 16];
-    while (ok && text.size() <= kMaxScriptBytes) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ok = false;
-        }
-        if (n <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    if (ok && text.size() > kMaxScriptBytes) {
-        error = "larger than 16 MB";
-        ok = false;
-    }
-    ::close(fd);
-    if (!ok) text.clear();
-    return ok;
+    error = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+    return false;
 }

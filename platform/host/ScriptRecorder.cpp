@@ -100,33 +100,28 @@ void ScriptRecorder::frame(engine::Micros dt) {
     sink_(done, framesLine());
 }
 
-void ScriptRecorder::touch(Touch phase, float x, float y, int id) {
-    static const char* const names[] = {"down", "move", "up", "cancel"};
-    line(std::string(names[static_cast<int>(phase)]) + " " + pixelText(x) + " " + pixelText(y) + " " +
-         std::to_string(id));
-}
-
 void ScriptRecorder::input(const engine::InputEvent& e) {
     using T = engine::InputEvent::Type;
     switch (e.type) {
-    case T::TouchDown: touch(Touch::Down, e.x, e.y, e.touchId); break;
-    case T::TouchMove: touch(Touch::Move, e.x, e.y, e.touchId); break;
-    case T::TouchUp: touch(Touch::Up, e.x, e.y, e.touchId); break;
-    case T::TouchCancel: touch(Touch::Cancel, e.x, e.y, e.touchId); break;
-    case T::KeyUp: key(e.key); break;
-    case T::Background: background(); break;
-    case T::Foreground: foreground(); break;
-    case T::Resize: resize(static_cast<int>(e.x), static_cast<int>(e.y)); break;
+    case T::TouchDown:
+    case T::TouchMove:
+    case T::TouchUp:
+    case T::TouchCancel: {
+        static const char* const names[] = {"down", "move", "up", "cancel"};
+        line(std::string(names[static_cast<int>(e.type)]) + " " + pixelText(e.x) + " " + pixelText(e.y) + " " +
+             std::to_string(e.touchId));
+        break;
+    }
+    case T::KeyUp: line("key " + std::to_string(e.key)); break;
+    case T::Background: line("background"); break;
+    case T::Foreground: line("foreground"); break;
+    case T::Resize:
+        line("resize " + std::to_string(static_cast<int>(e.x)) + " " + std::to_string(static_cast<int>(e.y)));
+        break;
     case T::Quit: break;
     }
 }
 
-void ScriptRecorder::key(int code) { line(std::string("key ").append(std::to_string(code))); }
-void ScriptRecorder::background() { line("background"); }
-void ScriptRecorder::foreground() { line("foreground"); }
-void ScriptRecorder::resize(int width, int height) {
-    line(std::string("resize ").append(std::to_string(width)).append(" ").append(std::to_string(height)));
-}
 void ScriptRecorder::state() { line("state"); }
 
 void ScriptRecorder::finish() {
