@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PngHeader.h"
+#include "PngHeader.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "GlesDrawing.h"
+#include "PngHeader.h"
 #include "StbImage.h"
 #include "engine/FileWriter.h"
 #include "engine/Listeners.h"
 #include "engine/Log.h"
-#include "engine/PngHeader.h"
 #include "engine/View.h"
 
 // Web Audio, in WebAudio.js: sounds by path, decoded once and kept.
