@@ -22,13 +22,21 @@ struct PngSize {
 // size is zero or over kMaxPictureSide.
 bool readPngSize(const unsigned char* head, std::size_t count, PngSize& size, std::string& error);
 
-// The size of a PNG or a WebP file (lossy, lossless or extended), from its first bytes
-// (30 are enough), with the same refusals; the browser's copies of the pictures may
-// be either under the game's PNG names.
-constexpr std::size_t kPictureHeadBytes = 30;
-bool readPictureSize(const unsigned char* head, std::size_t count, PngSize& size, std::string& error);
-
 // The same from a file: reads its first 24 bytes through `files`.
 bool readPngFileSize(Files& files, const std::string& path, PngSize& size, std::string& error);
+
+// The bytes of a file's start that hold a PNG's or a WebP's size.
+inline constexpr std::size_t kPictureHeadBytes = 30;
+
+// The size a WebP file's header gives: the RIFF "WEBP" header and its first chunk,
+// a lossy "VP8 " frame, a lossless "VP8L" stream or the extended "VP8X" canvas (30
+// bytes are enough). False with `error` set as readPngSize.
+bool readWebpSize(const unsigned char* head, std::size_t count, PngSize& size, std::string& error);
+
+// A PNG's or a WebP's size, told apart by their signatures.
+bool readPictureSize(const unsigned char* head, std::size_t count, PngSize& size, std::string& error);
+
+// The same from a file: reads its first kPictureHeadBytes through `files`.
+bool readPictureFileSize(Files& files, const std::string& path, PngSize& size, std::string& error);
 
 }  // namespace engine

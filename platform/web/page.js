@@ -336,8 +336,9 @@
     manifest = list;
     program.size = (list.program && list.program['hidden-ten.wasm']) || 0;
     // WebP copies of the pictures where the site has them and the browser reads WebP;
-    // each goes into the file system under the game's own (PNG) name. A script's run
-    // decodes its pictures in wasm, which reads PNG only.
+    // each goes into the file system under the game's own (PNG) name. A scripted run
+    // decodes its pictures in wasm (its screenshots need the pixels at once), with a
+    // decoder that reads PNG only: it gets the PNGs.
     const pictures = list.pictures && !scripted && (await readsWebp()) ? list.pictures : {};
     for (const group of list.groups) {
       for (const [name, pngSize] of group.files) {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
 import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
-import { SITE } from './lib/paths.mjs';
+import { SITE, served } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 const STORE_KEY = 'hidden-ten.store';
@@ -43,7 +43,7 @@ const shown = (page) => page.evaluate(() => {
 });
 
 test('a missing picture: one message naming it, and the game plays on past the scene that lacks it', async () => {
-  site.override('/assets/levelscreen_bg.png', null);
+  site.override('/assets/' + served('levelscreen_bg.png'), null);
   const page = await openPage(browser, 'tablet');
   try {
     await page.goto(gameUrl(site));
@@ -59,7 +59,7 @@ test('a missing picture: one message naming it, and the game plays on past the s
 });
 
 test('a damaged picture: the game logs the file it cannot decode and goes on', async () => {
-  site.override('/assets/mainscreen_bg.png', Buffer.from('\x89PNG\r\n\x1a\nthis is not a picture'));
+  site.override('/assets/' + served('mainscreen_bg.png'), Buffer.from('\x89PNG\r\n\x1a\nthis is not a picture'));
   const page = await openPage(browser, 'tablet');
   try {
     await page.goto(gameUrl(site));

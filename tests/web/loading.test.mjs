@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { DEVICES, launch, openPage } from './lib/browser.mjs';
 import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
-import { REPO, SITE } from './lib/paths.mjs';
+import { REPO, SITE, served } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 const SIGN_IN = '<!doctype html><html><head><title>Guest Wi-Fi</title></head><body>Sign in to use the Wi-Fi</body></html>';
@@ -204,8 +204,11 @@ test('on a phone with a notch the frame stays inside the safe area, the border c
 });
 
 const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+// Not skipped on a site without WebP: the default build has them, and a picture step
+// that silently gave none would otherwise pass unnoticed.
 test('WebP pictures: the page fetches each picture\'s WebP copy and the game finds it under its own name',
-  { skip: !list.pictures && 'the site has no WebP pictures (built with HIDDEN_TEN_WEB_WEBP=OFF)' }, async () => {
+  async () => {
+    assert.ok(list.pictures && Object.keys(list.pictures).length, 'the site has WebP pictures (HIDDEN_TEN_WEB_WEBP is on by default)');
     const site = await new SiteServer(SITE).start();
     const page = await phone();
     try {
@@ -247,8 +250,9 @@ test('served by ./play --web: compressed copies with their Content-Encoding and 
     assert.equal(headers['/hidden-ten.wasm']['content-encoding'], 'br');
     assert.equal(headers['/hidden-ten.wasm']['content-type'], 'application/wasm');
     assert.equal(headers['/hidden-ten.js']['content-encoding'], 'br');
-    assert.equal(headers['/assets/mainscreen_bg.png']['content-encoding'], undefined, 'pictures are sent as they are');
-    assert.equal(headers['/assets/mainscreen_bg.png']['content-type'], 'image/png');
+    const picture = '/assets/' + served('mainscreen_bg.png');
+    assert.equal(headers[picture]['content-encoding'], undefined, 'pictures are sent as they are');
+    assert.equal(headers[picture]['content-type'], picture.endsWith('.webp') ? 'image/webp' : 'image/png');
   } finally {
     await page.browserContext().close();
     server.kill();

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
 import { gameUrl, settled } from './lib/game.mjs';
-import { SITE } from './lib/paths.mjs';
+import { SITE, served } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 let browser, site;
@@ -50,15 +50,15 @@ test('level 1 at one pixel a design unit: textures filled by the workers show th
   const decoded = await page.evaluate(() => hiddenTenPictures.decoded);
   assert.ok(decoded >= 30, `the level's pictures came from the browser's decoder (${decoded})`);
   const shot = (await page.evaluate(() => hiddenTen.screenshot())).replace(/^data:image\/png;base64,/, '');
-  const share = await sameShare(page, shot, readFileSync(join(SITE, 'assets', 'L1_bg.png')).toString('base64'));
+  const share = await sameShare(page, shot, readFileSync(join(SITE, 'assets', served('L1_bg.png'))).toString('base64'));
   // objects, thumbnails, labels, the hint and the stars cover the rest
   assert.ok(share > 0.6, `${(share * 100).toFixed(1)} % of the frame is the backdrop's own pixels`);
   await page.browserContext().close();
 });
 
 test('a picture damaged behind a sound header: logged, left transparent, the level plays', async () => {
-  const good = readFileSync(join(SITE, 'assets', 'L1_object_01.png'));
-  site.override('/assets/L1_object_01.png', Buffer.concat([good.subarray(0, 40), Buffer.alloc(200, 7)]));
+  const good = readFileSync(join(SITE, 'assets', served('L1_object_01.png')));
+  site.override('/assets/' + served('L1_object_01.png'), Buffer.concat([good.subarray(0, 40), Buffer.alloc(200, 7)]));
   try {
     const page = await openPage(browser, 'desktop');
     await page.goto(gameUrl(site, { level: 1 }));

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
 import { gameUrl, nextFrame, settled, state, tapNode, waitForScene, waitForState } from './lib/game.mjs';
-import { SITE } from './lib/paths.mjs';
+import { SITE, served } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 const BEFORE = '<!doctype html><title>before</title><p>the page before the game</p>';
@@ -32,7 +32,7 @@ describe('touches during a wait', () => {
   afterEach(async () => { await page?.close(); });
 
   test('PLAY tapped three times while the level select waits: it opens once and nothing lands on it', async () => {
-    const release = site.hold('/assets/levelscreen_bg.png');
+    const release = site.hold('/assets/' + served('levelscreen_bg.png'));
     await page.goto(gameUrl(site));
     const title = await settled(page, 'HelloWorld', 'playButton');
     for (let i = 0; i < 3; ++i) await tapNode(page, title, 'playButton');
@@ -49,7 +49,7 @@ describe('touches during a wait', () => {
   });
 
   test('a level tapped before its files are in opens once they are; a level tapped meanwhile does not', async () => {
-    const release = site.hold('/assets/L3_bg.png');
+    const release = site.hold('/assets/' + served('L3_bg.png'));
     await page.goto(gameUrl(site));
     const title = await settled(page, 'HelloWorld', 'playButton');
     await tapNode(page, title, 'playButton');

@@ -6,12 +6,14 @@ pixel's luma off by more than 48 of 255), or the PNG itself when no WebP is at l
 The PNG stays beside it (the desktop's file, and the fallback for a browser without
 WebP); the game's names do not change: the page maps them.
 
-    tools/web/pictures.py ASSETS_DIR CACHE_DIR OUT_JSON
+    tools/web/pictures.py ASSETS_DIR OUT_JSON [CACHE_DIR]
 
 writes NAME.webp beside each NAME.png it picks WebP for, and OUT_JSON:
-{"NAME.png": ["NAME.webp", bytes, "how"]}. Each choice is cached under CACHE_DIR by
-the PNG's SHA-256, so a rebuild encodes only changed pictures. Needs Debian's
-python3-pil (with WebP) and python3-numpy.
+{"NAME.png": ["NAME.webp", bytes, "how"]}. Each choice is cached under CACHE_DIR
+(default: the user's cache folder, ~/.cache/hidden-ten/webp/) by the PNG's SHA-256
+and the encoder's settings, so a rebuild, or a fresh clone on the same machine,
+encodes only changed pictures. JOBS pictures are encoded at a time (default 4).
+Needs Debian's python3-pil (with WebP) and python3-numpy.
 """
 import hashlib
 import io
@@ -21,12 +23,21 @@ import os
 import sys
 
 import numpy as np
-from PIL import Image
+from PIL import Image, features
 
 SSIM_MIN = 0.985
 MAX_ERROR = 48
 QUALITIES = (60, 70, 80, 88, 94)
 WORTH = 0.9  # a WebP must be at most this much of the PNG
+METHOD = 6
+# Lossless effort: at 100 libwebp tries every mode, ten times the time of 75 for files
+# 0.1 % smaller (a 1024 x 768 background: 6.6 s against 0.6 s).
+LOSSLESS_EFFORT = 75
+# Everything a choice depends on besides the PNG: a change here, or another libwebp,
+# is another cache entry.
+SETTINGS = 'ssim %s error %s qualities %s worth %s method %s lossless %s pillow %s libwebp %s' % (
+    SSIM_MIN, MAX_ERROR, QUALITIES, WORTH, METHOD, LOSSLESS_EFFORT, Image.__version__,
+    features.version('webp'))
 
 
 def premultiplied(img):
@@ -74,13 +85,13 @@ def choose(path):
     rgba = img.convert('RGBA') if img.mode not in ('RGB', 'RGBA') else img
     best = None
     out = io.BytesIO()
-    rgba.save(out, 'WEBP', lossless=True, quality=100, method=6, exact=False)
+    rgba.save(out, 'WEBP', lossless=True, quality=LOSSLESS_EFFORT, method=METHOD, exact=False)
     lossless = out.getvalue()
     if np.array_equal(premultiplied(Image.open(io.BytesIO(lossless))), ref):
         best = (lossless, 'lossless')
     for q in QUALITIES:
         out = io.BytesIO()
-        rgba.save(out, 'WEBP', quality=q, method=6, alpha_quality=100)
+        rgba.save(out, 'WEBP', quality=q, method=METHOD, alpha_quality=100)
         data = out.getvalue()
         if best and len(data) >= len(best[0]):
             continue
@@ -93,20 +104,28 @@ def choose(path):
     return best
 
 
+def write_atomically(path, data):
+    temporary = '%s.%d.tmp' % (path, os.getpid())
+    with open(temporary, 'wb') as f:
+        f.write(data)
+    os.replace(temporary, path)
+
+
 def work(job):
     path, cache_dir = job
-    digest = hashlib.sha256(open(path, 'rb').read()).hexdigest()
+    digest = hashlib.sha256(open(path, 'rb').read() + b'\0' + SETTINGS.encode()).hexdigest()
     cached = os.path.join(cache_dir, digest)
     if os.path.exists(cached + '.json'):
         how = json.load(open(cached + '.json'))
     else:
         best = choose(path)
         how = best[1] if best else None
+        # The cache is shared by every checkout and build of the user: each entry is
+        # written under a temporary name and renamed, the choice last, so a build never
+        # reads half an entry.
         if best:
-            with open(cached + '.webp', 'wb') as f:
-                f.write(best[0])
-        with open(cached + '.json', 'w') as f:
-            json.dump(how, f)
+            write_atomically(cached + '.webp', best[0])
+        write_atomically(cached + '.json', json.dumps(how).encode())
     if how is None:
         return None
     webp = path[:-4] + '.webp'
@@ -116,13 +135,15 @@ def work(job):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    assets, cache_dir, out = sys.argv[1:]
+    assets, out = sys.argv[1:3]
+    default = os.path.join(os.environ.get('XDG_CACHE_HOME') or os.path.expanduser('~/.cache'), 'hidden-ten', 'webp')
+    cache_dir = sys.argv[3] if len(sys.argv) == 4 else default
     os.makedirs(cache_dir, exist_ok=True)
     pngs = sorted(os.path.join(assets, f) for f in os.listdir(assets) if f.endswith('.png'))
     jobs = int(os.environ.get('JOBS', '4'))
-    with multiprocessing.Pool(min(jobs, 4)) as pool:
+    with multiprocessing.Pool(max(1, jobs)) as pool:
         results = pool.map(work, [(p, cache_dir) for p in pngs])
     chosen = {r[0]: [r[1], r[2], r[3]] for r in results if r}
     png_bytes = sum(os.path.getsize(p) for p in pngs)

@@ -272,7 +272,8 @@ std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::s
         unsigned char head[kPictureHeadBytes];
         const int count = fileHead(path.c_str(), head, sizeof head);
         PngSize size;
-        if (count < 0 ? !readPngFileSize(files(), path, size, error) : !readPictureSize(head, count, size, error))
+        if (count < 0 ? !readPictureFileSize(files(), path, size, error)
+                      : !readPictureSize(head, static_cast<std::size_t>(count), size, error))
             return nullptr;
         return drawing_->makeTexture(
             size.width, size.height,

@@ -1,6 +1,6 @@
 // Where the tests find what they test: the built site, the desktop program, the repository,
 // and where they leave their screenshots and traces.
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -14,4 +14,12 @@ export function outDir(...parts) {
   const d = join(OUT, ...parts);
   mkdirSync(d, { recursive: true });
   return d;
+}
+
+// The site's file the page fetches for the game's file `name` (under assets/): its WebP
+// copy where the site has one (assets.json's pictures), else the file itself.
+export function served(name) {
+  const list = join(SITE, 'assets.json');
+  const pictures = existsSync(list) ? JSON.parse(readFileSync(list, 'utf8')).pictures || {} : {};
+  return (pictures[name] || [name])[0];
 }
