@@ -38,9 +38,11 @@ async function store(cache, key) {
     await cache.delete(key);
   }
   try {
-    // no-cache revalidates with the server: what the page has just loaded costs only a
-    // 304, and a stale copy never lands in a new cache.
-    const response = await fetch(new Request(key, { cache: 'no-cache' }));
+    // What the page has just loaded comes from the browser's own cache with no round
+    // trip (on a phone's network, a revalidation of every file took longer than their
+    // download); the hash check keeps a stale or foreign copy out, and it is fetched
+    // once more past that cache.
+    const response = await fetch(new Request(key, { cache: 'force-cache' }));
     if (!(await isTheBuilds(key, response))) {
       // the browser's own cache may hold what came instead: once more, past it
       const again = await fetch(new Request(key, { cache: 'reload' }));
