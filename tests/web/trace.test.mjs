@@ -62,7 +62,8 @@ async function browserTrace(c, dir) {
 }
 
 // While the script runs, the page answers at once (a round trip into it and back, and
-// an animation frame) and its progress grows.
+// an animation frame) and its progress grows. The checks follow each other with no
+// pause, so their count is the animation frames the script spans, not a wall time.
 async function answersWhileRunning(page) {
   await page.waitForFunction(() => window.hiddenTen && hiddenTen.scriptProgress > 0, { polling: 20, timeout: 60_000 });
   let last = 0, checks = 0;
@@ -76,7 +77,6 @@ async function answersWhileRunning(page) {
     assert.ok(progress >= last, 'the progress goes forward');
     last = progress;
     ++checks;
-    await new Promise((r) => setTimeout(r, 100));
   }
   assert.ok(checks >= 5, `the page answered ${checks} times while the script ran`);
 }
