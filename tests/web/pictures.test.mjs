@@ -46,7 +46,10 @@ test('level 1 at one pixel a design unit: textures filled by the workers show th
   const page = await openPage(browser, 'desktop');
   await page.goto(gameUrl(site, { level: 1 }));
   await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
-  await page.waitForFunction(() => hiddenTenPictures.pending === 0);
+  // The scene asks for its pictures over a few frames: the queue can be empty between
+  // two asks, so wait for the count as well (a timeout here fails with the count below).
+  await page.waitForFunction(() => hiddenTenPictures.pending === 0 && hiddenTenPictures.decoded >= 30,
+    { timeout: 20_000 }).catch(() => {});
   const decoded = await page.evaluate(() => hiddenTenPictures.decoded);
   assert.ok(decoded >= 30, `the level's pictures came from the browser's decoder (${decoded})`);
   const shot = (await page.evaluate(() => hiddenTen.screenshot())).replace(/^data:image\/png;base64,/, '');
