@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +11,108 @@ namespace engine {
 
 struct FreeTypeText::Library {
     FT_Library library = nullptr;
+    // A rendered glyph as FT_LOAD_RENDER leaves it in the slot.
+    struct Bitmap {
+        int left = 0, top = 0;
+        FT_Bitmap bitmap{};  // `buffer` points into `pixels`
+        std::vector<unsigned char> pixels;
+    };
+    struct Glyph {
+        bool loaded = false;  // FT_Load_Glyph succeeded at this size
+        long advance = 0;     // 26.6 pixels, hinted as FT_LOAD_DEFAULT gives it
+        enum class Render { NotYet, Done, Failed } render = Render::NotYet;
+        Bitmap bitmap;
+    };
+    // One size of a face: its own FT_Size, so switching between sizes (a label laid out
+    // at its font size and drawn at the frame's) does not run the font's prep program
+    // again, and the glyphs loaded at it. FreeType's glyph programs write into copies of
+    // the control values and storage, so a glyph loads the same whatever was loaded
+    // before: the cache gives what loading it again would.
+    struct Sized {
+        FT_Size size = nullptr;
+        std::map<FT_UInt, Glyph> glyphs;
+    };
     struct Face {
         std::string bytes;  // the font file; FreeType reads it while the face lives
         FT_Face face = nullptr;
-        std::string why;  // what is wrong with a file that failed
+        std::string why;                 // what is wrong with a file that failed
+        FT_Size original = nullptr;      // the face's own size, active while no other is
+        std::map<FT_UInt, Sized> sizes;  // by pixel size
+        std::size_t glyphCount = 0;
+
+        // The size of `pixels`, made active; null when the face can't take it. Sizes
+        // and glyphs are kept within bounds; past them the face starts afresh.
+        Sized* sized(FT_UInt pixels) {
+            constexpr std::size_t kMaxSizes = 24, kMaxGlyphs = 4096;
+            auto it = sizes.find(pixels);
+            if (it != sizes.end()) {
+                if (face->size != it->second.size && FT_Activate_Size(it->second.size) != 0) return nullptr;
+                return &it->second;
+            }
+            if (!original) original = face->size;
+            if (sizes.size() >= kMaxSizes || glyphCount >= kMaxGlyphs) {
+                FT_Activate_Size(original);
+                for (auto& [px, s] : sizes) FT_Done_Size(s.size);
+                sizes.clear();
+                glyphCount = 0;
+            }
+            FT_Size size = nullptr;
+            if (FT_New_Size(face, &size) != 0) return nullptr;
+            if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
+                FT_Activate_Size(original);
+                FT_Done_Size(size);
+                return nullptr;
+            }
+            return &sizes.emplace(pixels, Sized{size, {}}).first->second;
+        }
+
+        Glyph& entry(Sized& s, FT_UInt glyph) {
+            auto [it, added] = s.glyphs.try_emplace(glyph);
+            if (added) ++glyphCount;
+            return it->second;
+        }
+
+        // A glyph at `s` (the active size) as the layout loads it, loaded once.
+        const Glyph& loaded(Sized& s, FT_UInt glyph) {
+            const bool fresh = s.glyphs.find(glyph) == s.glyphs.end();
+            Glyph& g = entry(s, glyph);
+            if (fresh) {
+                g.loaded = FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0;
+                if (g.loaded) g.advance = face->glyph->advance.x;
+            }
+            return g;
+        }
+
+        // A glyph's coverage at `s` (the active size), rendered once; null when it can't be.
+        const Bitmap* rendered(Sized& s, FT_UInt glyph) {
+            Glyph& g = entry(s, glyph);
+            if (g.render == Glyph::Render::NotYet) {
+                g.render = Glyph::Render::Failed;
+                if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) return nullptr;
+                const FT_GlyphSlot slot = face->glyph;
+                Bitmap& b = g.bitmap;
+                b.left = slot->bitmap_left;
+                b.top = slot->bitmap_top;
+                b.bitmap = slot->bitmap;
+                // Rows packed at the bitmap's width; blit reads them through `pitch`.
+                const unsigned width = slot->bitmap.width, rows = slot->bitmap.rows;
+                b.pixels.resize(static_cast<std::size_t>(width) * rows);
+                for (unsigned row = 0; row < rows; ++row) {
+                    const unsigned char* src =
+                        slot->bitmap.buffer + static_cast<std::ptrdiff_t>(row) * slot->bitmap.pitch;
+                    std::copy(src, src + width, b.pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
+                }
+                b.bitmap.buffer = b.pixels.data();
+                b.bitmap.pitch = static_cast<int>(width);
+                g.render = Glyph::Render::Done;
+            }
+            return g.render == Glyph::Render::Done ? &g.bitmap : nullptr;
+        }
     };
     std::map<std::string, Face> faces;  // by path; a null face for a file that failed
     ~Library() {
         for (auto& [path, f] : faces)
-            if (f.face) FT_Done_Face(f.face);
+            if (f.face) FT_Done_Face(f.face);  // its sizes with it
         if (library) FT_Done_FreeType(library);
     }
 };
@@ -106,13 +200,14 @@ bool FreeTypeText::layout(const std::string& fontPath, int size, const std::stri
         }
         if (!f.face) f.bytes = std::string();
     }
-    FT_Face face = it->second.face;
+    Library::Face& f = it->second;
+    FT_Face face = f.face;
     if (!face) {
-        error = "cannot open font " + fontPath + ": " + it->second.why;
+        error = "cannot open font " + fontPath + ": " + f.why;
         return false;
     }
-    // SDL_ttf renders at 72 dpi, where points are pixels.
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
+    Library::Sized* layoutSize = f.sized(static_cast<FT_UInt>(size));
+    if (!layoutSize) {
         error = "font cannot be set to size " + std::to_string(size);
         return false;
     }
@@ -132,9 +227,10 @@ bool FreeTypeText::layout(const std::string& fontPath, int size, const std::stri
             FT_Vector delta{};
             if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
         }
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) {
+        const Library::Glyph& g = f.loaded(*layoutSize, glyph);
+        if (g.loaded) {
             placed.push_back({glyph, pen});
-            pen += face->glyph->advance.x;
+            pen += g.advance;
         }
         previous = glyph;
     }
@@ -149,16 +245,17 @@ bool FreeTypeText::layout(const std::string& fontPath, int size, const std::stri
     line.rows = pixelsAt(line.height, drawScale);
     line.coverage.assign(static_cast<std::size_t>(line.columns) * static_cast<std::size_t>(line.rows), 0);
     const auto pixels = static_cast<FT_UInt>(std::lround(size * scale));
-    if (pixels != static_cast<FT_UInt>(size) && FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
+    Library::Sized* drawSize = pixels == static_cast<FT_UInt>(size) ? layoutSize : f.sized(pixels);
+    if (!drawSize) {
         error = "font cannot be set to size " + std::to_string(pixels);
         return false;
     }
     const int top = static_cast<int>(std::lround(baseline * scale));
     for (const Placed& p : placed) {
-        if (FT_Load_Glyph(face, p.glyph, FT_LOAD_RENDER) != 0) continue;
-        const FT_GlyphSlot g = face->glyph;
+        const Library::Bitmap* b = f.rendered(*drawSize, p.glyph);
+        if (!b) continue;
         const int x = static_cast<int>(std::floor(static_cast<double>(p.pen) * scale / 64.0));
-        blit(g->bitmap, x + g->bitmap_left, top - g->bitmap_top, line);
+        blit(b->bitmap, x + b->left, top - b->top, line);
     }
     return true;
 }

@@ -314,6 +314,15 @@ EMSCRIPTEN_KEEPALIVE const char* web_state() {
     return line.c_str();
 }
 
+// page.js (hiddenTen.scene): the running scene's name, or empty before start. Cheap,
+// where the state line costs milliseconds on a phone: the page may ask every so often.
+EMSCRIPTEN_KEEPALIVE const char* web_scene() {
+    static std::string name;
+    const engine::Scene* scene = host && host->game.running() ? host->game.director().runningScene() : nullptr;
+    name = scene != nullptr ? scene->className() : std::string();
+    return name.c_str();
+}
+
 // page.js (hiddenTen.recording): the ?record recording so far, a script that replays
 // the run up to its last frame. The text stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* web_recording() {

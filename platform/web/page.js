@@ -591,6 +591,9 @@
       const text = Module.UTF8ToString(Module._web_state());
       return text || null;
     },
+    // The running scene's name ('' before start): what the state line's "scene" says,
+    // for a fraction of its cost.
+    scene: function () { return started ? Module.UTF8ToString(Module._web_scene()) : ''; },
     // The trace so far (with ?trace or ?script): an array of lines, each a JSON object.
     trace: function () { return readText(TRACE_FILE).split('\n').filter(Boolean); },
     // What the page's visibility callback does when the page is hidden (true) or shown.

@@ -59,11 +59,12 @@
     box.appendChild(button);
   }
 
-  // On the title only: the game's state names the running scene.
+  // On the title only. The scene's name alone: the whole state line, asked this often,
+  // took a tenth of the main thread's time in play on a slow phone.
   function follow() {
     const game = window.hiddenTen;
-    const state = game && game.status === 'running' ? game.state() : null;
-    box.style.display = state && state.includes('"scene":"HelloWorld"') ? 'block' : 'none';
+    const scene = game && game.status === 'running' ? game.scene() : '';
+    box.style.display = scene === 'HelloWorld' ? 'block' : 'none';
   }
   window.addEventListener('DOMContentLoaded', () => {
     document.body.appendChild(box);

@@ -7,7 +7,8 @@
 // after each of the ten levels, twice (memory).
 //   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
 // BENCH_ONLY=load,journey,lighthouse,frames,spikes,memory runs only those parts;
-// BENCH_RUNS=N sets the journey's runs (default 3).
+// BENCH_RUNS=N sets the journey's runs (default 3), BENCH_TURNS=N the frames part's turns
+// of each page against the floor (default 5).
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -164,14 +165,17 @@ if (only.includes('frames')) {
   const frame = await captureFrame(browser, server);
   writeFileSync(join(outDir('bench'), 'floor-frame.json'), JSON.stringify(frame));
   const floorServer = await new SiteServer(import.meta.dirname, { extra: { '/frame.json': JSON.stringify(frame) } }).start();
+  const turns = Number(process.env.BENCH_TURNS || 5);
   for (const cpu of [1, 4]) {
-    const r = await gameAgainstFloor(browser, server, floorServer, { cpu });
+    const r = await gameAgainstFloor(browser, server, floorServer, { cpu, rounds: turns });
     const runs = (xs) => xs.map((x) => x.toFixed(2)).join(', ');
     add(`main-thread time per mid-play frame, game / floor page (raw WebGL, same triangles), scale 3, CPU ${cpu}x`,
       `${r.game.toFixed(2)} / ${r.floor.toFixed(2)}`, 'ms',
-      `(medians of 5 turns of 150 frames, the other page idle: game ${runs(r.runs.game)}; floor ${runs(r.runs.floor)}; ` +
+      `(medians of ${turns} turns of 150 frames, the other pages idle: game ${runs(r.runs.game)}; floor ${runs(r.runs.floor)}; ` +
       `${r.draws.game} draw calls against ${r.draws.floor}; ${r.triangles} triangles, ${frame.textures.length} pictures in ${r.atlases} atlas)`);
     add(`game / floor, main-thread time per mid-play frame, CPU ${cpu}x`, r.ratio.toFixed(2), 'x', `(turns: ${runs(r.runs.ratio)})`);
+    add(`floor page with a texture a picture (no atlas) / floor page, CPU ${cpu}x`, r.splitRatio.toFixed(2), 'x',
+      `(${r.split.toFixed(2)} ms, ${r.draws.split} draw calls; turns: ${runs(r.runs.splitRatio)})`);
   }
   await floorServer.stop();
 }

@@ -168,14 +168,17 @@ WebBackend::WebBackend(Options options)
 
 WebBackend::~WebBackend() = default;
 
-bool WebBackend::start(const SurfaceAttributes& a, std::string& error) {
+bool WebBackend::start(const SurfaceAttributes&, std::string& error) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 1;
     attrs.minorVersion = 0;
-    attrs.alpha = a.alpha > 0;
-    attrs.depth = a.depth > 0;
-    attrs.stencil = a.stencil > 0;
+    // Whatever the game asks for: the drawing uses no depth or stencil test and keeps
+    // the frame opaque, and a canvas without alpha, depth and stencil costs the browser
+    // less each frame (no depth and stencil planes to clear, nothing to blend with the page).
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_FALSE;
+    attrs.stencil = EM_FALSE;
     attrs.antialias = EM_FALSE;
     attrs.premultipliedAlpha = EM_FALSE;
     attrs.preserveDrawingBuffer = EM_FALSE;

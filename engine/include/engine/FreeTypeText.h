@@ -10,8 +10,9 @@
 namespace engine {
 
 // One line of text through FreeType at 72 dpi (a size in points is a size in pixels),
-// with one face kept open per font file. The headless backend measures with it and a
-// drawing backend renders with it too, so a label has the same size on both.
+// with one face kept open per font file, and per face its sizes and the glyphs loaded
+// and rendered at each (a label whose text changes loads only glyphs it has not shown). The headless backend measures
+// with it and a drawing backend renders with it too, so a label has the same size on both.
 class FreeTypeText {
 public:
     // Font files are read through `files`.

@@ -9,7 +9,7 @@ const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
 
 // The desktop benchmark's mid-play: fifteen misses, the first group found, the second
 // group in, the hint's recharge running, star effects alive.
-async function toMidPlay(page, server) {
+export async function toMidPlay(page, server) {
   await page.goto(gameUrl(server, { level: 1 }));
   let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   for (let i = 0; i < 15; ++i) await tapDesign(page, 150 + 45 * i, 700 - 20 * (i % 5));
@@ -31,18 +31,20 @@ export async function measureFrames(page, frames = 600) {
   const out = await page.evaluate((frames) => new Promise((resolve) => {
     const intervals = [];
     let last = 0;
-    let draws = -1;
+    let draws = -1, counted = 0;
     const gl = WebGLRenderingContext.prototype;
     const drawElements = gl.drawElements, drawArrays = gl.drawArrays;
     const step = (t) => {
       if (last) intervals.push(t - last);
       last = t;
+      // the draw calls of the most drawn of ten frames (a slowed page may skip drawing
+      // one when no step of game time is due), then the functions put back
+      draws = Math.max(draws, counted);
+      counted = 0;
       if (intervals.length === 10) {
-        // count one frame's draw calls, then put the functions back
-        draws = 0;
-        gl.drawElements = function (...a) { ++draws; return drawElements.apply(this, a); };
-        gl.drawArrays = function (...a) { ++draws; return drawArrays.apply(this, a); };
-      } else if (intervals.length === 11) {
+        gl.drawElements = function (...a) { ++counted; return drawElements.apply(this, a); };
+        gl.drawArrays = function (...a) { ++counted; return drawArrays.apply(this, a); };
+      } else if (intervals.length === 20) {
         gl.drawElements = drawElements;
         gl.drawArrays = drawArrays;
       }
@@ -55,38 +57,53 @@ export async function measureFrames(page, frames = 600) {
 }
 
 // The game's main-thread time per mid-play frame against the floor page's drawing the
-// frame captured from it, both open, measured in turns (`rounds` of `frames` frames
-// each) while the other page idles, so the machine's load falls on both alike:
-// the median of each page's rounds and of the rounds' ratios.
+// frame captured from it (its pictures in one atlas, one draw call), and against the
+// same page drawing with a texture a picture and the game's draw calls (?split: what an
+// atlas would save), all open, measured in turns (`rounds` of `frames` frames each)
+// while the others idle, so the machine's load falls on all alike: the median of each
+// page's rounds and of the rounds' ratios to the floor.
 export async function gameAgainstFloor(browser, server, floorServer, { cpu = 4, rounds = 5, frames = 150 } = {}) {
   const game = await openPage(browser, 'phone');
   await toMidPlay(game, server);
-  const floor = await openPage(browser, 'phone');
-  await floor.goto(floorServer.url + 'floor.html');
-  await floor.waitForFunction(() => window.floor?.ready, { timeout: 120_000 });
-  for (const p of [game, floor]) await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: cpu });
-  // Headless Chromium gives a thawed page no animation frames, so the page waiting its
-  // turn idles instead: the game in the background (it draws nothing), the floor page
+  const floors = [];
+  for (const query of ['', '?split']) {
+    const floor = await openPage(browser, 'phone');
+    await floor.goto(floorServer.url + 'floor.html' + query);
+    await floor.waitForFunction(() => window.floor?.ready, { timeout: 120_000 });
+    floors.push(floor);
+  }
+  const [floor, split] = floors;
+  for (const p of [game, ...floors]) await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: cpu });
+  // Headless Chromium gives a thawed page no animation frames, so a page waiting its
+  // turn idles instead: the game in the background (it draws nothing), a floor page
   // paused.
-  const idle = (on) => Promise.all([game.evaluate((on) => window.hiddenTen.setHidden(on), on),
-    floor.evaluate((on) => { window.floor.paused = !on; }, on)]);
-  const runs = { game: [], floor: [], ratio: [] };
+  const idle = (page, on) => (page === game ? game.evaluate((on) => window.hiddenTen.setHidden(on), on)
+    : page.evaluate((on) => { window.floor.paused = on; }, on));
+  for (const p of [game, ...floors]) await idle(p, true);
+  const runs = { game: [], floor: [], split: [], ratio: [], splitRatio: [] };
   let draws = {};
   for (let i = 0; i < rounds; ++i) {
-    await idle(false);
-    const g = await measureFrames(game, frames);
-    await idle(true);
-    const f = await measureFrames(floor, frames);
+    const turn = async (page) => {
+      await idle(page, false);
+      const m = await measureFrames(page, frames);
+      await idle(page, true);
+      return m;
+    };
+    const g = await turn(game);
+    const f = await turn(floor);
+    const s = await turn(split);
     runs.game.push(g.busyMs);
     runs.floor.push(f.busyMs);
+    runs.split.push(s.busyMs);
     runs.ratio.push(g.busyMs / f.busyMs);
-    draws = { game: g.draws, floor: f.draws };
+    runs.splitRatio.push(s.busyMs / f.busyMs);
+    draws = { game: g.draws, floor: f.draws, split: s.draws };
   }
   const extra = await floor.evaluate(() => ({ atlases: window.floor.atlases, triangles: window.floor.triangles }));
-  await game.browserContext().close();
-  await floor.browserContext().close();
+  for (const p of [game, ...floors]) await p.browserContext().close();
   const med = (xs) => pct(xs, 50);
-  return { game: med(runs.game), floor: med(runs.floor), ratio: med(runs.ratio), runs, draws, ...extra };
+  return { game: med(runs.game), floor: med(runs.floor), split: med(runs.split), ratio: med(runs.ratio),
+    splitRatio: med(runs.splitRatio), runs, draws, ...extra };
 }
 
 export async function midPlay(browser, server, { scale = 3, cpu = 1 } = {}) {

@@ -33,8 +33,9 @@ public:
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
 
-    // Makes the WebGL context with the surface attributes the game set and starts
-    // listening to the page. False with `error` set when the browser has no WebGL.
+    // Makes the WebGL context (opaque, no depth or stencil, whatever the surface
+    // attributes the game set: the drawing needs none) and starts listening to the page. False with `error` set when
+    // the browser has no WebGL.
     bool start(const SurfaceAttributes& surface, std::string& error);
 
     // Events go to `handler` the moment the page reports them (a page that is hidden
