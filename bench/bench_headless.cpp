@@ -9,6 +9,7 @@
 #include "Fixtures.h"
 #include "Script.h"
 #include "app/Globals.h"
+#include "engine/FreeTypeText.h"
 #include "engine/Scene.h"
 #include "scenes/level/LevelLayer.h"
 #include "support/HeadlessRun.h"
@@ -142,6 +143,28 @@ void BM_ScriptLookAhead(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ScriptLookAhead)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A label whose text changes, as the level's countdown does every second: the line
+// laid out at the label's size and rasterised at a phone's 1.52 pixels a design unit,
+// a new text each time ("1:00" down to "0:01", then again).
+void BM_CountdownLabel(benchmark::State& state) {
+    engine::FreeTypeText text(engine::diskFiles());
+    const std::string font = std::string(HIDDEN_TEN_ASSET_DIR) + "/Arial.ttf";
+    engine::FreeTypeText::Line line;
+    std::string error;
+    int second = 60;
+    for (auto _ : state) {
+        const std::string shown = std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") +
+                                  std::to_string(second % 60);
+        if (!text.render(font, 30, shown, line, error, 1.52f)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(line.coverage.data());
+        second = second > 1 ? second - 1 : 60;
+    }
+}
+BENCHMARK(BM_CountdownLabel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
