@@ -118,9 +118,8 @@ def renamed(font):
     for record in font['name'].names:
         if record.nameID in names:
             record.string = names[record.nameID]
-    for record in list(font['name'].names):
-        if record.nameID in (17, 18, 21, 22):
-            font['name'].removeNames(nameID=record.nameID)
+    for name_id in (17, 18, 21, 22):  # the typographic and WWS names, should it have them
+        font['name'].removeNames(nameID=name_id)
 
 
 def kerning(font):
@@ -161,7 +160,8 @@ def font_copy(path):
     options.hinting = True
     # it names the tables it drops (FontForge's timestamp, FFTM) on stderr
     logging.getLogger('fontTools.subset').setLevel(logging.ERROR)
-    font = TTFont(path)
+    # keeps the original's modification time, so the copy is the same on every machine
+    font = TTFont(path, recalcTimestamp=False)
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=subset.parse_unicodes(FONT_UNICODES))
     subsetter.subset(font)
@@ -213,7 +213,7 @@ def settings():
     lame = tool_version('lame', '--version')
     return {
         'mp3': 'lame %s -V %s snr %s worth %s' % (lame, MP3_QUALITY, MIN_SNR_DB, WORTH),
-        'ttf': 'fonttools %s unicodes %s name %s sizes %s pillow %s freetype %s worth %s' % (
+        'ttf': 'fonttools %s unicodes %s name %s timestamp kept sizes %s pillow %s freetype %s worth %s' % (
             fontTools.version, FONT_UNICODES, FONT_NAME, list(FONT_SIZES), PIL.__version__,
             features.version('freetype2'), WORTH),
         'png': 'pngquant %s nofs speed 1 ssim %s error %s worth %s' % (
