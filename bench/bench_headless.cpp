@@ -154,8 +154,8 @@ void BM_CountdownLabel(benchmark::State& state) {
     std::string error;
     int second = 60;
     for (auto _ : state) {
-        const std::string shown = std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") +
-                                  std::to_string(second % 60);
+        const std::string shown =
+            std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") + std::to_string(second % 60);
         if (!text.render(font, 30, shown, line, error, 1.52f)) {
             state.SkipWithError(error.c_str());
             return;
