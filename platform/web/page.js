@@ -98,8 +98,16 @@
   const groupWaiters = new Map();  // group name -> [resolve]
 
   class NotTheGameError extends Error {}
-  // The fetches index.html started (the program and the list), used once.
-  const fetchedEarly = window.hiddenTenEarly || {};
+  // The fetches index.html starts after its first paint (the program and the list),
+  // each taken once; null where the page has none (a page of its own around the game).
+  const fetchedEarly = window.hiddenTenEarly;
+  async function takeEarly(name) {
+    if (!fetchedEarly) return null;
+    await fetchedEarly.ready;
+    const p = fetchedEarly[name] || null;
+    fetchedEarly[name] = null;
+    return p;
+  }
 
   // What must be in before a level can be built: its pictures and the levels' shared
   // ones (sounds may follow: a sound asked for before it is in plays once it is; so do
@@ -326,7 +334,7 @@
   async function fetchManifest() {
     let list;
     try {
-      const response = await (fetchedEarly.list || fetch('assets.json'));
+      const response = await ((await takeEarly('list')) || fetch('assets.json'));
       if (!response.ok) throw new Error('HTTP ' + response.status);
       list = await response.json();
       if (!Array.isArray(list.groups)) throw new Error('no groups');
@@ -378,8 +386,8 @@
   async function fetchProgram(imports) {
     for (let attempt = 0; ; ++attempt) {
       try {
-        const response = await (attempt === 0 && fetchedEarly.program ? fetchedEarly.program
-          : fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' }));
+        const response = await ((attempt === 0 && (await takeEarly('program')))
+          || fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' }));
         if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
         const wasm = new Response(programStream(response), { headers: { 'Content-Type': 'application/wasm' } });
         const result = WebAssembly.instantiateStreaming ? await WebAssembly.instantiateStreaming(wasm, imports)
