@@ -280,16 +280,44 @@ int fail(const std::string& message, int status) {
     return status;
 }
 
+// The rest of the start, a task after main(): the title scene, then the frames.
+void finishStart() {
+    WebHost& h = *host;
+    const Options& options = h.options;
+    std::string error;
+    if (!h.game.launch(error)) {
+        fail(error, 1);
+        return;
+    }
+    const bool recording = !options.record.empty();
+    if (recording) h.startRecording();
+    // A page opened behind another tab starts in the background.
+    // clang-format off
+    h.hidden = EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
+    // clang-format on
+    h.portrait = h.backend->frameSize().height > h.backend->frameSize().width;
+    h.updateBackground();
+    if (options.level > 0 && !recording) {
+        h.levelPending = true;
+        h.startPendingLevel();
+    }
+    h.backend->setEventHandler([](const InputEvent& event) { host->handle(event); });
+    emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
+    tellPage("started", 0);
+}
+
 }  // namespace
 
 extern "C" {
 
-// page.js: a group of asset files is in the file system.
-EMSCRIPTEN_KEEPALIVE void web_group_loaded(int group) {
-    if (!host || !host->game.running()) return;
+// page.js: a group of asset files is in the file system. 0 while the game is not
+// running yet (the page tells it again once it is), else 1.
+EMSCRIPTEN_KEEPALIVE int web_group_loaded(int group) {
+    if (!host || !host->game.running()) return 0;
     host->loaded |= group;
     host->backend->filesArrived(host->loaded == kAll);
     host->startPendingLevel();
+    return 1;
 }
 
 // page.js: the phone's back gesture or button (through the history) is the back key.
@@ -386,9 +414,8 @@ int main(int argc, char** argv) {
         host->pollResizes();
         return true;
     };
-    if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
-
     if (scripted) {
+        if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
         h.loaded = kAll;
         static Scripted run(h, std::move(script));
         scriptRun = &run;
@@ -396,19 +423,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (recording) h.startRecording();
-    // A page opened behind another tab starts in the background.
-    // clang-format off
-    h.hidden = EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
-    // clang-format on
-    h.portrait = h.backend->frameSize().height > h.backend->frameSize().width;
-    h.updateBackground();
-    if (options.level > 0 && !levelAtLaunch) {
-        h.levelPending = true;
-        h.startPendingLevel();
-    }
-    h.backend->setEventHandler([](const InputEvent& event) { host->handle(event); });
-    emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
-    tellPage("started", 0);
+    // The canvas and its context now, the title scene in a task of its own: the page's
+    // main thread is never held for the whole start at once.
+    if (!h.game.prepare(*h.backend, setup, error)) return fail(error, 1);
+    emscripten_async_call([](void*) { finishStart(); }, nullptr, 0);
     return 0;
 }

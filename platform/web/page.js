@@ -241,10 +241,22 @@
     else early.push([name, data]);
   }
 
+  // Tells the game each group that is in, once, as soon as it runs (it starts over
+  // two tasks, and groups may come in between).
+  const toldGroups = new Set();
+  function tellGroups() {
+    if (!started) return;
+    for (const name of status.loadedGroups) {
+      if (toldGroups.has(name)) continue;
+      if (!Module._web_group_loaded(GROUP_BITS[name] || 0)) return;
+      toldGroups.add(name);
+    }
+  }
+
   function fileSettled(f) {
     if (!files.some((g) => g.group === f.group && !settled(g))) {
       status.loadedGroups.push(f.group);
-      if (started) Module._web_group_loaded(GROUP_BITS[f.group] || 0);
+      tellGroups();
       for (const resolve of groupWaiters.get(f.group) || []) resolve();
       groupWaiters.delete(f.group);
     }
@@ -540,6 +552,7 @@
       else if (what === 'started') {
         status.value = 'running';
         $('loading').style.display = 'none';
+        tellGroups();
         if (recording) offerRecording();
         startedResolve();
       } else if (what === 'scriptProgress') {
@@ -684,7 +697,7 @@
         return;
       }
       // Groups that came in before main() ran.
-      for (const name of status.loadedGroups) Module._web_group_loaded(GROUP_BITS[name] || 0);
+      tellGroups();
     },
   };
   // hidden-ten.js that does not run (a sign-in page in its place) ends the start here.
