@@ -57,8 +57,9 @@ struct WebHost {
     bool levelPending = false;  // ?level=N waits for the level's pictures
     bool capture = false;       // a screenshot was asked for: read the next frame drawn
     TouchGate gate{[this](const NextScene& next) { return ready(next); }};
-    bool waiting = false;  // the page shows that a touch waits for files
-    bool redraw = false;   // in the background, the canvas needs the paused frame again
+    bool waiting = false;               // the page shows that a touch waits for files
+    bool redraw = false;                // in the background, the canvas needs the paused frame again
+    engine::SurfaceAttributes surface;  // what the game asked for, made a task later
 
     // ?record: the run as a script, kept in memory (page.js offers it for download):
     // the lines written for good, and the frames gathered since, which grow in place.
@@ -280,7 +281,21 @@ int fail(const std::string& message, int status) {
     return status;
 }
 
-// The rest of the start, a task after main(): the title scene, then the frames.
+void finishStart();
+
+// The start's second task: the canvas and its context, with the attributes the game
+// asked for in main().
+void openCanvas() {
+    std::string error;
+    if (!host->backend->start(host->surface, error)) {
+        fail(error, 1);
+        return;
+    }
+    host->pollResizes();
+    emscripten_async_call([](void*) { finishStart(); }, nullptr, 0);
+}
+
+// The start's last task: the title scene, then the frames.
 void finishStart() {
     WebHost& h = *host;
     const Options& options = h.options;
@@ -402,19 +417,17 @@ int main(int argc, char** argv) {
     // waits for its files.
     const bool levelAtLaunch = scripted || recording;
     setup.level = levelAtLaunch ? options.level : 0;
-    setup.openSurface = [scripted](const engine::SurfaceAttributes& attributes, std::string& why) {
-        engine::WebBackend& backend = *host->backend;
-        if (!backend.start(attributes, why)) return false;
-        // A script runs on the desktop's frame size (its coordinates are that frame's
-        // pixels), whatever the page's size: the same script gives the same trace.
-        if (scripted) {
+    if (scripted) {
+        setup.openSurface = [](const engine::SurfaceAttributes& attributes, std::string& why) {
+            engine::WebBackend& backend = *host->backend;
+            if (!backend.start(attributes, why)) return false;
+            // A script runs on the desktop's frame size (its coordinates are that frame's
+            // pixels), whatever the page's size: the same script gives the same trace.
             const Options& o = host->options;
             backend.requestFrameSize({static_cast<float>(o.width), static_cast<float>(o.height)});
-        }
-        host->pollResizes();
-        return true;
-    };
-    if (scripted) {
+            host->pollResizes();
+            return true;
+        };
         if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
         h.loaded = kAll;
         static Scripted run(h, std::move(script));
@@ -423,9 +436,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The canvas and its context now, the title scene in a task of its own: the page's
-    // main thread is never held for the whole start at once.
+    // The start in three tasks, so that none holds the page's main thread long: the
+    // game's setup now, the canvas and its WebGL context in the next task, the title
+    // scene in the one after.
+    setup.openSurface = [](const engine::SurfaceAttributes& attributes, std::string&) {
+        host->surface = attributes;
+        return true;
+    };
     if (!h.game.prepare(*h.backend, setup, error)) return fail(error, 1);
-    emscripten_async_call([](void*) { finishStart(); }, nullptr, 0);
+    emscripten_async_call([](void*) { openCanvas(); }, nullptr, 0);
     return 0;
 }
