@@ -712,4 +712,14 @@
   }, { capture: true, passive: true });
   window.addEventListener('mousedown', (e) => { lastTouch = { x: e.clientX, y: e.clientY }; }, { capture: true, passive: true });
   installPageHabits();
+  // The canvas gets its pixel size now, while it has no context: the game makes its
+  // WebGL context at that size then, instead of making it at the default size and
+  // reallocating its drawing buffer (the game sizes it as it does here: its CSS size
+  // times the device's pixel ratio, rounded).
+  if (!scripted) {
+    const canvas = $('canvas');
+    const box = canvas.getBoundingClientRect();
+    canvas.width = Math.max(1, Math.floor(box.width * devicePixelRatio + 0.5));
+    canvas.height = Math.max(1, Math.floor(box.height * devicePixelRatio + 0.5));
+  }
 })();
