@@ -297,7 +297,19 @@
   // for the level select's files (on the title) or the asked-for level's.
   let waitingShown = false;
   let lastTouch = null;
+  // Drawn once an animation frame, however many chunks came in meanwhile (at once
+  // where the page is hidden and gets no frames).
+  let progressQueued = false;
   function showProgress() {
+    if (document.hidden) return drawProgress();
+    if (progressQueued) return;
+    progressQueued = true;
+    requestAnimationFrame(() => {
+      progressQueued = false;
+      drawProgress();
+    });
+  }
+  function drawProgress() {
     const sum = (list) => list.reduce((a, [got, size]) => [a[0] + Math.min(got, size), a[1] + size], [0, 0]);
     if (!started && status.value === 'loading') {
       const need = files.filter((f) => (allFilesFirst ? true : f.group === 'title' && !f.sound));
@@ -327,7 +339,7 @@
       const p = lastTouch || { x: innerWidth / 2, y: innerHeight / 2 };
       ring.style.left = p.x + 'px';
       ring.style.top = p.y + 'px';
-      showProgress();
+      drawProgress();
     }
     ring.style.display = on ? 'flex' : 'none';
   }
