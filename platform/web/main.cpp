@@ -286,8 +286,13 @@ void finishStart();
 // The start's second task: the canvas and its context, with the attributes the game
 // asked for in main().
 void openCanvas() {
+    // The browser's renderer uses neither a depth nor a stencil buffer: the canvas is
+    // made without them, a screen-sized buffer less to allocate (12 MB on a phone).
+    engine::SurfaceAttributes surface = host->surface;
+    surface.depth = 0;
+    surface.stencil = 0;
     std::string error;
-    if (!host->backend->start(host->surface, error)) {
+    if (!host->backend->start(surface, error)) {
         fail(error, 1);
         return;
     }
