@@ -241,8 +241,8 @@
     else early.push([name, data]);
   }
 
-  // Tells the game each group that is in, once, as soon as it runs (it starts over
-  // two tasks, and groups may come in between).
+  // Tells the game each group that is in, once, as soon as it runs (its start takes a
+  // few tasks, and groups may come in between).
   const toldGroups = new Set();
   function tellGroups() {
     if (!started) return;

@@ -104,8 +104,9 @@ mergeInto(LibraryManager.library, {
       WebAudio.musicSources = WebAudio.musicSources.filter(function(s) { return s.source !== source; });
     },
     // What sounds now, for tests (page.js: hiddenTen.audio()): the context's state
-    // ('none' until sound can play: before the first gesture, where one is needed), the music sources playing, the
-    // effect voices playing and the paths decoded so far. Reads only.
+    // ('none' until sound can play: before the first gesture, where one is needed),
+    // the music sources playing, the effect voices playing and the paths decoded so
+    // far. Reads only.
     sounding: function() {
       return {
         context: WebAudio.context ? WebAudio.context.state : 'none',
