@@ -28,6 +28,14 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     return picture;
 }
 
+std::vector<std::shared_ptr<const Picture>> PictureCache::loadAhead(const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<const Picture>> held;
+    if (!backend_.picturesDecodeLater()) return held;
+    held.reserve(names.size());
+    for (const std::string& name : names) held.push_back(get(name));
+    return held;
+}
+
 std::string PictureCache::sidesName(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     const std::size_t stem = dot == std::string::npos ? name.size() : dot;

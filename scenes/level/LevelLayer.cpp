@@ -1,7 +1,9 @@
 #include "scenes/level/LevelLayer.h"
 
 #include <cstdio>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/Globals.h"
 #include "engine/Action.h"
@@ -34,6 +36,22 @@ constexpr float kWaitingY = -200;
 constexpr float kPanelStrip = 110;
 
 std::string indexed(const char* member, int i) { return std::string(member) + "[" + std::to_string(i) + "]"; }
+
+// The pictures a level shows only after it starts: its three popups, the hint eye's
+// frames, the other sound button and the textures of its particle effects (Star.plist,
+// right2.plist, right.plist).
+std::vector<std::string> laterPictures() {
+    std::vector<std::string> names = {
+        "popup_background.png", "Pause_po.png",     "play.png",         "Levle-Completed_po.png", "continue.png",
+        "Game-Over_po.png",     "restart.png",      "sound_on_btn.png", "sound_off_btn.png",      "particle_star.png",
+        "particle_sparkle.png", "particle_ring.png"};
+    char frame[16];
+    for (int i = 2; i <= 15; ++i) {
+        std::snprintf(frame, sizeof frame, "hint_%02d.png", i);
+        names.emplace_back(frame);
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -124,6 +142,10 @@ bool LevelLayer::init() {
     hintEyeBack->setScale(0);
     hintEyeFrames = addSprite("hint_01.png", eye, 0, "hintEyeFrames");
     hintEyeFrames->setVisible(false);
+
+    // Last, so the pictures on show from the start come first where they decode later.
+    static const std::vector<std::string> later = laterPictures();
+    laterPictures_ = director.pictures().loadAhead(later);
 
     schedule("Timer", 1.0, [this](float dt) { Timer(dt); });
     return true;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
@@ -14,6 +15,7 @@ class Label;
 class ImageButton;
 class Menu;
 class JsonWriter;
+struct Picture;
 }  // namespace engine
 
 struct LevelContent;
@@ -142,4 +144,6 @@ private:
 
     int level_;
     const LevelContent* content_ = nullptr;
+    // What the level shows only later, loaded with it where pictures decode later.
+    std::vector<std::shared_ptr<const engine::Picture>> laterPictures_;
 };

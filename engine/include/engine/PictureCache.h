@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/Geometry.h"
 
@@ -25,6 +26,11 @@ public:
     PictureCache(Backend& backend, const AssetPaths& paths);
 
     std::shared_ptr<const Picture> get(const std::string& name);
+    // Pictures a scene shows only some time after it starts (a popup, an animation's
+    // frames), loaded now where the backend's pixels come later, so they are in by the
+    // time they show and never draw empty; held by what this returns, and released
+    // with it. Where pictures decode at once, nothing: each loads at its first use.
+    std::vector<std::shared_ptr<const Picture>> loadAhead(const std::vector<std::string>& names);
     // The sides of the full-screen picture `name`, shown beside it on screens wider
     // than the design: "NAME_sides.png" ("L1_bg.png": "L1_bg_sides.png"), the right
     // side, then the left. Null while there is no such file, which is looked for
