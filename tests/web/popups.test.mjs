@@ -110,11 +110,13 @@ async function throttledLevel() {
   return page;
 }
 
-test('the pause popup at once, then the completion popup: each drawn whole from its first frame', async () => {
+test('the pause popup as soon as the level is in, then the completion popup: each drawn whole from its first frame', async () => {
   const page = await throttledLevel();
-  // Tapped as soon as the level takes touches, its fade just over.
+  // Tapped as soon as the level's pictures are in (a tenth of a second or two after its
+  // start here; ?level starts it without the fade that otherwise keeps touches off).
   let s = await waitForState(page, (x) => x.scene === 'LevelScreen_1' && !x.transition,
     { timeout: 60_000, what: 'level 1 taking touches' });
+  await page.waitForFunction(() => hiddenTenPictures.pending === 0, { polling: 'raf', timeout: 30_000 });
   await checkPopup(page, {
     name: 'pause', picture: 'Pause_po.png', names: ['popupBackground', 'pauseTitle', 'popupFirstItem'],
     open: () => tapNode(page, s, 'pauseButton'),
