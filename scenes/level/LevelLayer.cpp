@@ -37,19 +37,21 @@ constexpr float kPanelStrip = 110;
 
 std::string indexed(const char* member, int i) { return std::string(member) + "[" + std::to_string(i) + "]"; }
 
-// The pictures a level shows only after it starts: its three popups, the hint eye's
-// frames, the other sound button and the textures of its particle effects (Star.plist,
-// right2.plist, right.plist).
+// The pictures a level shows only after it starts, in the order a player can first
+// need them: the pause popup (as soon as touches are on), a find's particle textures
+// (Star.plist, right2.plist), the hint's (right.plist) and the eye's frames, the other
+// sound button, then the completion and game-over popups.
 std::vector<std::string> laterPictures() {
-    std::vector<std::string> names = {
-        "popup_background.png", "Pause_po.png",     "play.png",         "Levle-Completed_po.png", "continue.png",
-        "Game-Over_po.png",     "restart.png",      "sound_on_btn.png", "sound_off_btn.png",      "particle_star.png",
-        "particle_sparkle.png", "particle_ring.png"};
+    std::vector<std::string> names = {"popup_background.png", "Pause_po.png",         "play.png",
+                                      "particle_star.png",    "particle_sparkle.png", "particle_ring.png"};
     char frame[16];
     for (int i = 2; i <= 15; ++i) {
         std::snprintf(frame, sizeof frame, "hint_%02d.png", i);
         names.emplace_back(frame);
     }
+    for (const char* name : {"sound_on_btn.png", "sound_off_btn.png", "Levle-Completed_po.png", "continue.png",
+                             "Game-Over_po.png", "restart.png"})
+        names.emplace_back(name);
     return names;
 }
 
@@ -143,7 +145,6 @@ bool LevelLayer::init() {
     hintEyeFrames = addSprite("hint_01.png", eye, 0, "hintEyeFrames");
     hintEyeFrames->setVisible(false);
 
-    // Last, so the pictures on show from the start come first where they decode later.
     static const std::vector<std::string> later = laterPictures();
     laterPictures_ = director.pictures().loadAhead(later);
 

@@ -2,10 +2,10 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
+#include "engine/PictureCache.h"
 #include "engine/Scene.h"
 
 namespace engine {
@@ -15,7 +15,6 @@ class Label;
 class ImageButton;
 class Menu;
 class JsonWriter;
-struct Picture;
 }  // namespace engine
 
 struct LevelContent;
@@ -144,6 +143,6 @@ private:
 
     int level_;
     const LevelContent* content_ = nullptr;
-    // What the level shows only later, loaded with it where pictures decode later.
-    std::vector<std::shared_ptr<const engine::Picture>> laterPictures_;
+    // What the level shows only later, loaded ahead where pixels come later.
+    std::shared_ptr<engine::PictureCache::Ahead> laterPictures_;
 };

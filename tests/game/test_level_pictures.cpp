@@ -3,20 +3,37 @@
 
 // Where a picture's pixels come some frames after it is loaded (the browser decodes off
 // its main thread), a picture first loaded when it shows draws empty until they come. So
-// the level loads with itself every picture it shows later: played through its pause
-// popup, the sound switch, a whole hint, a miss, the finds and either end, it loads none,
-// and the ones only it held leave with it.
-TEST(LevelPictures, WherePixelsComeLaterTheLevelLoadsWhatItShowsLaterWithItself) {
+// the level loads ahead every picture it shows later, a few a frame from its start (its
+// build loads no more than where pixels come at once): played through its pause popup,
+// the sound switch, a whole hint, a miss, the finds and either end, it loads none, and
+// the ones only it held leave with it.
+TEST(LevelPictures, WherePixelsComeLaterTheLevelLoadsWhatItShowsLaterAheadOfIt) {
     struct Case {
         const char* name;
         bool complete;  // every object found, else the countdown runs out
     };
     for (const Case& c : {Case{"completion", true}, Case{"game over", false}}) {
         SCOPED_TRACE(c.name);
+        // Level 2 over level 1, as a level select would bring it: the pictures it loads.
+        auto built = [](LevelPlay& p) {
+            const std::size_t before = p.run.director().pictures().loadCount();
+            p.run.director().runWithScene(createLevelScene(2));
+            return p.run.director().pictures().loadCount() - before;
+        };
+        std::size_t visible = 0;
+        {
+            LevelPlay atOnce;
+            visible = built(atOnce);
+        }
         LevelPlay play;
         play.run.backend().setPicturesDecodeLater(true);
-        play.run.director().runWithScene(createLevelScene(1));
         engine::PictureCache& cache = play.run.director().pictures();
+        const std::size_t before = cache.loadCount();
+        EXPECT_EQ(built(play), visible);
+        // Four more in its first frame, and all of them by the eighth.
+        play.run.frames(1);
+        EXPECT_EQ(cache.loadCount() - before, visible + engine::PictureCache::kAheadPerFrame);
+        play.run.frames(7);
         const std::size_t loads = cache.loadCount();
         LevelLayer& l = play.layer();
 
@@ -42,7 +59,7 @@ TEST(LevelPictures, WherePixelsComeLaterTheLevelLoadsWhatItShowsLaterWithItself)
 
         play.tapButton(c.complete ? l.continueItem : l.popupSecondItem);
         play.run.wait(0.6);
-        ASSERT_EQ(play.sceneName(), c.complete ? "Level_Screen" : "LevelScreen_1");
+        ASSERT_EQ(play.sceneName(), c.complete ? "Level_Screen" : "LevelScreen_2");
         const std::size_t after = cache.loadCount();
         cache.get("Game-Over_po.png");
         // Level select loads it again; the restarted level still holds it.
