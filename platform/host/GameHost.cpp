@@ -21,6 +21,10 @@ GameHost::GameHost() : app_(std::make_unique<GameApplication>()) {}
 GameHost::~GameHost() = default;
 
 bool GameHost::bringUp(engine::Backend& backend, const Setup& setup, std::string& error) {
+    return prepare(backend, setup, error) && launch(error);
+}
+
+bool GameHost::prepare(engine::Backend& backend, const Setup& setup, std::string& error) {
     engine::Application& app = *app_;
     director_ = std::make_unique<engine::Director>(backend);
     // The application's callbacks and everything the launch builds belong to this game.
@@ -43,12 +47,19 @@ bool GameHost::bringUp(engine::Backend& backend, const Setup& setup, std::string
         failure_ = Failure::Surface;
         return false;
     }
-    if (!app.launchFinished()) {
+    level_ = setup.level;
+    return true;
+}
+
+bool GameHost::launch(std::string& error) {
+    const engine::Director::Use use(*director_);
+    if (!app_->launchFinished()) {
         failure_ = Failure::Launch;
         error = "the game did not launch";
         return false;
     }
-    if (setup.level > 0) director_->replaceScene(createLevelScene(setup.level));
+    launched_ = true;
+    if (level_ > 0) director_->replaceScene(createLevelScene(level_));
     return true;
 }
 

@@ -73,8 +73,14 @@ public:
 
     // False with `error` set (and failure() saying which step) when the game can't run.
     bool bringUp(engine::Backend& backend, const Setup& setup, std::string& error);
+    // bringUp in two calls, for a host that lets other work run between them (the
+    // browser's page, whose main thread each may hold only briefly): prepare() is all
+    // up to the open surface, launch() the game's launch and setup.level. The game runs
+    // from launch() on.
+    bool prepare(engine::Backend& backend, const Setup& setup, std::string& error);
+    bool launch(std::string& error);
     Failure failure() const { return failure_; }
-    bool running() const { return director_ != nullptr && failure_ == Failure::None; }
+    bool running() const { return director_ != nullptr && launched_ && failure_ == Failure::None; }
     engine::Director& director() { return *director_; }
     // The run's trace, open when Setup::tracePath named a file.
     engine::Trace& trace() { return trace_; }
@@ -106,6 +112,8 @@ private:
     std::unique_ptr<engine::Director> director_;
     Watch watch_;
     Failure failure_ = Failure::None;
+    bool launched_ = false;
+    int level_ = 0;  // setup.level, opened by launch()
     bool clockStarted_ = false;
     engine::Micros lastNow_ = 0;
     engine::Micros owed_ = 0;  // real time not yet stepped

@@ -1,8 +1,8 @@
-// Makes a built site installable and playable offline: copies the web app manifest, the
-// home-screen icons and the worker's registration (offline.js) into it, then writes its
-// service worker with the list of every file of the site and a version that is a hash
-// of their contents, so a new build gets a new cache and an unchanged build keeps the
-// old one.
+// Makes a built site installable and playable offline: copies the web app manifest and
+// the worker's registration (offline.js) into it (the build has put the home-screen
+// icons in icons/), then writes its service worker with the list of every file of the
+// site and a version that is a hash of their contents, so a new build gets a new cache
+// and an unchanged build keeps the old one.
 //   node platform/web/finish-site.mjs SITE_DIR
 import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -11,7 +11,6 @@ import zlib, { brotliCompressSync, gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const repo = join(here, '..', '..');
 const site = process.argv[2];
 if (!site || !statSync(site, { throwIfNoEntry: false })?.isDirectory()) {
   console.error('finish-site: usage: node platform/web/finish-site.mjs SITE_DIR (an existing folder)');
@@ -19,9 +18,11 @@ if (!site || !statSync(site, { throwIfNoEntry: false })?.isDirectory()) {
 }
 
 for (const f of ['manifest.webmanifest', 'offline.js']) copyFileSync(join(here, f), join(site, f));
-mkdirSync(join(site, 'icons'), { recursive: true });
 for (const side of [192, 512]) {
-  copyFileSync(join(repo, 'assets', `icon_${side}.png`), join(site, 'icons', `icon_${side}.png`));
+  if (!existsSync(join(site, 'icons', `icon_${side}.png`))) {
+    console.error(`finish-site: ${site}/icons/icon_${side}.png is missing (the manifest and the page name it)`);
+    process.exit(1);
+  }
 }
 // The manifest's screenshots (shown when installing; not needed to play, so not cached).
 mkdirSync(join(site, 'screenshots'), { recursive: true });

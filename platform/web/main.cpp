@@ -57,8 +57,9 @@ struct WebHost {
     bool levelPending = false;  // ?level=N waits for the level's pictures
     bool capture = false;       // a screenshot was asked for: read the next frame drawn
     TouchGate gate{[this](const NextScene& next) { return ready(next); }};
-    bool waiting = false;  // the page shows that a touch waits for files
-    bool redraw = false;   // in the background, the canvas needs the paused frame again
+    bool waiting = false;               // the page shows that a touch waits for files
+    bool redraw = false;                // in the background, the canvas needs the paused frame again
+    engine::SurfaceAttributes surface;  // what the game asked for, made a task later
 
     // ?record: the run as a script, kept in memory (page.js offers it for download):
     // the lines written for good, and the frames gathered since, which grow in place.
@@ -280,16 +281,63 @@ int fail(const std::string& message, int status) {
     return status;
 }
 
+void finishStart();
+
+// The start's second task: the canvas and its context, with the attributes the game
+// asked for in main().
+void openCanvas() {
+    // The browser's renderer uses neither a depth nor a stencil buffer: the canvas is
+    // made without them, a screen-sized buffer less to allocate (12 MB on a phone).
+    engine::SurfaceAttributes surface = host->surface;
+    surface.depth = 0;
+    surface.stencil = 0;
+    std::string error;
+    if (!host->backend->start(surface, error)) {
+        fail(error, 1);
+        return;
+    }
+    host->pollResizes();
+    emscripten_async_call([](void*) { finishStart(); }, nullptr, 0);
+}
+
+// The start's last task: the title scene, then the frames.
+void finishStart() {
+    WebHost& h = *host;
+    const Options& options = h.options;
+    std::string error;
+    if (!h.game.launch(error)) {
+        fail(error, 1);
+        return;
+    }
+    const bool recording = !options.record.empty();
+    if (recording) h.startRecording();
+    // A page opened behind another tab starts in the background.
+    // clang-format off
+    h.hidden = EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
+    // clang-format on
+    h.portrait = h.backend->frameSize().height > h.backend->frameSize().width;
+    h.updateBackground();
+    if (options.level > 0 && !recording) {
+        h.levelPending = true;
+        h.startPendingLevel();
+    }
+    h.backend->setEventHandler([](const InputEvent& event) { host->handle(event); });
+    emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
+    tellPage("started", 0);
+}
+
 }  // namespace
 
 extern "C" {
 
-// page.js: a group of asset files is in the file system.
-EMSCRIPTEN_KEEPALIVE void web_group_loaded(int group) {
-    if (!host || !host->game.running()) return;
+// page.js: a group of asset files is in the file system. 0 while the game is not
+// running yet (the page tells it again once it is), else 1.
+EMSCRIPTEN_KEEPALIVE int web_group_loaded(int group) {
+    if (!host || !host->game.running()) return 0;
     host->loaded |= group;
     host->backend->filesArrived(host->loaded == kAll);
     host->startPendingLevel();
+    return 1;
 }
 
 // page.js: the phone's back gesture or button (through the history) is the back key.
@@ -374,21 +422,18 @@ int main(int argc, char** argv) {
     // waits for its files.
     const bool levelAtLaunch = scripted || recording;
     setup.level = levelAtLaunch ? options.level : 0;
-    setup.openSurface = [scripted](const engine::SurfaceAttributes& attributes, std::string& why) {
-        engine::WebBackend& backend = *host->backend;
-        if (!backend.start(attributes, why)) return false;
-        // A script runs on the desktop's frame size (its coordinates are that frame's
-        // pixels), whatever the page's size: the same script gives the same trace.
-        if (scripted) {
+    if (scripted) {
+        setup.openSurface = [](const engine::SurfaceAttributes& attributes, std::string& why) {
+            engine::WebBackend& backend = *host->backend;
+            if (!backend.start(attributes, why)) return false;
+            // A script runs on the desktop's frame size (its coordinates are that frame's
+            // pixels), whatever the page's size: the same script gives the same trace.
             const Options& o = host->options;
             backend.requestFrameSize({static_cast<float>(o.width), static_cast<float>(o.height)});
-        }
-        host->pollResizes();
-        return true;
-    };
-    if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
-
-    if (scripted) {
+            host->pollResizes();
+            return true;
+        };
+        if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
         h.loaded = kAll;
         static Scripted run(h, std::move(script));
         scriptRun = &run;
@@ -396,19 +441,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (recording) h.startRecording();
-    // A page opened behind another tab starts in the background.
-    // clang-format off
-    h.hidden = EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
-    // clang-format on
-    h.portrait = h.backend->frameSize().height > h.backend->frameSize().width;
-    h.updateBackground();
-    if (options.level > 0 && !levelAtLaunch) {
-        h.levelPending = true;
-        h.startPendingLevel();
-    }
-    h.backend->setEventHandler([](const InputEvent& event) { host->handle(event); });
-    emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
-    tellPage("started", 0);
+    // The start in three tasks, so that none holds the page's main thread long: the
+    // game's setup now, the canvas and its WebGL context in the next task, the title
+    // scene in the one after.
+    setup.openSurface = [](const engine::SurfaceAttributes& attributes, std::string&) {
+        host->surface = attributes;
+        return true;
+    };
+    if (!h.game.prepare(*h.backend, setup, error)) return fail(error, 1);
+    emscripten_async_call([](void*) { openCanvas(); }, nullptr, 0);
     return 0;
 }

@@ -98,8 +98,16 @@
   const groupWaiters = new Map();  // group name -> [resolve]
 
   class NotTheGameError extends Error {}
-  // The fetches index.html started (the program and the list), used once.
-  const fetchedEarly = window.hiddenTenEarly || {};
+  // The fetches index.html starts after its first paint (the program and the list),
+  // each taken once; null where the page has none (a page of its own around the game).
+  const fetchedEarly = window.hiddenTenEarly;
+  async function takeEarly(name) {
+    if (!fetchedEarly) return null;
+    await fetchedEarly.ready;
+    const p = fetchedEarly[name] || null;
+    fetchedEarly[name] = null;
+    return p;
+  }
 
   // What must be in before a level can be built: its pictures and the levels' shared
   // ones (sounds may follow: a sound asked for before it is in plays once it is; so do
@@ -233,10 +241,22 @@
     else early.push([name, data]);
   }
 
+  // Tells the game each group that is in, once, as soon as it runs (its start takes a
+  // few tasks, and groups may come in between).
+  const toldGroups = new Set();
+  function tellGroups() {
+    if (!started) return;
+    for (const name of status.loadedGroups) {
+      if (toldGroups.has(name)) continue;
+      if (!Module._web_group_loaded(GROUP_BITS[name] || 0)) return;
+      toldGroups.add(name);
+    }
+  }
+
   function fileSettled(f) {
     if (!files.some((g) => g.group === f.group && !settled(g))) {
       status.loadedGroups.push(f.group);
-      if (started) Module._web_group_loaded(GROUP_BITS[f.group] || 0);
+      tellGroups();
       for (const resolve of groupWaiters.get(f.group) || []) resolve();
       groupWaiters.delete(f.group);
     }
@@ -277,7 +297,19 @@
   // for the level select's files (on the title) or the asked-for level's.
   let waitingShown = false;
   let lastTouch = null;
+  // Drawn once an animation frame, however many chunks came in meanwhile (at once
+  // where the page is hidden and gets no frames).
+  let progressQueued = false;
   function showProgress() {
+    if (document.hidden) return drawProgress();
+    if (progressQueued) return;
+    progressQueued = true;
+    requestAnimationFrame(() => {
+      progressQueued = false;
+      drawProgress();
+    });
+  }
+  function drawProgress() {
     const sum = (list) => list.reduce((a, [got, size]) => [a[0] + Math.min(got, size), a[1] + size], [0, 0]);
     if (!started && status.value === 'loading') {
       const need = files.filter((f) => (allFilesFirst ? true : f.group === 'title' && !f.sound));
@@ -307,7 +339,7 @@
       const p = lastTouch || { x: innerWidth / 2, y: innerHeight / 2 };
       ring.style.left = p.x + 'px';
       ring.style.top = p.y + 'px';
-      showProgress();
+      drawProgress();
     }
     ring.style.display = on ? 'flex' : 'none';
   }
@@ -326,7 +358,7 @@
   async function fetchManifest() {
     let list;
     try {
-      const response = await (fetchedEarly.list || fetch('assets.json'));
+      const response = await ((await takeEarly('list')) || fetch('assets.json'));
       if (!response.ok) throw new Error('HTTP ' + response.status);
       list = await response.json();
       if (!Array.isArray(list.groups)) throw new Error('no groups');
@@ -378,8 +410,8 @@
   async function fetchProgram(imports) {
     for (let attempt = 0; ; ++attempt) {
       try {
-        const response = await (attempt === 0 && fetchedEarly.program ? fetchedEarly.program
-          : fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' }));
+        const response = await ((attempt === 0 && (await takeEarly('program')))
+          || fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' }));
         if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
         const wasm = new Response(programStream(response), { headers: { 'Content-Type': 'application/wasm' } });
         const result = WebAssembly.instantiateStreaming ? await WebAssembly.instantiateStreaming(wasm, imports)
@@ -532,6 +564,7 @@
       else if (what === 'started') {
         status.value = 'running';
         $('loading').style.display = 'none';
+        tellGroups();
         if (recording) offerRecording();
         startedResolve();
       } else if (what === 'scriptProgress') {
@@ -676,7 +709,7 @@
         return;
       }
       // Groups that came in before main() ran.
-      for (const name of status.loadedGroups) Module._web_group_loaded(GROUP_BITS[name] || 0);
+      tellGroups();
     },
   };
   // hidden-ten.js that does not run (a sign-in page in its place) ends the start here.
@@ -691,4 +724,14 @@
   }, { capture: true, passive: true });
   window.addEventListener('mousedown', (e) => { lastTouch = { x: e.clientX, y: e.clientY }; }, { capture: true, passive: true });
   installPageHabits();
+  // The canvas gets its pixel size now, while it has no context: the game makes its
+  // WebGL context at that size then, instead of making it at the default size and
+  // reallocating its drawing buffer (the game sizes it as it does here: its CSS size
+  // times the device's pixel ratio, rounded).
+  if (!scripted) {
+    const canvas = $('canvas');
+    const box = canvas.getBoundingClientRect();
+    canvas.width = Math.max(1, Math.floor(box.width * devicePixelRatio + 0.5));
+    canvas.height = Math.max(1, Math.floor(box.height * devicePixelRatio + 0.5));
+  }
 })();

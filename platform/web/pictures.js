@@ -9,7 +9,6 @@
 (function () {
   'use strict';
   // The worker: { id, bytes } in, { id, width, height, pixels } or { id, error } out.
-  // The worker: { id, bytes } in, { id, width, height, pixels } or { id, error } out.
   // createImageBitmap decodes; its own WebGL context reads the pixels back exactly as
   // they would be uploaded (a 2-D canvas would premultiply them, losing low alphas).
   const workerSource = `'use strict';
@@ -36,6 +35,10 @@
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
       return { width, height, pixels };
     }
+    // Made at once: the browser's first WebGL context sets up its GPU side (a fifth of
+    // a second on a slow phone), which is then done here, off the page's main thread,
+    // while the program downloads, not when the game makes its canvas.
+    try { context(); } catch (e) { /* said at the first picture */ }
     onmessage = async (e) => {
       const { id, bytes } = e.data;
       try {

@@ -87,6 +87,29 @@ TEST_F(GameHostTest, BringUpReadsTheStoreOpensTheTraceAndLaunchesTheTitleOrTheLe
     }
 }
 
+// The browser's start in two tasks: after prepare() the surface is open but nothing is
+// launched and the game does not count as running; launch() builds the title, or the
+// level asked for.
+TEST_F(GameHostTest, PrepareOpensTheSurfaceAndOnlyLaunchStartsTheGame) {
+    for (const auto& [level, scene] : {std::pair{0, "HelloWorld"}, std::pair{2, "LevelScreen_2"}}) {
+        SCOPED_TRACE(scene);
+        bool surfaceOpened = false;
+        setup.level = level;
+        setup.openSurface = [&](const engine::SurfaceAttributes&, std::string&) { return surfaceOpened = true; };
+        GameHost host;
+        std::string error;
+        ASSERT_TRUE(host.prepare(backend, setup, error)) << error;
+        EXPECT_TRUE(surfaceOpened);
+        EXPECT_FALSE(host.running());
+        host.director().frame(kFrameStep60Hz);
+        EXPECT_EQ(sceneName(host), "") << "launched by prepare()";
+        ASSERT_TRUE(host.launch(error)) << error;
+        EXPECT_TRUE(host.running());
+        host.frame(kFrameStep60Hz);
+        EXPECT_EQ(sceneName(host), scene);
+    }
+}
+
 TEST_F(GameHostTest, AFailedStepSaysWhichAndNothingLaunches) {
     struct Case {
         const char* name;

@@ -86,7 +86,7 @@ describe('with the default autoplay policy (audio locked until a gesture)', () =
     assert.ok(await onTitle(page), 'the title is up');
     await quietFrames(page, 5);
     let a = await audio(page);
-    assert.equal(a.context, 'suspended', 'the context is locked before any touch');
+    assert.notEqual(a.context, 'running', 'sound is locked before any touch (no context yet, or a suspended one)');
     assert.deepEqual(a.music, [], 'no music plays before any touch');
 
     await tapNothing(page);

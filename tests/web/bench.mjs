@@ -7,7 +7,7 @@
 // after each of the ten levels, twice (memory).
 //   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
 // BENCH_ONLY=load,journey,lighthouse,frames,spikes,memory runs only those parts;
-// BENCH_RUNS=N sets the journey's runs (default 3).
+// BENCH_RUNS=N sets the journey's runs (default 3), BENCH_LH_RUNS=N Lighthouse's (default 3).
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -141,12 +141,25 @@ if (only.includes('journey') || only.includes('lighthouse')) {
       `(runs: ${long.map((l) => `${l.length}, longest ${l.reduce((m, t) => Math.max(m, t.ms), 0).toFixed(0)} ms`).join('; ')})`);
   }
   if (only.includes('lighthouse')) {
-    const lh = await lighthouse(play.directUrl);
+    // Its figures are simulated from one real load, so they follow the machine's load:
+    // BENCH_LH_RUNS runs (default 3), the median of each figure; each report is kept.
+    const runs = [];
+    for (let i = 0; i < Number(process.env.BENCH_LH_RUNS || 3); ++i) {
+      const lh = await lighthouse(play.directUrl, join(outDir('bench'), `lighthouse-${i + 1}.json`));
+      console.log(`lighthouse run ${i + 1}: performance ${lh.performance}, FCP ${fmt(lh.fcp)} s, LCP ${fmt(lh.lcp)} s` +
+        ` (${lh.lcpElement}), TBT ${fmt(lh.tbt)} s, CLS ${lh.cls}; long tasks: ${lh.longTasks.join(', ') || 'none'}`);
+      runs.push(lh);
+    }
+    const mid = (f) => median(runs.map(f));
+    const each = (f, g = (x) => x) => `(runs: ${runs.map((r) => g(f(r))).join(', ')})`;
     add('Lighthouse mobile: performance / accessibility / best practices / SEO',
-      [lh.performance, lh.accessibility, lh.bestPractices, lh.seo].join(' / '), '', '(default mobile preset)');
-    add('Lighthouse mobile: FCP / LCP / TBT', `${fmt(lh.fcp)} / ${fmt(lh.lcp)} / ${fmt(lh.tbt)}`, 's');
-    add('Lighthouse mobile: main-thread work', fmt(lh.mainThread), 's');
-    add('Lighthouse mobile: audits short of full marks', lh.failed.join(' ') || 'none', '');
+      [mid((r) => r.performance), mid((r) => r.accessibility), mid((r) => r.bestPractices), mid((r) => r.seo)].join(' / '), '',
+      `(default mobile preset; performance ${each((r) => r.performance)})`);
+    add('Lighthouse mobile: FCP / LCP / TBT', `${fmt(mid((r) => r.fcp))} / ${fmt(mid((r) => r.lcp))} / ${fmt(mid((r) => r.tbt))}`, 's',
+      `(TBT ${each((r) => r.tbt, fmt)})`);
+    add('Lighthouse mobile: main-thread work', fmt(mid((r) => r.mainThread)), 's');
+    add('Lighthouse mobile: largest contentful paint element', runs.map((r) => r.lcpElement).join(' | '), '');
+    add('Lighthouse mobile: audits short of full marks', [...new Set(runs.flatMap((r) => r.failed))].join(' ') || 'none', '');
   }
   await play.stop();
 }

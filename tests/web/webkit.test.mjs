@@ -1,13 +1,15 @@
 // A second engine: WebKit (WebKitGTK's MiniBrowser through WebKitWebDriver, on a virtual
 // display), driven by plain W3C WebDriver calls. The title comes up, and a touch on the
-// play button reaches the level select scene.
+// play button reaches the level select scene; the site's copy of the title music decodes
+// to as many frames as the original.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { createServer } from 'node:net';
 import { after, before, test } from 'node:test';
 import { SiteServer } from './lib/server.mjs';
-import { SITE } from './lib/paths.mjs';
+import { REPO, SITE } from './lib/paths.mjs';
 
 const BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -51,7 +53,9 @@ const skip = missing ? 'WebKitWebDriver or MiniBrowser missing' : false;
 
 before(async () => {
   if (skip) return;
-  site = await new SiteServer(SITE).start();
+  // the original title music beside the site (the site has its smaller copy)
+  const original = readFileSync(join(REPO, 'assets', 'news_intro.mp3'));
+  site = await new SiteServer(SITE, { extra: { '/original/news_intro.mp3': original } }).start();
   const port = await freePort();
   // xvfb-run gives the driver (and the browser it starts) a display of their own.
   driver = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', 'WebKitWebDriver', `--port=${port}`],
@@ -100,4 +104,19 @@ test('WebKit: the title comes up and a touch on play reaches the level select', 
   const select = await until('the level select scene', () => run(
     'const s = JSON.parse(window.hiddenTen.state()); return s.scene === "Level_Screen" ? s.scene : null;'));
   assert.equal(select, 'Level_Screen');
+});
+
+test('WebKit: the title music of the site decodes to as many frames as the original', { skip }, async () => {
+  await call('POST', `/session/${session}/url`, { url: site.url + 'manifest.webmanifest' });
+  const decoded = await call('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      const decode = (url) => fetch(url).then((r) => r.arrayBuffer())
+        .then((data) => new OfflineAudioContext(1, 1, 44100).decodeAudioData(data))
+        .then((b) => [b.length, b.numberOfChannels]);
+      Promise.all([decode('assets/news_intro.mp3'), decode('original/news_intro.mp3')])
+        .then(done, (e) => done(String(e)));`,
+    args: [],
+  });
+  assert.ok(Array.isArray(decoded), `decoded: ${decoded}`);
+  assert.deepEqual(decoded[0], decoded[1], 'the copy against the original: frames and channels');
 });

@@ -3,6 +3,11 @@
 // click; `unlock()` (the page calls it from its first gesture) resumes it and the
 // music asked for meanwhile starts then, from its beginning, exactly once. Effects
 // asked for while it is locked are dropped: played later they would all sound at once.
+// The page's first AudioContext starts the browser's audio output, a wait of tens of
+// milliseconds on the main thread, so it is made only when sound can play: at the
+// first gesture, or when music is wanted and the browser lets sound play without one
+// (a silent media element's play() says so). Until then the files are decoded by an
+// OfflineAudioContext, which opens no output.
 mergeInto(LibraryManager.library, {
   $WebAudio__postset: 'Module["webAudio"] = WebAudio;',
   $WebAudio: {
@@ -15,6 +20,9 @@ mergeInto(LibraryManager.library, {
     pausedEffects: [],    // voices paused by pauseAll, to resume where they were
     musicSources: [],     // [{source, path, loop}] started and not yet stopped or ended
 
+    offline: null,        // decodes until the real context is made
+    probing: false,       // a silent play() is asking whether sound may play yet
+
     ctx: function() {
       if (!WebAudio.context) {
         const Context = window.AudioContext || window.webkitAudioContext;
@@ -25,7 +33,36 @@ mergeInto(LibraryManager.library, {
       }
       return WebAudio.context;
     },
-    running: function() { const c = WebAudio.ctx(); return !!c && c.state === 'running'; },
+    // The context that decodes: the real one once made, else an offline one.
+    decoder: function() {
+      if (WebAudio.context) return WebAudio.context;
+      if (!WebAudio.offline) {
+        const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+        if (!Offline) return WebAudio.ctx();
+        WebAudio.offline = new Offline(1, 1, 48000);
+      }
+      return WebAudio.offline;
+    },
+    running: function() { const c = WebAudio.context; return !!c && c.state === 'running'; },
+    // Music is wanted before any gesture: where the browser lets a silent media element
+    // play, sound is allowed and the real context is made now.
+    probeSound: function() {
+      if (WebAudio.context || WebAudio.probing || typeof Audio === 'undefined') return;
+      WebAudio.probing = true;
+      const wav = 'data:audio/wav;base64,UklGRiwAAABXQVZFZm10IBAAAAABAAEAQB8AAEAfAAABAAgAZGF0YQgAAACAgICAgICAgA==';
+      let played;
+      try {
+        played = new Audio(wav).play();
+      } catch (e) {
+        played = null;
+      }
+      if (!played || !played.then) { WebAudio.probing = false; return; }
+      played.then(function() {
+        WebAudio.probing = false;
+        if (!WebAudio.context) WebAudio.ctx();
+        WebAudio.startMusicIfReady();
+      }, function() { WebAudio.probing = false; });
+    },
     unlock: function() {
       const c = WebAudio.ctx();
       if (c && c.state !== 'running') c.resume().then(WebAudio.startMusicIfReady, function() {});
@@ -37,6 +74,7 @@ mergeInto(LibraryManager.library, {
     startMusicIfReady: function() {
       const m = WebAudio.music;
       const buffer = m.path && WebAudio.buffers[m.path];
+      if (m.state === 'playing' && buffer && !WebAudio.context) WebAudio.probeSound();
       if (m.state !== 'playing' || m.source || !buffer || !WebAudio.running()) return;
       const c = WebAudio.context;
       const source = c.createBufferSource();
@@ -66,8 +104,9 @@ mergeInto(LibraryManager.library, {
       WebAudio.musicSources = WebAudio.musicSources.filter(function(s) { return s.source !== source; });
     },
     // What sounds now, for tests (page.js: hiddenTen.audio()): the context's state
-    // ('none' before the first sound is loaded), the music sources playing, the
-    // effect voices playing and the paths decoded so far. Reads only.
+    // ('none' until sound can play: before the first gesture, where one is needed),
+    // the music sources playing, the effect voices playing and the paths decoded so
+    // far. Reads only.
     sounding: function() {
       return {
         context: WebAudio.context ? WebAudio.context.state : 'none',
@@ -102,7 +141,7 @@ mergeInto(LibraryManager.library, {
     },
     // Decodes a sound file's bytes (an ArrayBuffer of its own) once per path.
     decodeBytes: function(path, data) {
-      const c = WebAudio.ctx();
+      const c = WebAudio.decoder();
       if (!c || WebAudio.buffers[path] || WebAudio.decoding[path]) return;
       WebAudio.decoding[path] = [];
       const done = function(buffer) {

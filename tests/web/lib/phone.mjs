@@ -5,7 +5,7 @@
 // mobile audit of the same address.
 import { spawn } from 'node:child_process';
 import { createServer, connect } from 'node:net';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CHROMIUM, openPage } from './browser.mjs';
@@ -148,8 +148,10 @@ export async function journey(browser, server, { network = SLOW_4G, cpu = CPU_SL
 }
 
 // Lighthouse's default mobile audit (a portrait phone, simulated slow 4G, CPU 4x)
-// against Debian's Chromium: the four category scores and the load figures.
-export async function lighthouse(url) {
+// against Debian's Chromium: the four category scores, the load figures, what its
+// largest contentful paint was and its long tasks (simulated); the whole report is
+// kept in `keep` when given.
+export async function lighthouse(url, keep = '') {
   const profile = mkdtempSync(join(tmpdir(), 'hidden-ten-lh-'));
   const out = join(profile, 'report.json');
   const bin = join(REPO, 'tests', 'web', 'node_modules', '.bin', 'lighthouse');
@@ -160,6 +162,7 @@ export async function lighthouse(url) {
     child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`lighthouse ended with ${code}`))));
   });
   const report = JSON.parse(readFileSync(out, 'utf8'));
+  if (keep) copyFileSync(out, keep);
   rmSync(profile, { recursive: true, force: true });
   const score = (c) => report.categories[c]?.score;
   const audit = (a) => report.audits[a]?.numericValue;
@@ -171,6 +174,10 @@ export async function lighthouse(url) {
     bestPractices: score('best-practices'), seo: score('seo'),
     fcp: audit('first-contentful-paint'), lcp: audit('largest-contentful-paint'),
     tbt: audit('total-blocking-time'), mainThread: audit('mainthread-work-breakdown'),
+    cls: audit('cumulative-layout-shift'),
+    lcpElement: report.audits['largest-contentful-paint-element']?.details?.items?.[0]?.items?.[0]?.node?.nodeLabel || '',
+    longTasks: (report.audits['long-tasks']?.details?.items || [])
+      .map((t) => `${t.url.split('/').pop() || 'page'} ${Math.round(t.duration)} ms`),
     failed,
   };
 }
