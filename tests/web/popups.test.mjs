@@ -7,22 +7,14 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { launch, openPage } from './lib/browser.mjs';
+import { test } from 'node:test';
+import { openPage } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameUrl, settled, tapNode, waitForState } from './lib/game.mjs';
-import { SITE, outDir } from './lib/paths.mjs';
+import { outDir } from './lib/paths.mjs';
 import { CPU_SLOWDOWN } from './lib/phone.mjs';
-import { SiteServer } from './lib/server.mjs';
 
-let browser, site;
-before(async () => {
-  site = await new SiteServer(SITE).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const web = withSite();
 
 const shots = outDir('popups');
 
@@ -104,9 +96,9 @@ async function checkPopup(page, { name, picture, names, open }) {
 }
 
 async function throttledLevel() {
-  const page = await openPage(browser, 'phone');
+  const page = await openPage(web.browser, 'phone');
   await page.cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
-  await page.goto(gameUrl(site, { level: 1 }));
+  await page.goto(gameUrl(web.site, { level: 1 }));
   return page;
 }
 
