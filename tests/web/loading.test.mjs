@@ -225,7 +225,7 @@ test('WebP pictures: the page fetches each picture\'s WebP copy and the game fin
     }
   });
 
-test('served by ./play --web: compressed copies with their Content-Encoding and types, and the game plays', async () => {
+test('served by ./play --web: compressed copies with their Content-Encoding and types, byte ranges of the others, and the game plays', async () => {
   const port = await new Promise((resolve) => {
     const probe = createServer().listen(0, '127.0.0.1', () => {
       const { port: free } = probe.address();
@@ -253,6 +253,16 @@ test('served by ./play --web: compressed copies with their Content-Encoding and 
     const picture = '/assets/' + served('mainscreen_bg.png');
     assert.equal(headers[picture]['content-encoding'], undefined, 'pictures are sent as they are');
     assert.equal(headers[picture]['content-type'], picture.endsWith('.webp') ? 'image/webp' : 'image/png');
+    // a download cut short goes on from where it stopped
+    const ranged = await page.evaluate(async (url) => {
+      const whole = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      const part = await fetch(url, { headers: { Range: 'bytes=10-' }, cache: 'no-store' });
+      const rest = new Uint8Array(await part.arrayBuffer());
+      return { status: part.status, range: part.headers.get('Content-Range'), same: rest.every((b, i) => b === whole[10 + i]),
+        length: rest.length, size: whole.length };
+    }, picture);
+    assert.deepEqual(ranged, { status: 206, range: `bytes 10-${ranged.size - 1}/${ranged.size}`, same: true,
+      length: ranged.size - 10, size: ranged.size });
   } finally {
     await page.browserContext().close();
     server.kill();
