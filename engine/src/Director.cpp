@@ -333,6 +333,9 @@ void Director::step(Micros dt) {
         dispatcher_.dispatchTouch(running_.get(), in.phase, touch);
     }
 
+    // Pictures scenes show later come in a few a frame, under a popup that pauses too.
+    pictures_.loadSomeAhead();
+
     if (!paused_) {
         scheduler_.update(dt);
         actions_.update(dt);

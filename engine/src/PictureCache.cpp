@@ -28,6 +28,30 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     return picture;
 }
 
+std::shared_ptr<PictureCache::Ahead> PictureCache::loadAhead(const std::vector<std::string>& names) {
+    if (!backend_.picturesDecodeLater() || names.empty()) return nullptr;
+    auto ahead = std::make_shared<Ahead>();
+    ahead->names = names;
+    ahead->held.reserve(ahead->names.size());
+    ahead_.push_back(ahead);
+    return ahead;
+}
+
+void PictureCache::loadSomeAhead(std::size_t count) {
+    while (count > 0 && !ahead_.empty()) {
+        const std::shared_ptr<Ahead> ahead = ahead_.front().lock();
+        // Its scene gone, or all of it in.
+        if (!ahead || ahead->held.size() == ahead->names.size()) {
+            ahead_.erase(ahead_.begin());
+            continue;
+        }
+        // A picture already in the cache costs nothing and doesn't count.
+        const std::size_t before = loads_;
+        ahead->held.push_back(get(ahead->names[ahead->held.size()]));
+        if (loads_ != before) --count;
+    }
+}
+
 std::string PictureCache::sidesName(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     const std::size_t stem = dot == std::string::npos ? name.size() : dot;

@@ -1,7 +1,9 @@
 #include "scenes/level/LevelLayer.h"
 
 #include <cstdio>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/Globals.h"
 #include "engine/Action.h"
@@ -34,6 +36,24 @@ constexpr float kWaitingY = -200;
 constexpr float kPanelStrip = 110;
 
 std::string indexed(const char* member, int i) { return std::string(member) + "[" + std::to_string(i) + "]"; }
+
+// The pictures a level shows only after it starts, in the order a player can first
+// need them: the pause popup (as soon as touches are on), a find's particle textures
+// (Star.plist, right2.plist), the hint's (right.plist) and the eye's frames, the other
+// sound button, then the completion and game-over popups.
+std::vector<std::string> laterPictures() {
+    std::vector<std::string> names = {"popup_background.png", "Pause_po.png",         "play.png",
+                                      "particle_star.png",    "particle_sparkle.png", "particle_ring.png"};
+    char frame[16];
+    for (int i = 2; i <= 15; ++i) {
+        std::snprintf(frame, sizeof frame, "hint_%02d.png", i);
+        names.emplace_back(frame);
+    }
+    for (const char* name : {"sound_on_btn.png", "sound_off_btn.png", "Levle-Completed_po.png", "continue.png",
+                             "Game-Over_po.png", "restart.png"})
+        names.emplace_back(name);
+    return names;
+}
 
 }  // namespace
 
@@ -124,6 +144,9 @@ bool LevelLayer::init() {
     hintEyeBack->setScale(0);
     hintEyeFrames = addSprite("hint_01.png", eye, 0, "hintEyeFrames");
     hintEyeFrames->setVisible(false);
+
+    static const std::vector<std::string> later = laterPictures();
+    laterPictures_ = director.pictures().loadAhead(later);
 
     schedule("Timer", 1.0, [this](float dt) { Timer(dt); });
     return true;

@@ -5,6 +5,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
+#include "engine/PictureCache.h"
 #include "engine/Scene.h"
 
 namespace engine {
@@ -142,4 +143,6 @@ private:
 
     int level_;
     const LevelContent* content_ = nullptr;
+    // What the level shows only later, loaded ahead where pixels come later.
+    std::shared_ptr<engine::PictureCache::Ahead> laterPictures_;
 };

@@ -3,17 +3,12 @@
 // that doubles or loses it; where the browser allows sound at once, it starts at once.
 // What sounds is read through the page's hiddenTen.audio().
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launch, openPage, touch } from './lib/browser.mjs';
+import { before, describe, test } from 'node:test';
+import { openPage, touch } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameUrl, settled, tapNode } from './lib/game.mjs';
-import { SITE } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
 
 const MUSIC = 'news_intro.mp3';
-
-let site;
-before(async () => { site = await new SiteServer(SITE).start(); });
-after(async () => { await site?.stop(); });
 
 // puppeteer's page.evaluate runs as a user gesture, which would unlock audio before
 // any touch; until the first touch the page is read through this instead, which does not.
@@ -71,15 +66,12 @@ const onTitle = (page) => quiet(page, () => {
 });
 
 describe('with the default autoplay policy (audio locked until a gesture)', () => {
-  let browser, page;
-  before(async () => {
-    browser = await launch();
-    page = await openPage(browser, 'phone');
-  });
-  after(async () => { await browser?.close(); });
+  const web = withSite();
+  let page;
+  before(async () => { page = await openPage(web.browser, 'phone'); });
 
   test('the first touch starts the title music once; more touches, hide and show and a scene change keep it once', async () => {
-    await page.goto(gameUrl(site));
+    await page.goto(gameUrl(web.site));
     // The title is up and everything its music needs is in; only the lock holds it back.
     await waitForAudio(page, titleMusicDecoded, 'the title music decoded');
     for (let k = 0; k < 100 && !(await onTitle(page)); ++k) await quietFrames(page, 1);
@@ -115,15 +107,12 @@ describe('with the default autoplay policy (audio locked until a gesture)', () =
 });
 
 describe('with --autoplay-policy=no-user-gesture-required', () => {
-  let browser, page;
-  before(async () => {
-    browser = await launch(['--autoplay-policy=no-user-gesture-required']);
-    page = await openPage(browser, 'phone');
-  });
-  after(async () => { await browser?.close(); });
+  const web = withSite({ args: ['--autoplay-policy=no-user-gesture-required'] });
+  let page;
+  before(async () => { page = await openPage(web.browser, 'phone'); });
 
   test('the title music starts at once without a touch, once, and a touch does not start it again', async () => {
-    await page.goto(gameUrl(site));
+    await page.goto(gameUrl(web.site));
     await waitForAudio(page, (x) => titleMusicDecoded(x) && x.music.length > 0, 'the music without a touch');
     await assertOneTitleMusic(page, 'with no touch');
     await tapNothing(page);

@@ -3,35 +3,28 @@
 // is not a script. Each gives one clear message (on the page or in the console) and the
 // game goes on, or stops with the message on the page: never a blank page.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch, openPage } from './lib/browser.mjs';
+import { test } from 'node:test';
+import { openPage } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
-import { SITE, served } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
+import { served } from './lib/paths.mjs';
 
 const STORE_KEY = 'hidden-ten.store';
-let browser, site;
-before(async () => {
-  site = await new SiteServer(SITE, {
-    extra: {
-      '/scripts/bad.txt': 'wait 1\njump 3 4\n',
-      // a body without end, sent as fast as it is read
-      '/scripts/endless.txt': (req, res) => {
-        res.writeHead(200, { 'Content-Type': 'text/plain' });
-        const chunk = Buffer.alloc(1 << 16, 'wait 1\n');
-        const more = () => { while (!res.destroyed && res.write(chunk)); };
-        res.on('drain', more);
-        more();
-      },
-      // a server that takes the request and never answers
-      '/scripts/silent.txt': () => {},
+
+const web = withSite({
+  extra: {
+    '/scripts/bad.txt': 'wait 1\njump 3 4\n',
+    // a body without end, sent as fast as it is read
+    '/scripts/endless.txt': (req, res) => {
+      res.writeHead(200, { 'Content-Type': 'text/plain' });
+      const chunk = Buffer.alloc(1 << 16, 'wait 1\n');
+      const more = () => { while (!res.destroyed && res.write(chunk)); };
+      res.on('drain', more);
+      more();
     },
-  }).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
+    // a server that takes the request and never answers
+    '/scripts/silent.txt': () => {},
+  },
 });
 
 const matching = (page, re) => page.messages.filter((m) => re.test(m));
@@ -43,39 +36,39 @@ const shown = (page) => page.evaluate(() => {
 });
 
 test('a missing picture: one message naming it, and the game plays on past the scene that lacks it', async () => {
-  site.override('/assets/' + served('levelscreen_bg.png'), null);
-  const page = await openPage(browser, 'tablet');
+  web.site.override('/assets/' + served('levelscreen_bg.png'), null);
+  const page = await openPage(web.browser, 'tablet');
   try {
-    await page.goto(gameUrl(site));
+    await page.goto(gameUrl(web.site));
     const s = await settled(page, 'HelloWorld', 'playButton');
     assert.match(await shown(page), /levelscreen_bg\.png/);
     await tapNode(page, s, 'playButton');
     await settled(page, 'Level_Screen', 'levelButtons[0]');
     assert.equal(matching(page, /\[assets\] levelscreen_bg\.png: HTTP 404/).length, 1, page.messages.join('\n'));
   } finally {
-    site.clearOverrides();
+    web.site.clearOverrides();
     await page.browserContext().close();
   }
 });
 
 test('a damaged picture: the game logs the file it cannot decode and goes on', async () => {
-  site.override('/assets/' + served('mainscreen_bg.png'), Buffer.from('\x89PNG\r\n\x1a\nthis is not a picture'));
-  const page = await openPage(browser, 'tablet');
+  web.site.override('/assets/' + served('mainscreen_bg.png'), Buffer.from('\x89PNG\r\n\x1a\nthis is not a picture'));
+  const page = await openPage(web.browser, 'tablet');
   try {
-    await page.goto(gameUrl(site));
+    await page.goto(gameUrl(web.site));
     const s = await settled(page, 'HelloWorld', 'playButton');
     const lines = matching(page, /mainscreen_bg\.png/);
     assert.equal(lines.length, 1, `one line names the damaged file:\n${page.messages.join('\n')}`);
     await tapNode(page, s, 'playButton');
     await waitForScene(page, 'Level_Screen');
   } finally {
-    site.clearOverrides();
+    web.site.clearOverrides();
     await page.browserContext().close();
   }
 });
 
 test('a damaged store in localStorage reads as empty with one log line and is never rewritten', async () => {
-  const page = await openPage(browser, 'tablet');
+  const page = await openPage(web.browser, 'tablet');
   const damaged = 'get_Hints=lots\n';
   try {
     await page.evaluateOnNewDocument((key, value) => {
@@ -84,7 +77,7 @@ test('a damaged store in localStorage reads as empty with one log line and is ne
         sessionStorage.setItem('seeded', '1');
       }
     }, STORE_KEY, damaged);
-    await page.goto(gameUrl(site));
+    await page.goto(gameUrl(web.site));
     const s = await settled(page, 'HelloWorld', 'playButton');
     assert.equal(s.globals.HINTS, 0);
     assert.equal(matching(page, /\[store\] ignoring .*not an integer; starting empty/).length, 1, page.messages.join('\n'));
@@ -108,9 +101,9 @@ for (const [what, script, message] of [
   ['a script whose server never answers', '/scripts/silent.txt', /the script \/scripts\/silent\.txt could not be fetched \(no answer within 10 s\)/],
 ]) {
   test(`${what}: the page says so and the game does not start`, async () => {
-    const page = await openPage(browser, 'tablet');
+    const page = await openPage(web.browser, 'tablet');
     try {
-      await page.goto(gameUrl(site, { script }));
+      await page.goto(gameUrl(web.site, { script }));
       await page.waitForFunction(() => window.hiddenTen?.status === 'error', { polling: 50, timeout: 30_000 });
       assert.match(await shown(page), message);
       assert.equal(matching(page, message).length, 1, `one line in the console:\n${page.messages.join('\n')}`);

@@ -8,32 +8,24 @@ import { spawnSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { launch, openPage } from './lib/browser.mjs';
+import { test } from 'node:test';
+import { openPage } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { REPO, SITE } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
 
 const ASSETS = join(REPO, 'assets');
 const copied = readdirSync(join(SITE, 'assets')).filter((f) => f.endsWith('.mp3')
   && !readFileSync(join(SITE, 'assets', f)).equals(readFileSync(join(ASSETS, f))));
 
-let browser, site;
-before(async () => {
-  // the originals beside the site, under /original/
-  const extra = Object.fromEntries(copied.map((f) => [`/original/${f}`, readFileSync(join(ASSETS, f))]));
-  site = await new SiteServer(SITE, { extra }).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+// the originals beside the site, under /original/
+const extra = Object.fromEntries(copied.map((f) => [`/original/${f}`, readFileSync(join(ASSETS, f))]));
+const web = withSite({ extra });
 
 test('the re-encoded sounds decode in the browser to as many frames as the originals', async () => {
   assert.ok(copied.includes('news_intro.mp3'), `the title music has its copy (copies: ${copied.join(', ')})`);
-  const page = await openPage(browser, 'phone');
+  const page = await openPage(web.browser, 'phone');
   try {
-    await page.goto(site.url + 'manifest.webmanifest');
+    await page.goto(web.site.url + 'manifest.webmanifest');
     for (const f of copied) {
       const [copy, original] = await page.evaluate(async (f) => {
         const decode = async (url) => {

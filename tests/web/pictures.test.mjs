@@ -6,21 +6,13 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { launch, openPage } from './lib/browser.mjs';
+import { test } from 'node:test';
+import { openPage } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameUrl, settled } from './lib/game.mjs';
 import { SITE, served } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
 
-let browser, site;
-before(async () => {
-  site = await new SiteServer(SITE).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const web = withSite();
 
 // The share of pixels of PNG `a` whose colour is exactly that of PNG `b` (both base64,
 // the same size), decoded by the browser's 2-D canvas (exact for opaque pixels).
@@ -43,8 +35,8 @@ function sameShare(page, a, b) {
 }
 
 test('level 1 at one pixel a design unit: textures filled by the workers show the backdrop file pixel for pixel', async () => {
-  const page = await openPage(browser, 'desktop');
-  await page.goto(gameUrl(site, { level: 1 }));
+  const page = await openPage(web.browser, 'desktop');
+  await page.goto(gameUrl(web.site, { level: 1 }));
   await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   // The scene asks for its pictures over a few frames: the queue can be empty between
   // two asks, so wait for the count as well (a timeout here fails with the count below).
@@ -61,10 +53,10 @@ test('level 1 at one pixel a design unit: textures filled by the workers show th
 
 test('a picture damaged behind a sound header: logged, left transparent, the level plays', async () => {
   const good = readFileSync(join(SITE, 'assets', served('L1_object_01.png')));
-  site.override('/assets/' + served('L1_object_01.png'), Buffer.concat([good.subarray(0, 40), Buffer.alloc(200, 7)]));
+  web.site.override('/assets/' + served('L1_object_01.png'), Buffer.concat([good.subarray(0, 40), Buffer.alloc(200, 7)]));
   try {
-    const page = await openPage(browser, 'desktop');
-    await page.goto(gameUrl(site, { level: 1 }));
+    const page = await openPage(web.browser, 'desktop');
+    await page.goto(gameUrl(web.site, { level: 1 }));
     const s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
     await page.waitForFunction(() => hiddenTenPictures.pending === 0);
     assert.ok(page.messages.some((m) => /\[pictures\] \/assets\/L1_object_01\.png: the browser can't decode it/.test(m)),
@@ -73,6 +65,6 @@ test('a picture damaged behind a sound header: logged, left transparent, the lev
     assert.ok(s.nodes.some((n) => n.picture === 'L1_object_01.png'), 'the object is in the scene');
     await page.browserContext().close();
   } finally {
-    site.clearOverrides();
+    web.site.clearOverrides();
   }
 });

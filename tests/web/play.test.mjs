@@ -5,26 +5,18 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { writeFileSync } from 'node:fs';
-import { DEVICES, launch, openPage, touch } from './lib/browser.mjs';
+import { DEVICES, openPage, touch } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import {
   gameScreenshot, gameUrl, nextFrame, node, screenPoint, scriptEnd, settled, state, tapNode, traceLines, waitForScene,
   waitForState,
 } from './lib/game.mjs';
-import { SITE, outDir } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
+import { outDir } from './lib/paths.mjs';
 
 // The countdown of 60 seconds runs out; one second later the popup opens.
 const GAME_OVER = 'wait 61.5\nstate\nscreenshot /game_over.png\nquit\n';
 
-let browser, site;
-before(async () => {
-  site = await new SiteServer(SITE, { extra: { '/scripts/game_over.txt': GAME_OVER } }).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const web = withSite({ extra: { '/scripts/game_over.txt': GAME_OVER } });
 
 const visible = (s, picture) => s.nodes.some((n) => n.picture === picture && n.visible && n.scale[0] > 0 && n.opacity > 0);
 
@@ -33,11 +25,11 @@ for (const device of ['phone', 'tablet']) {
     let page;
     const shots = outDir('play', device);
     const shot = (name) => gameScreenshot(page, join(shots, `${name}.png`));
-    before(async () => { page = await openPage(browser, device); });
+    before(async () => { page = await openPage(web.browser, device); });
     after(async () => { await page?.close(); });
 
     test('title, both level-select pages, level 1 by touch to its completion popup, continue', async () => {
-      await page.goto(gameUrl(site));
+      await page.goto(gameUrl(web.site));
       let s = await waitForScene(page, 'HelloWorld');
       const canvas = await page.evaluate(() => {
         const c = document.querySelector('canvas');
@@ -84,7 +76,7 @@ for (const device of ['phone', 'tablet']) {
     });
 
     test('the hint marks an object; pause freezes the countdown under its popup; sound off and on', async () => {
-      await page.goto(gameUrl(site, { level: 2 }));
+      await page.goto(gameUrl(web.site, { level: 2 }));
       let s = await settled(page, 'LevelScreen_2', 'thumbSprites[4]');
       await tapNode(page, s, 'hintEyeIdle');
       s = await waitForScene(page, 'LevelScreen_2', (x) => node(x, 'hintEyeFrames').visible);
@@ -114,7 +106,7 @@ for (const device of ['phone', 'tablet']) {
     });
 
     test('hiding the page sends the game to the background inside the callback; showing it brings it back', async () => {
-      await page.goto(gameUrl(site, { level: 3, trace: true }));
+      await page.goto(gameUrl(web.site, { level: 3, trace: true }));
       const s = await settled(page, 'LevelScreen_3', 'thumbSprites[4]');
       const mark = (await traceLines(page)).length;
       // What the home button or another app does: the window goes away, the page is hidden.
@@ -136,7 +128,7 @@ for (const device of ['phone', 'tablet']) {
     // The default host leaves the game on the title's back key (wait.test.mjs); a page
     // that embeds the game may decide otherwise with a host object of its own, as here.
     test('the back key: Escape and the history back gesture reach the title\'s host, and a host that stays keeps the page', async () => {
-      await page.goto(gameUrl(site, { trace: true }));
+      await page.goto(gameUrl(web.site, { trace: true }));
       await settled(page, 'HelloWorld', 'playButton');
       await page.evaluate(() => { window.hiddenTenHost.BackButtonClicked = () => {}; });
       const backCalls = async () => (await traceLines(page)).filter((l) => l.includes('"method":"BackButtonClicked"')).length;
@@ -157,7 +149,7 @@ for (const device of ['phone', 'tablet']) {
     });
 
     test('in portrait a "turn your device" overlay covers the stopped game; turning back resumes it', async () => {
-      await page.goto(gameUrl(site, { level: 4, trace: true }));
+      await page.goto(gameUrl(web.site, { level: 4, trace: true }));
       const s = await settled(page, 'LevelScreen_4', 'thumbSprites[4]');
       const mark = (await traceLines(page)).length;
       const d = DEVICES[device];
@@ -180,8 +172,8 @@ for (const device of ['phone', 'tablet']) {
 }
 
 test('two fingers at once on the phone: each is a touch of its own and finds its object', async () => {
-  const page = await openPage(browser, 'phone');
-  await page.goto(gameUrl(site, { level: 1, trace: true }));
+  const page = await openPage(web.browser, 'phone');
+  await page.goto(gameUrl(web.site, { level: 1, trace: true }));
   let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   const centre = (name) => {
     const b = node(s, name).box;
@@ -211,8 +203,8 @@ test('two fingers at once on the phone: each is a touch of its own and finds its
 });
 
 test('?shape=keep on the 19.5:9 phone: the design undistorted between the backdrop\'s sides, and touches still find the objects', async () => {
-  const page = await openPage(browser, 'phone');
-  await page.goto(gameUrl(site, { level: 1, shape: 'keep' }));
+  const page = await openPage(web.browser, 'phone');
+  await page.goto(gameUrl(web.site, { level: 1, shape: 'keep' }));
   let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   assert.deepEqual(node(s, 'backgroundSprite').box, [0, 0, 1024, 768], 'the background is not stretched');
   for (let k = 0; k < 5; ++k) await tapNode(page, s, `objectSprites[${k}]`);
@@ -237,11 +229,11 @@ test('?shape=keep on the 19.5:9 phone: the design undistorted between the backdr
 });
 
 test('a game over on the phone: the countdown runs out and the popup opens (a script on virtual time)', async () => {
-  const page = await openPage(browser, 'phone');
+  const page = await openPage(web.browser, 'phone');
   const d = DEVICES.phone;
   // The phone's CSS size: the run is 3,690 frames drawn in software, and what it proves
   // (the countdown, the popup, the saved screenshot) does not depend on device pixels.
-  await page.goto(gameUrl(site, { script: '/scripts/game_over.txt', level: 2, size: `${d.width}x${d.height}` }));
+  await page.goto(gameUrl(web.site, { script: '/scripts/game_over.txt', level: 2, size: `${d.width}x${d.height}` }));
   const lines = await scriptEnd(page);
   const last = JSON.parse(lines.filter((l) => l.includes('"event":"state"')).at(-1));
   assert.equal(last.scene, 'LevelScreen_2');

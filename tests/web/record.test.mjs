@@ -6,21 +6,13 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { DEVICES, launch, openPage, touch } from './lib/browser.mjs';
+import { test } from 'node:test';
+import { DEVICES, openPage, touch } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameUrl, nextFrame, scriptEnd, settled, tapNode, waitForScene } from './lib/game.mjs';
-import { DESKTOP, SCRIPTS, SITE, outDir } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
+import { DESKTOP, SCRIPTS, outDir } from './lib/paths.mjs';
 
-let browser, site;
-before(async () => {
-  site = await new SiteServer(SITE).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const web = withSite();
 
 const linesOf = (text) => text.split('\n').filter(Boolean);
 
@@ -40,9 +32,9 @@ function desktopReplay(recordingFile, dir, name) {
 // The recording served to a fresh page with ?script=; the trace of its run.
 async function browserReplay(text, name) {
   const path = `/recordings/${name}.txt`;
-  site.override(path, text);
-  const page = await openPage(browser, 'desktop');
-  await page.goto(gameUrl(site, { script: path }));
+  web.site.override(path, text);
+  const page = await openPage(web.browser, 'desktop');
+  await page.goto(gameUrl(web.site, { script: path }));
   const lines = await scriptEnd(page);
   await page.close();
   return lines;
@@ -50,8 +42,8 @@ async function browserReplay(text, name) {
 
 test('a game recorded on a phone by touch replays on the desktop and in the browser with the same trace', async () => {
   const dir = outDir('record', 'phone');
-  const page = await openPage(browser, 'phone');
-  await page.goto(gameUrl(site, { record: true, trace: true }));
+  const page = await openPage(web.browser, 'phone');
+  await page.goto(gameUrl(web.site, { record: true, trace: true }));
   let s = await settled(page, 'HelloWorld', 'playButton');
   assert.ok(await page.$eval('#recording', (e) => getComputedStyle(e).display !== 'none'), 'the page offers the recording');
   await tapNode(page, s, 'playButton');
@@ -117,8 +109,8 @@ test('a game recorded on a phone by touch replays on the desktop and in the brow
 
 test('a level opened by ?level with ?shape=keep, recorded with a drag and two fingers, replays on the desktop', async () => {
   const dir = outDir('record', 'level');
-  const page = await openPage(browser, 'phone');
-  await page.goto(gameUrl(site, { record: true, trace: true, level: 3, shape: 'keep' }));
+  const page = await openPage(web.browser, 'phone');
+  await page.goto(gameUrl(web.site, { record: true, trace: true, level: 3, shape: 'keep' }));
   await settled(page, 'LevelScreen_3', 'thumbSprites[4]');
   await touch(page, 'touchStart', [{ x: 400, y: 200 }]);
   await nextFrame(page);

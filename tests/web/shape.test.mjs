@@ -5,21 +5,13 @@
 // shapes on both screens go to the output folder.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { openPage, launch } from './lib/browser.mjs';
+import { test } from 'node:test';
+import { openPage } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameScreenshot, gameUrl, nextFrame, node, scriptEnd, settled } from './lib/game.mjs';
-import { SITE, outDir } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
+import { outDir } from './lib/paths.mjs';
 
-let browser, site;
-before(async () => {
-  site = await new SiteServer(SITE, { extra: { '/scripts/state.txt': 'frames 2\nstate\nquit\n' } }).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const web = withSite({ extra: { '/scripts/state.txt': 'frames 2\nstate\nquit\n' } });
 
 const switchShown = (page) => page.evaluate(() => getComputedStyle(document.getElementById('shape')).display !== 'none');
 const pressed = (page) => page.evaluate(() => document.querySelector('#shape [aria-pressed="true"]').dataset.shape);
@@ -36,9 +28,9 @@ async function edgePixels(page) {
 }
 
 test('the shape switch on the phone: on the title only, remembered, and the kept shape fills the screen', async () => {
-  const page = await openPage(browser, 'phone');
+  const page = await openPage(web.browser, 'phone');
   const shots = outDir('shape', 'phone');
-  await page.goto(gameUrl(site));
+  await page.goto(gameUrl(web.site));
   let s = await settled(page, 'HelloWorld', 'playButton');
   await page.waitForFunction(() => getComputedStyle(document.getElementById('shape')).display !== 'none',
     { polling: 100, timeout: 5_000 });
@@ -61,7 +53,7 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
   await page.screenshot({ path: join(shots, '2_page_title_keep.png') });  // with the switch
 
   // The next visit keeps the choice; a level has no switch over its picture.
-  await page.goto(gameUrl(site, { level: 1 }));
+  await page.goto(gameUrl(web.site, { level: 1 }));
   s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   assert.deepEqual(node(s, 'backgroundSprite').box, [0, 0, 1024, 768]);
   assert.equal(await switchShown(page), false);
@@ -74,11 +66,11 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
   await page.screenshot({ path: join(shots, '3_page_level1_keep.png') });
 
   // An address's ?shape= goes before the stored choice, and a script ignores it.
-  await page.goto(gameUrl(site, { level: 1, shape: 'stretch' }));
+  await page.goto(gameUrl(web.site, { level: 1, shape: 'stretch' }));
   s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
   assert.ok(node(s, 'backgroundSprite').box[2] > 1600);
   await gameScreenshot(page, join(shots, '4_level1_stretch.png'));
-  await page.goto(gameUrl(site, { script: '/scripts/state.txt', size: '1560x720' }));
+  await page.goto(gameUrl(web.site, { script: '/scripts/state.txt', size: '1560x720' }));
   const lines = await scriptEnd(page);
   const scripted = JSON.parse(lines.find((l) => l.includes('"event":"state"')));
   assert.equal(node(scripted, 'backgroundSprite').box[2], 1664, 'a script runs in the default shape');
@@ -86,10 +78,10 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
 });
 
 test('the tablet (4:3): both shapes show the design as it is', async () => {
-  const page = await openPage(browser, 'tablet');
+  const page = await openPage(web.browser, 'tablet');
   const shots = outDir('shape', 'tablet');
   for (const shape of ['stretch', 'keep']) {
-    await page.goto(gameUrl(site, { level: 1, shape }));
+    await page.goto(gameUrl(web.site, { level: 1, shape }));
     const s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
     assert.deepEqual(node(s, 'backgroundSprite').box, [0, 0, 1024, 768], shape);
     await gameScreenshot(page, join(shots, `level1_${shape}.png`));

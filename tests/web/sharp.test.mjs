@@ -3,22 +3,14 @@
 // design unit) as at one pixel a unit, where its glyphs are drawn pixel for pixel.
 // The kept shape, so the label is not also stretched sideways.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { join } from 'node:path';
-import { launch, openPage } from './lib/browser.mjs';
+import { openPage } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameScreenshot, gameUrl, node, waitForScene } from './lib/game.mjs';
-import { SITE, outDir } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
+import { outDir } from './lib/paths.mjs';
 
-let browser, site;
-before(async () => {
-  site = await new SiteServer(SITE).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const web = withSite();
 
 // The mean gradient across glyph edges inside a design box of the running layer: the
 // larger step to the right and downward neighbours (0..255 of luminance) over the
@@ -55,9 +47,9 @@ async function edgeSharpness(page, box) {
 test('the countdown label is as sharp at device scale 3 as at one pixel a design unit', async () => {
   const measured = {};
   for (const device of ['desktop', 'phone']) {
-    const page = await openPage(browser, device);
+    const page = await openPage(web.browser, device);
     try {
-      await page.goto(gameUrl(site, { level: 1, shape: 'keep' }));
+      await page.goto(gameUrl(web.site, { level: 1, shape: 'keep' }));
       // The same text on both: the countdown stands at "00:58" for a second.
       const s = await waitForScene(page, 'LevelScreen_1', (x) => x.layer.secondsLeft === 58);
       const label = node(s, 'timerLabel');

@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { launch, openPage } from './lib/browser.mjs';
+import { test } from 'node:test';
+import { openPage } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameUrl, scriptEnd } from './lib/game.mjs';
-import { DESKTOP, SCRIPTS, SITE, outDir } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
+import { DESKTOP, SCRIPTS, outDir } from './lib/paths.mjs';
 
 // The whole cycle, then the level select standing for many minutes of game time: a
 // script far longer than one animation frame.
@@ -26,17 +26,9 @@ const CASES = [
   { name: 'title_tour', script: 'title_tour.txt', mode: '--offscreen' },
 ];
 
-let browser, site;
-before(async () => {
-  const extra = {};
-  for (const c of CASES) extra[`/scripts/${c.script}`] = c.text ?? readFileSync(join(SCRIPTS, c.script));
-  site = await new SiteServer(SITE, { extra }).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const extra = {};
+for (const c of CASES) extra[`/scripts/${c.script}`] = c.text ?? readFileSync(join(SCRIPTS, c.script));
+const web = withSite({ extra });
 
 function desktopTrace(c, dir) {
   const file = join(dir, 'desktop.jsonl');
@@ -50,10 +42,10 @@ function desktopTrace(c, dir) {
 }
 
 async function browserTrace(c, dir) {
-  const page = await openPage(browser, 'desktop');
+  const page = await openPage(web.browser, 'desktop');
   const params = { script: `/scripts/${c.script}`, trace: true };
   if (c.level) params.level = c.level;
-  await page.goto(gameUrl(site, params));
+  await page.goto(gameUrl(web.site, params));
   if (c.answers) await answersWhileRunning(page);
   const lines = await scriptEnd(page);
   writeFileSync(join(dir, 'browser.jsonl'), lines.join('\n') + '\n');

@@ -5,22 +5,14 @@
 // it); elsewhere the game ignores it and the page stays.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
-import { launch, openPage } from './lib/browser.mjs';
+import { openPage } from './lib/browser.mjs';
+import { withSite } from './lib/fixture.mjs';
 import { gameUrl, nextFrame, settled, state, tapNode, waitForScene, waitForState } from './lib/game.mjs';
-import { SITE, served } from './lib/paths.mjs';
-import { SiteServer } from './lib/server.mjs';
+import { served } from './lib/paths.mjs';
 
 const BEFORE = '<!doctype html><title>before</title><p>the page before the game</p>';
 
-let browser, site;
-before(async () => {
-  site = await new SiteServer(SITE, { extra: { '/before.html': BEFORE } }).start();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-});
+const web = withSite({ extra: { '/before.html': BEFORE } });
 
 const frames = async (page, n) => { for (let i = 0; i < n; ++i) await nextFrame(page); };
 const waitingShown = (page) => page.evaluate(() => getComputedStyle(document.getElementById('waiting')).display !== 'none');
@@ -28,12 +20,12 @@ const waitingShown = (page) => page.evaluate(() => getComputedStyle(document.get
 // A fresh context for each test: an installed service worker would answer from its cache.
 describe('touches during a wait', () => {
   let page;
-  beforeEach(async () => { page = await openPage(browser, 'phone'); });
+  beforeEach(async () => { page = await openPage(web.browser, 'phone'); });
   afterEach(async () => { await page?.close(); });
 
   test('PLAY tapped three times while the level select waits: it opens once and nothing lands on it', async () => {
-    const release = site.hold('/assets/' + served('levelscreen_bg.png'));
-    await page.goto(gameUrl(site));
+    const release = web.site.hold('/assets/' + served('levelscreen_bg.png'));
+    await page.goto(gameUrl(web.site));
     const title = await settled(page, 'HelloWorld', 'playButton');
     for (let i = 0; i < 3; ++i) await tapNode(page, title, 'playButton');
     await frames(page, 20);
@@ -49,8 +41,8 @@ describe('touches during a wait', () => {
   });
 
   test('a level tapped before its files are in opens once they are; a level tapped meanwhile does not', async () => {
-    const release = site.hold('/assets/' + served('L3_bg.png'));
-    await page.goto(gameUrl(site));
+    const release = web.site.hold('/assets/' + served('L3_bg.png'));
+    await page.goto(gameUrl(web.site));
     const title = await settled(page, 'HelloWorld', 'playButton');
     await tapNode(page, title, 'playButton');
     const select = await settled(page, 'Level_Screen', 'levelButtons[4]');
@@ -67,12 +59,12 @@ describe('touches during a wait', () => {
 
 describe('the back key', () => {
   let page;
-  before(async () => { page = await openPage(browser, 'phone'); });
+  before(async () => { page = await openPage(web.browser, 'phone'); });
   after(async () => { await page?.close(); });
 
   test('elsewhere it is ignored and the page stays; on the title it goes back past the game', async () => {
-    await page.goto(site.url + 'before.html');
-    await page.goto(gameUrl(site));
+    await page.goto(web.site.url + 'before.html');
+    await page.goto(gameUrl(web.site));
     const title = await settled(page, 'HelloWorld', 'playButton');
     await tapNode(page, title, 'playButton');
     await waitForScene(page, 'Level_Screen');

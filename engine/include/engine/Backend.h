@@ -59,6 +59,9 @@ public:
     // `size` x `scale` pixels: as sharp as the frame when `scale` is the frame's pixels
     // per design unit. A backend without pixels only measures.
     virtual std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) = 0;
+    // True when loadPicture returns before the pixels are in (a browser decoding off
+    // its main thread): the texture draws transparent until they come.
+    virtual bool picturesDecodeLater() const { return false; }
     virtual std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                                 std::string& error, float scale = 1) = 0;
 

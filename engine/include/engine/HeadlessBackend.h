@@ -49,6 +49,10 @@ public:
         return true;
     }
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
+    // Stands in for a backend whose pixels come after loadPicture returns (tests of what
+    // the game loads ahead for one).
+    bool picturesDecodeLater() const override { return decodeLater_; }
+    void setPicturesDecodeLater(bool later) { decodeLater_ = later; }
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error, float scale = 1) override;
     void beginFrame() override {}
@@ -76,6 +80,7 @@ private:
     std::uint64_t vertexHash_ = 14695981039346656037ull;
     std::size_t frames_ = 0;
     Micros now_ = 0;
+    bool decodeLater_ = false;
     FreeTypeText text_;
 };
 

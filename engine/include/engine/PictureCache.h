@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/Geometry.h"
 
@@ -25,6 +26,22 @@ public:
     PictureCache(Backend& backend, const AssetPaths& paths);
 
     std::shared_ptr<const Picture> get(const std::string& name);
+    // Pictures loaded ahead of their first use, held as long as the handle lives.
+    struct Ahead {
+        std::vector<std::string> names;                    // first needed first
+        std::vector<std::shared_ptr<const Picture>> held;  // names[0 .. held.size()) loaded
+    };
+    // Pictures a scene shows only some time after it starts (a popup, an animation's
+    // frames). Where the backend's pixels come later they are loaded ahead, a few each
+    // frame from the next one on (loadSomeAhead), so that their pixels are in by the
+    // time they show and they never draw empty, without adding to the frame that builds
+    // the scene; they leave the cache with the handle. Where pixels come at once: null,
+    // and each loads at its first use.
+    std::shared_ptr<Ahead> loadAhead(const std::vector<std::string>& names);
+    // Loads up to `count` of the pictures still waiting in the handles held, oldest
+    // handle first. The director calls it once a frame, paused or not.
+    void loadSomeAhead(std::size_t count = kAheadPerFrame);
+    static constexpr std::size_t kAheadPerFrame = 4;
     // The sides of the full-screen picture `name`, shown beside it on screens wider
     // than the design: "NAME_sides.png" ("L1_bg.png": "L1_bg_sides.png"), the right
     // side, then the left. Null while there is no such file, which is looked for
@@ -41,6 +58,7 @@ private:
     Backend& backend_;
     const AssetPaths& paths_;
     std::unordered_map<std::string, std::shared_ptr<const Picture>> cache_;
+    std::vector<std::weak_ptr<Ahead>> ahead_;
     std::size_t loads_ = 0;
 };
 

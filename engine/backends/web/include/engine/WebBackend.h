@@ -57,6 +57,7 @@ public:
     bool requestFrameSize(Size size) override;
     void setTitle(const std::string& title) override;
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
+    bool picturesDecodeLater() const override { return options_.browserDecodes; }
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error, float scale = 1) override;
     void beginFrame() override;
