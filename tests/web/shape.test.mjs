@@ -27,6 +27,19 @@ async function edgePixels(page) {
   });
 }
 
+// The edge pixels once both bars show something other than black: the sides' pixels
+// come from a decoding worker some frames after their files are in (on a loaded
+// two-core machine, many frames). Gives up after 20 s with what it last saw.
+async function edgePixelsOnceFilled(page) {
+  const black = (p) => p.every((v) => v === 0);
+  const until = Date.now() + 20_000;
+  for (;;) {
+    await nextFrame(page);
+    const edges = await edgePixels(page);
+    if ((!black(edges[0]) && !black(edges[2])) || Date.now() > until) return edges;
+  }
+}
+
 test('the shape switch on the phone: on the title only, remembered, and the kept shape fills the screen', async () => {
   const page = await openPage(web.browser, 'phone');
   const shots = outDir('shape', 'phone');
@@ -45,8 +58,7 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
   assert.deepEqual(node(s, 'backgroundSprite').box, [0, 0, 1024, 768], 'the design undistorted');
   // The sides come in after the title's files: the bars are black until then.
   await page.waitForFunction(() => hiddenTen.loadedGroups().includes('sides'), { polling: 100, timeout: 30_000 });
-  await nextFrame(page);
-  const title = await edgePixels(page);
+  const title = await edgePixelsOnceFilled(page);
   assert.notDeepEqual(title[0], [0, 0, 0], 'the left bar shows the title\'s room');
   assert.notDeepEqual(title[2], [0, 0, 0], 'the right bar shows the title\'s room');
   await gameScreenshot(page, join(shots, '2_title_keep.png'));
@@ -58,8 +70,7 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
   assert.deepEqual(node(s, 'backgroundSprite').box, [0, 0, 1024, 768]);
   assert.equal(await switchShown(page), false);
   await page.waitForFunction(() => hiddenTen.loadedGroups().includes('levels'), { polling: 100, timeout: 60_000 });
-  await nextFrame(page);
-  const level = await edgePixels(page);
+  const level = await edgePixelsOnceFilled(page);
   assert.notDeepEqual(level[0], [0, 0, 0], 'the left bar shows the kitchen');
   assert.notDeepEqual(level[2], [0, 0, 0], 'the right bar shows the kitchen');
   await gameScreenshot(page, join(shots, '3_level1_keep.png'));
