@@ -95,9 +95,11 @@ async function checkPopup(page, { name, picture, names, open }) {
   }
 }
 
+const slowDown = (page) => page.cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+
 async function throttledLevel() {
   const page = await openPage(web.browser, 'phone');
-  await page.cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+  await slowDown(page);
   await page.goto(gameUrl(web.site, { level: 1 }));
   return page;
 }
@@ -127,10 +129,15 @@ test('the pause popup as soon as the level is in, then the completion popup: eac
 });
 
 test('the game-over popup drawn whole from its first frame', async () => {
-  const page = await throttledLevel();
-  // The countdown runs out at 60 s of play; the popup opens a second later.
-  await waitForState(page, (x) => x.scene === 'LevelScreen_1' && x.layer.secondsLeft <= 2,
+  // The countdown runs out at 60 s of play; the popup opens a second later. The CPU is
+  // slowed for the popup's opening only: the level's start under a slowed CPU is the
+  // test above, and a slowed start on a two-core machine costs this one half a minute.
+  const page = await openPage(web.browser, 'phone');
+  await page.goto(gameUrl(web.site, { level: 1 }));
+  await waitForState(page, (x) => x.scene === 'LevelScreen_1' && x.layer.secondsLeft <= 5,
     { timeout: 120_000, what: 'the countdown nearly out' });
+  await slowDown(page);
+  await waitForState(page, (x) => x.layer.secondsLeft <= 2, { timeout: 30_000, what: 'the countdown nearly out' });
   await checkPopup(page, {
     name: 'game_over', picture: 'Game-Over_po.png', names: ['popupBackground', 'popupTitle', 'popupSecondItem'],
     open: async () => {},
