@@ -51,6 +51,22 @@ bool nonEmpty(const std::string& v, std::string& error) {
     return !v.empty();
 }
 
+// An option that sets a flag of the options.
+auto setFlag(bool Options::*flag, bool value = true) {
+    return [flag, value](Options& o, const std::string&, std::string&) {
+        o.*flag = value;
+        return true;
+    };
+}
+
+// An option whose value, which may not be empty, is kept as it is (a file or folder).
+auto setText(std::string Options::*field) {
+    return [field](Options& o, const std::string& v, std::string& error) {
+        o.*field = v;
+        return nonEmpty(v, error);
+    };
+}
+
 const std::vector<OptionRow>& optionTable() {
     using O = Options;
     using S = const std::string&;
@@ -67,46 +83,16 @@ const std::vector<OptionRow>& optionTable() {
          }},
         {"--size", "WxH", "window size, or frame size when headless or offscreen (default 1024x768)",
          [](O& o, S v, std::string& e) { return parseSize(v, o.width, o.height, e); }},
-        {"--fullscreen", nullptr, "start in full screen",
-         [](O& o, S, std::string&) {
-             o.fullscreen = true;
-             return true;
-         }},
-        {"--no-vsync", nullptr, "don't wait for the display's refresh",
-         [](O& o, S, std::string&) {
-             o.vsync = false;
-             return true;
-         }},
-        {"--assets", "DIR", "asset folder (default: the installed assets beside the program)",
-         [](O& o, S v, std::string& e) {
-             o.assets = v;
-             return nonEmpty(v, e);
-         }},
-        {"--store", "FILE", "key-value store file (default: in the user's preferences folder)",
-         [](O& o, S v, std::string& e) {
-             o.store = v;
-             return nonEmpty(v, e);
-         }},
-        {"--script", "FILE", "drive input from a script, on virtual time, as fast as it can",
-         [](O& o, S v, std::string& e) {
-             o.script = v;
-             return nonEmpty(v, e);
-         }},
-        {"--trace", "FILE", "write what happens as JSON lines",
-         [](O& o, S v, std::string& e) {
-             o.trace = v;
-             return nonEmpty(v, e);
-         }},
+        {"--fullscreen", nullptr, "start in full screen", setFlag(&O::fullscreen)},
+        {"--no-vsync", nullptr, "don't wait for the display's refresh", setFlag(&O::vsync, false)},
+        {"--assets", "DIR", "asset folder (default: the installed assets beside the program)", setText(&O::assets)},
+        {"--store", "FILE", "key-value store file (default: in the user's preferences folder)", setText(&O::store)},
+        {"--script", "FILE", "drive input from a script, on virtual time, as fast as it can", setText(&O::script)},
+        {"--trace", "FILE", "write what happens as JSON lines", setText(&O::trace)},
         {"--record", "FILE", "write the run (every input and frame step) as a script that replays it exactly",
-         [](O& o, S v, std::string& e) {
-             o.record = v;
-             return nonEmpty(v, e);
-         }},
+         setText(&O::record)},
         {"--real-clock", nullptr, "offscreen or in a window, every frame takes the real time since the last one",
-         [](O& o, S, std::string&) {
-             o.realClock = true;
-             return true;
-         }},
+         setFlag(&O::realClock)},
         {"--level", "N", "open level N (1.." + std::to_string(kLevelCount) + ") right after launch",
          [](O& o, S v, std::string& e) {
              long long n = 0;
@@ -134,21 +120,10 @@ const std::vector<OptionRow>& optionTable() {
              e = "wants a whole number of frames, got '" + engine::readable(v) + "'";
              return false;
          }},
-        {"--stats", nullptr, "print frame time p50, p95, p99 and frames per second on quit",
-         [](O& o, S, std::string&) {
-             o.stats = true;
-             return true;
-         }},
+        {"--stats", nullptr, "print frame time p50, p95, p99 and frames per second on quit", setFlag(&O::stats)},
         {"--autoplay", nullptr, "play the game by itself: every level in turn, then back to the title",
-         [](O& o, S, std::string&) {
-             o.autoplay = true;
-             return true;
-         }},
-        {"--screenshots", "DIR", "with --autoplay: save a screenshot of each stage in DIR",
-         [](O& o, S v, std::string& e) {
-             o.screenshots = v;
-             return nonEmpty(v, e);
-         }},
+         setFlag(&O::autoplay)},
+        {"--screenshots", "DIR", "with --autoplay: save a screenshot of each stage in DIR", setText(&O::screenshots)},
         {"--monkey", "EVENTS", "send EVENTS random touches, keys and app switches, checking the game after every frame",
          [](O& o, S v, std::string& e) {
              if (parseInt(v, 0, 1LL << 40, o.monkey)) return true;
@@ -165,16 +140,8 @@ const std::vector<OptionRow>& optionTable() {
              e = "wants a whole number from 0 to 4294967295, got '" + engine::readable(v) + "'";
              return false;
          }},
-        {"--help", nullptr, "show this help",
-         [](O& o, S, std::string&) {
-             o.help = true;
-             return true;
-         }},
-        {"--version", nullptr, "show the program's version",
-         [](O& o, S, std::string&) {
-             o.version = true;
-             return true;
-         }},
+        {"--help", nullptr, "show this help", setFlag(&O::help)},
+        {"--version", nullptr, "show the program's version", setFlag(&O::version)},
     };
     return rows;
 }
