@@ -2,7 +2,7 @@
 // in-memory file system in their groups (assets.json), shows the progress, starts
 // main() once the title's files are in, keeps the store in localStorage, unlocks
 // audio on the first touch, turns the history's back into the back key, and gives
-// tests the window.hiddenTen functions (README: "The browser build").
+// tests the window.hiddenTen functions (docs/web.md: "Functions for tests").
 (function () {
   'use strict';
   const STORE_KEY = 'hidden-ten.store';
@@ -383,7 +383,7 @@
     pump();
   }
 
-  // The program, compiled while it streams in (a server sends it compressed: README);
+  // The program, compiled while it streams in (a server sends it compressed: docs/web.md);
   // its bytes are counted for the progress, and what is not a wasm program (a sign-in
   // page) is refused at its first bytes with a message that says so.
   function programStream(response) {

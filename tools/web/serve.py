@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Serves a built site folder as a static host should (README, "The browser build"):
+"""Serves a built site folder as a static host should (docs/web.md, "What a static host needs"):
 a file's compressed copy beside it (NAME.br, NAME.gz) is sent in its place with its
 Content-Encoding when the browser accepts that encoding, so the program compiles while
 it streams in; every file has its right type (application/wasm among them) and is
