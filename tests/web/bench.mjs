@@ -35,7 +35,6 @@ const add = (figure, value, unit, note = '') => {
   console.log(`${figure}: ${value} ${unit} ${note}`);
 };
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(p / 100 * s.length))]; };
 const MB = (n) => (n / 1e6).toFixed(2);
 
 // ---------------------------------------------------------------- sizes

@@ -203,7 +203,6 @@ def build(level, out):
     rng = np.random.default_rng(1000 + level)
     grade = scenes.GRADES[level]
     light = scenes.lighting(level)
-    sizes = object_sizes(level)
 
     base = scenes.PAINTERS[level](rng).convert("RGBA")
     # The wide picture: the same scene painted on across both sides, the design's

@@ -4,6 +4,10 @@
 import js from '@eslint/js';
 import globals from 'globals';
 
+// What the page's scripts put on window for each other, for the program and for tests.
+const pageGlobals = { Module: 'writable', hiddenTen: 'readonly', hiddenTenPage: 'readonly', hiddenTenPictures: 'readonly',
+                      hiddenTenShape: 'readonly', hiddenTenHost: 'readonly', hiddenTenEarly: 'readonly' };
+
 export default [
   { ignores: ['**/node_modules/**', 'build*/**'] },
   js.configs.recommended,
@@ -17,7 +21,7 @@ export default [
   },
   {
     files: ['platform/web/**/*.js'],
-    languageOptions: { sourceType: 'script', globals: { ...globals.browser } },
+    languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...pageGlobals } },
   },
   {
     files: ['platform/web/service-worker.js'],
@@ -41,8 +45,6 @@ export default [
   {
     // Functions the browser tests run inside the page (page.evaluate) see the page's globals.
     files: ['tests/web/**/*.mjs', 'bench/**/*.mjs'],
-    // The page's own objects (window.hiddenTen*) are globals there too.
-    languageOptions: { globals: { ...globals.node, ...globals.browser, hiddenTen: 'readonly',
-                                  hiddenTenPictures: 'readonly', hiddenTenPage: 'readonly', hiddenTenShape: 'readonly' } },
+    languageOptions: { globals: { ...globals.node, ...globals.browser, ...pageGlobals } },
   },
 ];
