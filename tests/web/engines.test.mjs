@@ -20,7 +20,7 @@ const WIDTH = 1024, HEIGHT = 768;
 // A screen differs from Chromium's by at most this share of pixels off by more than 40
 // of 255 on a channel (software rasterisers round edges and filtering differently); a
 // black screen is off on nearly all of them.
-const TOLERANCE = 0.03;
+const TOLERANCE = 0.01;
 // Whether the engine has an audio output on this machine (see the unlock check).
 const AUDIO_OUTPUT = { chromium: true, webkit: true, firefox: false };
 const GROUPS = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8')).groups.length;
@@ -52,7 +52,7 @@ async function journey(engine, dir) {
     const h = window.hiddenTen;
     if (!h) return null;
     if (h.status === 'error') return { error: h.error };
-    return h.status === 'running' && h.loadedGroups().length === groups && window.hiddenTenPictures.mode ? { mode: hiddenTenPictures.mode } : null;
+    return h.status === 'running' && h.loadedGroups().length === groups && window.hiddenTenPictures.mode !== '' ? { mode: hiddenTenPictures.mode } : null;
   }, GROUPS), 120_000);
   assert.ok(!start.error, `the page stopped: ${start.error}`);
 

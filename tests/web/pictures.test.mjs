@@ -2,7 +2,8 @@
 // game's textures are filled from the page's workers, every one of them, and they show
 // the files' own pixels: level 1 drawn at one pixel a design unit matches its backdrop
 // file wherever nothing is drawn over it. A picture whose data is damaged behind a
-// sound header stays transparent, and the game goes on.
+// sound header stays transparent, and the game goes on. Where workers can't decode, the
+// page does; where nothing can, the start ends with a message.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -68,3 +69,41 @@ test('a picture damaged behind a sound header: logged, left transparent, the lev
     web.site.clearOverrides();
   }
 });
+
+// Where the decoding worker can't help (its file missing here), the page decodes and the
+// game draws; where the page can't decode either, the start ends with a message that
+// says so, and the game never reports itself running.
+const FALLBACKS = [
+  { name: 'the worker missing: the page decodes', pageDecodes: true },
+  { name: 'the worker missing and createImageBitmap failing on the page: a clear message', pageDecodes: false },
+];
+for (const c of FALLBACKS) {
+  test(`pictures: ${c.name}`, async () => {
+    web.site.override('/picture-decoder.js', null);
+    try {
+      const page = await openPage(web.browser, 'desktop');
+      if (!c.pageDecodes) {
+        await page.evaluateOnNewDocument(() => {
+          window.createImageBitmap = () => Promise.reject(new Error('refused by the test'));
+        });
+      }
+      await page.goto(gameUrl(web.site));
+      await page.waitForFunction(() => window.hiddenTen && hiddenTen.status !== 'loading', { timeout: 30_000 });
+      if (c.pageDecodes) {
+        await settled(page, 'HelloWorld', 'playButton');
+        await page.waitForFunction(() => hiddenTenPictures.pending === 0 && hiddenTenPictures.decoded >= 5, { timeout: 20_000 });
+        assert.equal(await page.evaluate(() => hiddenTenPictures.mode), 'page');
+      } else {
+        const { status, error, shown } = await page.evaluate(() => ({
+          status: hiddenTen.status, error: hiddenTen.error, shown: document.getElementById('message').textContent,
+        }));
+        assert.equal(status, 'error');
+        assert.match(error, /this browser can't decode the game's pictures \(.*did not load; on the page: refused by the test\)/);
+        assert.equal(shown, error);
+      }
+      await page.browserContext().close();
+    } finally {
+      web.site.clearOverrides();
+    }
+  });
+}
