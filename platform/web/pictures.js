@@ -79,10 +79,10 @@
   }
 
   function ready(m) {
+    if (m.probe) m.probe.close();
     if (mode) return;
     mode = m.mode;
     why = m.why || '';
-    if (m.probe) m.probe.close();
     if (mode !== 'pixels') console.info('[pictures] decoded ' + (mode === 'bitmap' ? 'in workers, uploaded on the page' : 'on the page') + ': ' + why);
     if (mode === 'page') pageDecodes();
     for (const request of queued.splice(0)) send(request);
@@ -96,7 +96,6 @@
     if (m.error) {
       // the worker can't: the page tries
       request.bytes = m.bytes;
-      request.why = m.error;
       decodeHere(request);
     } else if (m.bitmap) {
       if (!request.done(m.bitmap.width, m.bitmap.height, m.bitmap, true)) {
