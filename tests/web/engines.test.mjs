@@ -122,6 +122,7 @@ async function journey(engine, dir) {
   await screen('complete');
   assert.deepEqual((await state()).layer.objectState, Array(10).fill(101), 'every object found');
 
+  assert.equal(await engine.evaluate(() => window.hiddenTenPictures.failed), 0, 'every picture decoded');
   const { recording, trace } = await engine.evaluate(() => {
     window.hiddenTen.recordState();
     return { recording: window.hiddenTen.recording(), trace: window.hiddenTen.trace() };
