@@ -6,8 +6,8 @@
 //             them, losing low alphas): the page only copies them into the texture;
 //   'bitmap'  createImageBitmap, but no WebGL here (WebKitGTK: OffscreenCanvas exists,
 //             its getContext('webgl') gives null): the decoded bitmap goes to the page,
-//             transferred, and the page uploads it (the probe's bitmap rides along,
-//             proving the transfer);
+//             transferred, and the page uploads it (the probe's bitmap rides along: the
+//             page tries it in its WebGL first, as WebKitGTK's refuses such bitmaps);
 //   'page'    neither: the page decodes itself.
 // Then { id, bytes } in, and out { id, width, height, pixels } ('pixels'), { id, bitmap }
 // ('bitmap'), or { id, bytes, error } with the bytes handed back for the page to try.

@@ -7,9 +7,10 @@
 // conversion), as the game's own decoder gives them.
 //
 // What a worker can do is tried, not assumed from the classes that exist: with WebGL in
-// the worker it sends the pixels; without (WebKitGTK), it sends the decoded bitmap and
-// the page uploads it; without createImageBitmap there, or without workers, or for a
-// picture the worker could not decode, the page decodes. A browser that can decode no
+// the worker it sends the pixels; without, it sends the decoded bitmap and the page
+// uploads it, where the page's WebGL takes the probe's bitmap (WebKitGTK's refuses
+// bitmaps made in workers); otherwise, without createImageBitmap in workers, without
+// workers, or for a picture the worker could not decode, the page decodes. A browser that can decode no
 // picture at all ends the start with a message, rather than running a black game.
 (function () {
   'use strict';
@@ -29,7 +30,7 @@
   let decoded = 0;
   let failed = 0;
   let onPage = 0; // decodes running on the page
-  let bitmapsUpload = null; // whether a worker's bitmap goes into a texture: null until tried
+  let probe = null; // the worker's probe bitmap, in 'bitmap' mode until tried in a texture
   let pageDecoder = null; // a promise: whether the page's createImageBitmap works
 
   function cannotDecode(detail) {
@@ -79,10 +80,13 @@
   }
 
   function ready(m) {
-    if (m.probe) m.probe.close();
-    if (mode) return;
+    if (mode || m.mode !== 'bitmap') {
+      if (m.probe) m.probe.close();
+      if (mode) return;
+    }
     mode = m.mode;
     why = m.why || '';
+    probe = m.probe || null;
     if (mode !== 'pixels') console.info('[pictures] decoded ' + (mode === 'bitmap' ? 'in workers, uploaded on the page' : 'on the page') + ': ' + why);
     if (mode === 'page') pageDecodes();
     for (const request of queued.splice(0)) send(request);
@@ -98,12 +102,7 @@
       request.bytes = m.bytes;
       decodeHere(request);
     } else if (m.bitmap) {
-      if (!request.done(m.bitmap.width, m.bitmap.height, m.bitmap, true)) {
-        if (mode === 'bitmap') console.info('[pictures] WebGL refuses bitmaps made in workers here; the page decodes');
-        mode = 'page';
-        why = 'WebGL refuses bitmaps made in workers';
-        decodeHere(request);
-      }
+      request.done(m.bitmap.width, m.bitmap.height, m.bitmap);
     } else {
       request.done(m.width, m.height, m.pixels);
     }
@@ -123,14 +122,32 @@
       .finally(() => { --onPage; });
   }
 
+  // Whether the page's WebGL takes a bitmap made in a worker, tried with the probe's
+  // (WebKitGTK's refuses them: INVALID_VALUE); where it doesn't, the page decodes. The
+  // picture's texture is bound again after (the game goes on setting it up).
+  function tryBitmaps(gl, pictureTexture) {
+    const texture = gl.createTexture();
+    gl.getError();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, probe);
+    const error = gl.getError();
+    gl.deleteTexture(texture);
+    gl.bindTexture(gl.TEXTURE_2D, pictureTexture);
+    probe.close();
+    probe = null;
+    if (error === gl.NO_ERROR) return;
+    mode = 'page';
+    why += '; WebGL refuses bitmaps made in workers';
+    console.info('[pictures] WebGL refuses bitmaps made in workers here; the page decodes');
+    pageDecodes();
+  }
+
   function send(request) {
+    if (probe) tryBitmaps(request.gl, request.texture);
     if (mode === 'page' || !workers.length) return decodeHere(request);
     const id = nextId++;
     inFlight.set(id, request);
-    // Until a bitmap from a worker has gone into a texture, the page keeps the bytes
-    // to decode itself where that fails.
-    const bytes = mode === 'bitmap' && bitmapsUpload !== true ? request.bytes.slice() : request.bytes;
-    workers[id % workers.length].postMessage({ id, bytes }, [bytes.buffer]);
+    workers[id % workers.length].postMessage({ id, bytes: request.bytes }, [request.bytes.buffer]);
   }
 
   globalThis.hiddenTenPictures = {
@@ -139,26 +156,19 @@
     // alive() says the texture is gone by then, or the picture's size is not the one
     // given. It leaves the texture bound (the game binds its own at each frame).
     fill: function (gl, texture, alive, width, height, path, bytes) {
-      // False when a worker's bitmap can't go into the texture (WebKitGTK's WebGL refuses
-      // bitmaps made in workers), which is tried on the first one only.
-      const done = (w, h, pixels, workerBitmap) => {
-        let uploaded = !(workerBitmap && bitmapsUpload === false);
-        if (uploaded && alive() && w === width && h === height) {
+      const done = (w, h, pixels) => {
+        if (alive() && w === width && h === height) {
           gl.bindTexture(gl.TEXTURE_2D, texture);
-          const check = workerBitmap && bitmapsUpload === null;
-          if (check) gl.getError();
           if (pixels.close) gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
           else gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-          if (check) bitmapsUpload = uploaded = gl.getError() === gl.NO_ERROR;
-          if (uploaded) ++decoded;
-        } else if (uploaded && alive()) {
+          ++decoded;
+        } else if (alive()) {
           ++failed;
           console.warn('[pictures] ' + path + ': decoded at ' + w + 'x' + h + ', its header says ' + width + 'x' + height);
         }
         if (pixels.close) pixels.close();
-        return uploaded;
       };
-      const request = { path, bytes, done };
+      const request = { gl, texture, path, bytes, done };
       if (!workers && mode !== 'page') startWorkers();
       if (!mode) queued.push(request);
       else send(request);
