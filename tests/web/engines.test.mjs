@@ -1,10 +1,10 @@
 // The journey in three engines, Chromium, WebKit and Firefox, each on frames run on the
-// test's command (lib/clock.js), so each engine draws the same frames: the title, PLAY
-// (the first click, which unlocks the audio), the level select, level 1, a find, a miss,
-// the hint, pause and the completion popup. Each screen, as the game drew it, is
-// compared with Chromium's of the same frame, within a tolerance that a black screen
-// fails; the run is recorded (?record) and its trace equals the desktop program's replay
-// of the recording, line by line. In WebKit, the title music's copy on the site also
+// test's command (clock in lib/engines.mjs), so each engine draws the same frames: the
+// title, PLAY (the first click, which unlocks the audio), the level select, level 1, a
+// find, a miss, the hint, pause and the completion popup. Each screen, as the game drew
+// it, is compared with Chromium's of the same frame, within a tolerance that a black
+// screen fails; the run is recorded (?record) and its trace equals the desktop program's
+// replay of the recording, line by line. In WebKit, the title music's copy on the site also
 // decodes to as many frames as the original.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

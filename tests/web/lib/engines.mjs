@@ -10,8 +10,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { CHROMIUM, launch } from './browser.mjs';
 
@@ -28,12 +27,36 @@ export const NEEDS = {
 };
 export const missing = (engine) => NEEDS[engine].filter((f) => !existsSync(f));
 
-// The page's animation frames on the test's command (clock.js), loaded before any of
-// the page's scripts: the site's index.html served with it first, and the script beside.
+// Run first in the page under test: its animation frames run only when the test asks
+// (testClock.run(count)), each one 60 Hz step (16,667 us) after the last, and the next
+// waits until the pictures asked for are decoded, so every engine draws the same frames
+// whatever its speed.
+function clock() {
+  let callbacks = [];
+  let frame = 0;
+  window.requestAnimationFrame = (callback) => callbacks.push(callback);
+  window.cancelAnimationFrame = () => {};
+  const pictures = () => (window.hiddenTenPictures ? window.hiddenTenPictures.pending : 0);
+  window.testClock = {
+    get frame() { return frame; },
+    async run(count) {
+      for (let i = 0; i < count; ++i) {
+        ++frame;
+        const now = (frame * 16667 + 0.5) / 1000;
+        const due = callbacks;
+        callbacks = [];
+        for (const callback of due) callback(now);
+        while (pictures()) await new Promise((resolve) => setTimeout(resolve, 1));
+      }
+    },
+  };
+}
+
+// The files that give a page on the clock above: the site's index.html with the clock's
+// script first (clocked.html), and the script beside it.
 export function clockedPage(site) {
   const html = readFileSync(join(site, 'index.html'), 'utf8').replace('<head>', '<head>\n<script src="test-clock.js"></script>');
-  const clock = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'clock.js'));
-  return { '/test-clock.js': clock, '/clocked.html': html };
+  return { '/test-clock.js': `'use strict';\n(${clock})();\n`, '/clocked.html': html };
 }
 
 // A virtual display: Xvfb picks a free display number and writes it to the pipe.
