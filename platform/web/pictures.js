@@ -1,87 +1,153 @@
 // Pictures decoded by the browser off the main thread. The game (WebBackend::loadPicture)
 // makes each picture's texture at the size its file's header gives, transparent, and
-// asks for its pixels here; a worker decodes the file with the browser's own decoder
-// into RGBA and the pixels go into the texture the moment they come, a frame or two
-// later, so building a scene costs no decoding on the main thread. Pixels stay
-// exactly as in the file (no premultiplied alpha, no colour conversion), as the game's
-// own decoder gives them. Where workers can't (no OffscreenCanvas), createImageBitmap
-// decodes and WebGL uploads the bitmap here.
+// asks for its pixels here; the decoding workers (picture-decoder.js) decode the file
+// with the browser's own decoder and the result goes into the texture the moment it
+// comes, a frame or two later, so building a scene costs no decoding on the main
+// thread. Pixels stay exactly as in the file (no premultiplied alpha, no colour
+// conversion), as the game's own decoder gives them.
+//
+// What a worker can do is tried, not assumed from the classes that exist: with WebGL in
+// the worker it sends the pixels; without, it sends the decoded bitmap and the page
+// uploads it, where the page's WebGL takes the probe's bitmap (WebKitGTK's refuses
+// bitmaps made in workers); otherwise, without createImageBitmap in workers, without
+// workers, or for a picture the worker could not decode, the page decodes. A browser that can decode no
+// picture at all ends the start with a message, rather than running a black game.
 (function () {
   'use strict';
-  // The worker: { id, bytes } in, { id, width, height, pixels } or { id, error } out.
-  // createImageBitmap decodes; its own WebGL context reads the pixels back exactly as
-  // they would be uploaded (a 2-D canvas would premultiply them, losing low alphas).
-  const workerSource = `'use strict';
-    let gl = null, texture = null;
-    function context() {
-      if (gl) return gl;
-      gl = new OffscreenCanvas(1, 1).getContext('webgl', { premultipliedAlpha: false, antialias: false });
-      if (!gl) throw new Error('no WebGL in the worker');
-      texture = gl.createTexture();
-      gl.bindTexture(gl.TEXTURE_2D, texture);
-      gl.bindFramebuffer(gl.FRAMEBUFFER, gl.createFramebuffer());
-      return gl;
-    }
-    async function decode(bytes) {
-      const bitmap = await createImageBitmap(new Blob([bytes]), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-      const width = bitmap.width, height = bitmap.height;
-      const gl = context();
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
-      bitmap.close();
-      gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
-      const pixels = new Uint8Array(width * height * 4);
-      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-      // a small texture keeps the worker's memory small between pictures
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
-      return { width, height, pixels };
-    }
-    // Made at once: the browser's first WebGL context sets up its GPU side (a fifth of
-    // a second on a slow phone), which is then done here, off the page's main thread,
-    // while the program downloads, not when the game makes its canvas.
-    try { context(); } catch (e) { /* said at the first picture */ }
-    onmessage = async (e) => {
-      const { id, bytes } = e.data;
-      try {
-        const { width, height, pixels } = await decode(bytes);
-        postMessage({ id, width, height, pixels }, [pixels.buffer]);
-      } catch (error) {
-        postMessage({ id, error: String(error && error.message || error) });
-      }
-    };`;
+  const OPTIONS = { premultiplyAlpha: 'none', colorSpaceConversion: 'none' };
+  // The worker's probe picture (picture-decoder.js), for the page's own decoder.
+  const PROBE = 'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR42mM4kWL0n0tEzgEAEAwC2ve+S8IAAAAASUVORK5CYII=';
+  // Beside this script, unless its tag names the worker's file (data-worker).
+  const script = document.currentScript;
+  const workerUrl = new URL((script && script.dataset.worker) || 'picture-decoder.js', (script && script.src) || location.href).href;
 
-  const waiting = new Map(); // request id -> { path, done(width, height, pixels or bitmap) }
+  const inFlight = new Map(); // request id -> request, while a worker has it
+  const queued = []; // requests made before the workers said what they can do
   let workers = null;
+  let mode = typeof Worker === 'function' ? '' : 'page'; // '' until the first worker reports
+  let why = typeof Worker === 'function' ? '' : 'no workers';
   let nextId = 1;
-  // Workers that can decode: where the page has OffscreenCanvas, workers have it too.
-  const inWorkers = typeof OffscreenCanvas === 'function' && typeof Worker === 'function';
   let decoded = 0;
+  let failed = 0;
+  let onPage = 0; // decodes running on the page
+  let probe = null; // the worker's probe bitmap, in 'bitmap' mode until tried in a texture
+  let pageDecoder = null; // a promise: whether the page's createImageBitmap works
+
+  function cannotDecode(detail) {
+    const text = 'this browser can\'t decode the game\'s pictures (' + detail + ')';
+    if (globalThis.hiddenTenPage) globalThis.hiddenTenPage.fail(text);
+    else console.error('hidden-ten: ' + text);
+  }
+
+  // Tried once, when the page first has to decode: a browser where that fails too
+  // can't show the game.
+  function pageDecodes() {
+    if (!pageDecoder) {
+      pageDecoder = (typeof createImageBitmap !== 'function' ? Promise.reject(new Error('no createImageBitmap'))
+        : createImageBitmap(new Blob([Uint8Array.from(atob(PROBE), (c) => c.charCodeAt(0))]), OPTIONS))
+        .then((bitmap) => { bitmap.close(); return true; },
+          (e) => { cannotDecode((why ? why + '; ' : '') + 'on the page: ' + (e && e.message || e)); return false; });
+    }
+    return pageDecoder;
+  }
 
   function startWorkers() {
-    const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
     const count = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 1));
     workers = [];
     for (let i = 0; i < count; ++i) {
-      const worker = new Worker(url);
+      let worker;
+      try {
+        worker = new Worker(workerUrl);
+      } catch (e) {
+        workersFailed('the decoding worker can\'t start (' + e.message + ')');
+        return;
+      }
       worker.onmessage = (e) => arrived(e.data);
+      // its file missing or not a script (a sign-in page in its place)
+      worker.onerror = (e) => {
+        e.preventDefault();
+        workersFailed('the decoding worker ' + workerUrl + ' did not load');
+      };
       workers.push(worker);
     }
   }
 
+  function workersFailed(reason) {
+    if (mode) return;  // workers that ran answer for their own failures
+    console.warn('[pictures] ' + reason + '; the page decodes them');
+    workers = [];
+    ready({ mode: 'page', why: reason });
+  }
+
+  function ready(m) {
+    if (mode || m.mode !== 'bitmap') {
+      if (m.probe) m.probe.close();
+      if (mode) return;
+    }
+    mode = m.mode;
+    why = m.why || '';
+    probe = m.probe || null;
+    if (mode !== 'pixels') console.info('[pictures] decoded ' + (mode === 'bitmap' ? 'in workers, uploaded on the page' : 'on the page') + ': ' + why);
+    if (mode === 'page') pageDecodes();
+    for (const request of queued.splice(0)) send(request);
+  }
+
   function arrived(m) {
-    const request = waiting.get(m.id);
-    waiting.delete(m.id);
+    if (m.type === 'ready') return ready(m);
+    const request = inFlight.get(m.id);
+    inFlight.delete(m.id);
     if (!request) return;
     if (m.error) {
-      console.warn('[pictures] ' + request.path + ': the browser can\'t decode it (' + m.error + ')');
+      // the worker can't: the page tries
+      request.bytes = m.bytes;
+      decodeHere(request);
+    } else if (m.bitmap) {
+      request.done(m.bitmap.width, m.bitmap.height, m.bitmap);
     } else {
       request.done(m.width, m.height, m.pixels);
     }
   }
 
   function decodeHere(request) {
-    createImageBitmap(new Blob([request.bytes]), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' })
-      .then((bitmap) => request.done(bitmap.width, bitmap.height, bitmap),
-        (e) => console.warn('[pictures] ' + request.path + ': the browser can\'t decode it (' + e + ')'));
+    ++onPage;
+    pageDecodes()
+      .then((works) => {
+        if (!works) throw new Error(why);
+        return createImageBitmap(new Blob([request.bytes]), OPTIONS);
+      })
+      .then((bitmap) => request.done(bitmap.width, bitmap.height, bitmap), (e) => {
+        ++failed;
+        console.warn('[pictures] ' + request.path + ': the browser can\'t decode it (' + (e && e.message || e) + ')');
+      })
+      .finally(() => { --onPage; });
+  }
+
+  // Whether the page's WebGL takes a bitmap made in a worker, tried with the probe's
+  // (WebKitGTK's refuses them: INVALID_VALUE); where it doesn't, the page decodes. The
+  // picture's texture is bound again after (the game goes on setting it up).
+  function tryBitmaps(gl, pictureTexture) {
+    const texture = gl.createTexture();
+    gl.getError();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, probe);
+    const error = gl.getError();
+    gl.deleteTexture(texture);
+    gl.bindTexture(gl.TEXTURE_2D, pictureTexture);
+    probe.close();
+    probe = null;
+    if (error === gl.NO_ERROR) return;
+    mode = 'page';
+    why += '; WebGL refuses bitmaps made in workers';
+    console.info('[pictures] WebGL refuses bitmaps made in workers here; the page decodes');
+    pageDecodes();
+  }
+
+  function send(request) {
+    if (probe) tryBitmaps(request.gl, request.texture);
+    if (mode === 'page' || !workers.length) return decodeHere(request);
+    const id = nextId++;
+    inFlight.set(id, request);
+    workers[id % workers.length].postMessage({ id, bytes: request.bytes }, [request.bytes.buffer]);
   }
 
   globalThis.hiddenTenPictures = {
@@ -96,21 +162,30 @@
           if (pixels.close) gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
           else gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
           ++decoded;
+        } else if (alive()) {
+          ++failed;
+          console.warn('[pictures] ' + path + ': decoded at ' + w + 'x' + h + ', its header says ' + width + 'x' + height);
         }
         if (pixels.close) pixels.close();
       };
-      const request = { path, bytes, done };
-      if (!inWorkers) return decodeHere(request);
-      if (!workers) startWorkers();
-      const id = nextId++;
-      waiting.set(id, { path, done });
-      workers[id % workers.length].postMessage({ id, bytes }, [bytes.buffer]);
+      const request = { gl, texture, path, bytes, done };
+      if (!workers && mode !== 'page') startWorkers();
+      if (!mode) queued.push(request);
+      else send(request);
     },
-    // Starts the workers (at once, ahead of the first picture: starting one takes a while).
-    start: function () { if (inWorkers && !workers) startWorkers(); },
-    // Pictures decoded and uploaded so far, and those on their way (for tests).
+    // Starts the workers (at once, ahead of the first picture: starting one and trying
+    // what it can do takes a while).
+    start: function () { if (!workers && mode !== 'page') startWorkers(); },
+    // Pictures decoded and uploaded so far, those that could not be decoded, and those
+    // on their way (for tests).
     get decoded() { return decoded; },
-    get pending() { return waiting.size; },
+    get failed() { return failed; },
+    get pending() { return queued.length + inFlight.size + onPage; },
+    // Where pictures are decoded: 'pixels' (workers, read back with their WebGL),
+    // 'bitmap' (workers, uploaded on the page), 'page', or '' before the workers said.
+    get mode() { return mode; },
   };
   globalThis.hiddenTenPictures.start();
+  // Without workers the page decodes: whether it can is known before the game starts.
+  if (mode === 'page') pageDecodes();
 })();

@@ -2,7 +2,9 @@
 // game's textures are filled from the page's workers, every one of them, and they show
 // the files' own pixels: level 1 drawn at one pixel a design unit matches its backdrop
 // file wherever nothing is drawn over it. A picture whose data is damaged behind a
-// sound header stays transparent, and the game goes on.
+// sound header stays transparent, and the game goes on. Each way of decoding (in the
+// workers, read back or sent as bitmaps, or on the page) gives those pixels; where
+// nothing can decode, the start ends with a message.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -34,22 +36,41 @@ function sameShare(page, a, b) {
   }, a, b);
 }
 
-test('level 1 at one pixel a design unit: textures filled by the workers show the backdrop file pixel for pixel', async () => {
-  const page = await openPage(web.browser, 'desktop');
-  await page.goto(gameUrl(web.site, { level: 1 }));
-  await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
-  // The scene asks for its pictures over a few frames: the queue can be empty between
-  // two asks, so wait for the count as well (a timeout here fails with the count below).
-  await page.waitForFunction(() => hiddenTenPictures.pending === 0 && hiddenTenPictures.decoded >= 30,
-    { timeout: 20_000 }).catch(() => {});
-  const decoded = await page.evaluate(() => hiddenTenPictures.decoded);
-  assert.ok(decoded >= 30, `the level's pictures came from the browser's decoder (${decoded})`);
-  const shot = (await page.evaluate(() => hiddenTen.screenshot())).replace(/^data:image\/png;base64,/, '');
-  const share = await sameShare(page, shot, readFileSync(join(SITE, 'assets', served('L1_bg.png'))).toString('base64'));
-  // objects, thumbnails, labels, the hint and the stars cover the rest
-  assert.ok(share > 0.6, `${(share * 100).toFixed(1)} % of the frame is the backdrop's own pixels`);
-  await page.browserContext().close();
-});
+// Each way to decode: the worker reading the pixels back with its WebGL context; a
+// worker without WebGL (as in WebKitGTK) sending its bitmaps to the page; the page alone
+// (the worker's file missing).
+const WORKER = readFileSync(join(SITE, 'picture-decoder.js'), 'utf8');
+const PATHS = [
+  { mode: 'pixels', worker: undefined },
+  { mode: 'bitmap', worker: 'self.OffscreenCanvas = undefined;\n' + WORKER },
+  { mode: 'page', worker: null },
+];
+for (const path of PATHS) {
+  test(`level 1 at one pixel a design unit, decoded as '${path.mode}': the textures show the backdrop file pixel for pixel`, async () => {
+    if (path.worker !== undefined) web.site.override('/picture-decoder.js', path.worker);
+    try {
+      const page = await openPage(web.browser, 'desktop');
+      await page.goto(gameUrl(web.site, { level: 1 }));
+      await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
+      // The scene asks for its pictures over a few frames: the queue can be empty between
+      // two asks, so wait for the count as well (a timeout here fails with the count below).
+      await page.waitForFunction(() => hiddenTenPictures.pending === 0 && hiddenTenPictures.decoded >= 30,
+        { timeout: 20_000 }).catch(() => {});
+      const { decoded, failed, mode } = await page.evaluate(() => ({
+        decoded: hiddenTenPictures.decoded, failed: hiddenTenPictures.failed, mode: hiddenTenPictures.mode,
+      }));
+      assert.equal(mode, path.mode);
+      assert.ok(decoded >= 30 && failed === 0, `the level's pictures came from the browser's decoder (${decoded}, ${failed} failed)`);
+      const shot = (await page.evaluate(() => hiddenTen.screenshot())).replace(/^data:image\/png;base64,/, '');
+      const share = await sameShare(page, shot, readFileSync(join(SITE, 'assets', served('L1_bg.png'))).toString('base64'));
+      // objects, thumbnails, labels, the hint and the stars cover the rest
+      assert.ok(share > 0.6, `${(share * 100).toFixed(1)} % of the frame is the backdrop's own pixels`);
+      await page.browserContext().close();
+    } finally {
+      web.site.clearOverrides();
+    }
+  });
+}
 
 test('a picture damaged behind a sound header: logged, left transparent, the level plays', async () => {
   const good = readFileSync(join(SITE, 'assets', served('L1_object_01.png')));
@@ -59,10 +80,34 @@ test('a picture damaged behind a sound header: logged, left transparent, the lev
     await page.goto(gameUrl(web.site, { level: 1 }));
     const s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
     await page.waitForFunction(() => hiddenTenPictures.pending === 0);
+    assert.equal(await page.evaluate(() => hiddenTenPictures.failed), 1, 'the count of pictures that could not be decoded');
     assert.ok(page.messages.some((m) => /\[pictures\] \/assets\/L1_object_01\.png: the browser can't decode it/.test(m)),
       page.messages.join('\n'));
     // its size, from the header, is the hit box as on the desktop
     assert.ok(s.nodes.some((n) => n.picture === 'L1_object_01.png'), 'the object is in the scene');
+    await page.browserContext().close();
+  } finally {
+    web.site.clearOverrides();
+  }
+});
+
+// Where neither the worker (its file missing here) nor the page can decode, the start
+// ends with a message that says so, and the game never reports itself running.
+test('pictures: the worker missing and createImageBitmap failing on the page: a clear message, not a running game', async () => {
+  web.site.override('/picture-decoder.js', null);
+  try {
+    const page = await openPage(web.browser, 'desktop');
+    await page.evaluateOnNewDocument(() => {
+      window.createImageBitmap = () => Promise.reject(new Error('refused by the test'));
+    });
+    await page.goto(gameUrl(web.site));
+    await page.waitForFunction(() => window.hiddenTen && hiddenTen.status !== 'loading', { timeout: 30_000 });
+    const { status, error, shown } = await page.evaluate(() => ({
+      status: hiddenTen.status, error: hiddenTen.error, shown: document.getElementById('message').textContent,
+    }));
+    assert.equal(status, 'error');
+    assert.match(error, /this browser can't decode the game's pictures \(.*did not load; on the page: refused by the test\)/);
+    assert.equal(shown, error);
     await page.browserContext().close();
   } finally {
     web.site.clearOverrides();
