@@ -34,8 +34,12 @@ try:
 except ImportError:
     sys.exit("check: Pillow or numpy is missing; run with Debian's /usr/bin/python3 (python3-pil, python3-numpy)")
 
+import alike  # noqa: E402
+import level  # noqa: E402
+import levels  # noqa: E402
+import scenes  # noqa: E402
 import wide  # noqa: E402
-from levels import DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS  # noqa: E402
+from levels import DESIGN_H, DESIGN_W, HIT_MIN, PANEL_TOP, POSITIONS, THEMES  # noqa: E402
 
 PANEL_UI = ["pnl_frame.png", "home_btn.png", "pause_btn.png", "sound_on_btn.png", "sound_off_btn.png"]
 HINTS = [f"hint_{i:02d}.png" for i in range(1, 17)]
@@ -112,11 +116,7 @@ class Checker:
         for lv in range(1, 11):
             self.expect(f"L{lv}_bg.png", (1024, 1024), (768, 768))
             for k in range(1, 11):
-                x = POSITIONS[lv][k - 1][0]
-                # against a side edge an object may be smaller, to stay wholly inside
-                least = min(OBJECT_MIN, max(EDGE_OBJECT_MIN, 2 * min(x, DESIGN_W - x)))
-                self.expect(f"L{lv}_object_{k:02d}.png", (least, OBJECT_MAX), (least, OBJECT_MAX))
-                self.expect(f"L{lv}_thumb_{k:02d}.png", (60, 100), (70, 90))
+                self.expect(f"L{lv}_thumb_{k:02d}.png", (100, 108), (90, 100))
         self.expect("pnl_frame.png", (1024, 1024), (110, 120))
         for n in PANEL_UI[1:]:
             self.expect(n, (40, 72), (40, 72))
@@ -229,6 +229,10 @@ class Checker:
                 self.fail(f"{title}: the words are not in the upper half")
 
     def objects(self):
+        """Hit rectangles: every object's picture (the rectangle a tap must meet) at
+        least HIT_MIN on its shorter side, or as tall as the room above the panel
+        allows and as large in area; above the panel strip, clear of the other
+        objects, its centre and everything it shows inside the design picture."""
         for lv, positions in POSITIONS.items():
             boxes = []
             for k, (x, y) in enumerate(positions, 1):
@@ -239,11 +243,18 @@ class Checker:
                 w, h = s
                 if not (0 < x < DESIGN_W and PANEL_TOP < y < DESIGN_H):
                     self.fail(f"{name}: centre ({x}, {y}) lies outside the picture area")
+                room = 2 * (y - PANEL_TOP)
+                if min(w, h) < min(HIT_MIN, room) or w * h < min(HIT_MIN, room) * HIT_MIN:
+                    self.fail(f"{name}: {w} x {h}: a hit rectangle smaller than {HIT_MIN} x {HIT_MIN}")
                 if y - h / 2 < PANEL_TOP:
                     self.fail(f"{name}: bottom edge at design y {y - h / 2} dips into the panel (below {PANEL_TOP})")
-                if y + h / 2 > DESIGN_H or x - w / 2 < 0 or x + w / 2 > DESIGN_W:
-                    self.fail(f"{name}: {w} x {h} at ({x}, {y}) spans x {x - w / 2:g}..{x + w / 2:g}, "
-                              f"y {y - h / 2:g}..{y + h / 2:g}: not wholly inside the {DESIGN_W} x {DESIGN_H} picture")
+                if y + h / 2 > DESIGN_H:
+                    self.fail(f"{name}: {w} x {h} at ({x}, {y}) runs past the picture's top")
+                with Image.open(self.path(name)) as im:
+                    shown = im.convert("RGBA").getchannel("A").getbbox()
+                if shown and (x - w / 2 + shown[0] < 0 or x - w / 2 + shown[2] > DESIGN_W):
+                    self.fail(f"{name}: what it shows spans x {x - w / 2 + shown[0]:g}..{x - w / 2 + shown[2]:g}, "
+                              f"not wholly inside the {DESIGN_W} wide picture")
                 boxes.append((name, x - w / 2, y - h / 2, x + w / 2, y + h / 2))
             for i, a in enumerate(boxes):
                 for b in boxes[i + 1:]:
@@ -253,6 +264,44 @@ class Checker:
             bg = self.size(f"L{lv}_bg.png")
             if bg and bg != (DESIGN_W, DESIGN_H):
                 self.fail(f"L{lv}_bg.png: objects are placed for a {DESIGN_W} x {DESIGN_H} background, not {bg}")
+
+    def names(self, themes=None):
+        """Every caption names its object alone (not empty, not shared within a
+        level) and is readable on its card: type of CAPTION_MIN design units or more."""
+        for lv, theme in (themes or THEMES).items():
+            captions = [c for _, c in theme["objects"]]
+            for c in captions:
+                if not c.strip():
+                    self.fail(f"level {lv}: an object without a caption")
+                    continue
+                if captions.count(c) > 1:
+                    self.fail(f"level {lv}: two objects are called \"{c}\"")
+                size = level.caption_lines(c)[1]
+                if size < level.CAPTION_MIN:
+                    self.fail(f"level {lv}: \"{c}\" fits its card only at {size} units, below {level.CAPTION_MIN}")
+
+    def decoys(self, themes=None):
+        """No look-alike among a level's decoys: none of the same kind as one of its
+        objects, and none that looks like one of its object pictures."""
+        themes = themes or THEMES
+        for lv, theme in themes.items():
+            objects = [(k, o) for k, (o, _) in enumerate(theme["objects"], 1)]
+            for d in dict.fromkeys(theme["decoys"]):
+                for k, o in objects:
+                    if levels.kinds(d) & levels.kinds(o):
+                        self.fail(f"level {lv}: decoy {d} is of the kind of object {k:02d} {o} "
+                                  f"({', '.join(sorted(levels.kinds(d) & levels.kinds(o)))})")
+            pictures = []
+            for k, _ in objects:
+                with Image.open(self.path(f"L{lv}_object_{k:02d}.png")) as im:
+                    pictures.append((k, alike.signature(im)))
+            for d in dict.fromkeys(theme["decoys"]):
+                signatures = alike.emoji_signatures(d, scenes.GRADES[lv])
+                for k, s in pictures:
+                    v = min(alike.distance(s, t) for t in signatures)
+                    if v < alike.LOOK_ALIKE:
+                        self.fail(f"level {lv}: decoy {d} looks like object {k:02d} (distance {v:.2f}, "
+                                  f"below {alike.LOOK_ALIKE})")
 
     def hint_marker(self):
         """The hint marker must stand out wherever it shows: over each object of
@@ -471,6 +520,8 @@ def main(argv=None):
     if c.files_exist():
         c.pictures()
         c.objects()
+        c.names()
+        c.decoys()
         c.hint_marker()
         c.plists()
         c.sounds()

@@ -84,7 +84,7 @@ def contact_sheet(out, path):
     for n in range(1, 11):
         img = Image.open(os.path.join(out, bg_name(n))).convert("RGBA")
         for k in range(1, 11):
-            left, top, _ = level.object_box(n, k)
+            left, top, _, _ = level.object_box(n, k)
             level._clip_paste(img, Image.open(os.path.join(out, object_name(n, k))).convert("RGBA"), left, top)
         img = img.resize((cw, ch), Image.Resampling.LANCZOS)
         col, row = (n - 1) % cols, (n - 1) // cols
@@ -92,10 +92,10 @@ def contact_sheet(out, path):
         d.text((x0, y0 + 2), f"L{n} {THEMES[n]['name']}", font=f, fill=(240, 240, 240))
         sheet.paste(img.convert("RGB"), (x0, y0 + head))
         for k in range(1, 11):
-            left, top, s = level.object_box(n, k)
+            left, top, w, h = level.object_box(n, k)
             bx, by = x0 + left / 2, y0 + head + top / 2
             colour = (255, 40, 200) if k <= 5 else (40, 230, 255)
-            d.rectangle([bx, by, bx + s / 2, by + s / 2], outline=colour, width=2)
+            d.rectangle([bx, by, bx + w / 2, by + h / 2], outline=colour, width=2)
             d.text((bx + 1, by - 14), f"{k:02d}", font=small, fill=colour, stroke_width=2, stroke_fill=(0, 0, 0))
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     sheet.save(path, format="PNG", optimize=True)
