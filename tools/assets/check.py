@@ -4,9 +4,12 @@ Usage: /usr/bin/python3 tools/assets/check.py ASSETS_DIR [--no-rerun]
 
 Checks that every file the game names exists and decodes, that pictures have
 the sizes the scenes lay out (objects, thumbnails, panel, buttons, popups,
-title and level select), that every hidden object lies wholly inside its
-1024 x 768 background, above the panel strip and clear of the other objects of
-its level, that the hint marker ("right.plist") stands out at 3:1 contrast or
+title and level select), that every hidden object's picture (its hit
+rectangle) is at least 72 on its shorter side, above the panel strip, clear of
+the other objects of its level and shows nothing outside the 1024 x 768
+background, that the 2x set is twice the 1x pictures' sizes, that captions are
+distinct and fit their cards at a readable size, that no decoy is of the kind
+of one of its level's objects or looks like its picture, that the hint marker ("right.plist") stands out at 3:1 contrast or
 more against every background where it can show, that particle definitions
 carry every key, that sounds are 16-bit 44.1 kHz with
 -3 dBFS peaks and silent ends, and (unless --no-rerun) that two fresh runs of
@@ -39,7 +42,7 @@ import level  # noqa: E402
 import levels  # noqa: E402
 import scenes  # noqa: E402
 import wide  # noqa: E402
-from levels import DESIGN_H, DESIGN_W, HIT_MIN, PANEL_TOP, POSITIONS, THEMES  # noqa: E402
+from levels import DENSE, DESIGN_H, DESIGN_W, HIT_MIN, PANEL_TOP, POSITIONS, THEMES  # noqa: E402
 
 PANEL_UI = ["pnl_frame.png", "home_btn.png", "pause_btn.png", "sound_on_btn.png", "sound_off_btn.png"]
 HINTS = [f"hint_{i:02d}.png" for i in range(1, 17)]
@@ -265,6 +268,25 @@ class Checker:
             if bg and bg != (DESIGN_W, DESIGN_H):
                 self.fail(f"L{lv}_bg.png: objects are placed for a {DESIGN_W} x {DESIGN_H} background, not {bg}")
 
+    def dense(self):
+        """The 2x set: each picture the same as a 1x one at exactly twice its pixels."""
+        folder = self.path(DENSE)
+        if not os.path.isdir(folder):
+            self.fail(f"missing folder: {DENSE}/ (the 2x set)")
+            return
+        for n in sorted(os.listdir(folder)):
+            one = self.size(n) if os.path.isfile(self.path(n)) else None
+            two = self.size(f"{DENSE}/{n}")
+            if one is None:
+                self.fail(f"{DENSE}/{n}: no 1x picture of that name")
+            elif two != (2 * one[0], 2 * one[1]):
+                self.fail(f"{DENSE}/{n}: {two[0]} x {two[1]} px, not twice {n}'s {one[0]} x {one[1]}")
+        for lv in range(1, 11):
+            for k in range(1, 11):
+                for n in (f"L{lv}_object_{k:02d}.png", f"L{lv}_thumb_{k:02d}.png"):
+                    if not os.path.isfile(os.path.join(folder, n)):
+                        self.fail(f"{DENSE}/{n}: missing from the 2x set")
+
     def names(self, themes=None):
         """Every caption names its object alone (not empty, not shared within a
         level) and is readable on its card: type of CAPTION_MIN design units or more."""
@@ -485,7 +507,7 @@ class Checker:
                 if p.returncode != 0:
                     self.fail(f"generator failed: {err.decode(errors='replace').strip().splitlines()[-1:]}")
                     return
-            a, b = (sorted(os.listdir(o)) for o in outs)
+            a, b = (_files(o) for o in outs)
             if a != b:
                 self.fail(f"two generator runs made different file sets: {sorted(set(a) ^ set(b))}")
             _, mismatch, errors = filecmp.cmpfiles(outs[0], outs[1], sorted(set(a) & set(b)), shallow=False)
@@ -496,6 +518,11 @@ class Checker:
             if stale:
                 print(f"check: note: {len(stale)} committed file(s) differ from a fresh run here "
                       f"(e.g. {stale[0]}); regenerate if the generator changed", file=sys.stderr)
+
+
+def _files(root):
+    """Every file under root, as paths relative to it ("2x/L1_object_01.png")."""
+    return sorted(os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs)
 
 
 def _luminance(rgb):
@@ -520,6 +547,7 @@ def main(argv=None):
     if c.files_exist():
         c.pictures()
         c.objects()
+        c.dense()
         c.names()
         c.decoys()
         c.hint_marker()

@@ -12,7 +12,7 @@ from PIL import Image, ImageDraw
 import gfx
 import scenes
 import wide
-from levels import (DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, HIT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
+from levels import (DENSE, DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, HIT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
                     bg_name, look_alike_decoys, object_name, thumb_name)
 
 THUMB_W, THUMB_H = 106, 100   # slots stand 110 apart
@@ -83,11 +83,11 @@ def _sticker(ch, box, angle, flip, grade):
     return gfx.grade(sp, *grade)
 
 
-def _paste_with_shadow(canvas, sprite, cx, cy):
-    shadow, m = gfx.drop_shadow(sprite)
+def _paste_with_shadow(canvas, sprite, cx, cy, scale=1):
+    shadow, m = gfx.drop_shadow(sprite, scale=scale)
     x = round(cx - sprite.width / 2)
     y = round(cy - sprite.height / 2)
-    _clip_paste(canvas, shadow, x - m + SHADOW_OFFSET[0], y - m + SHADOW_OFFSET[1])
+    _clip_paste(canvas, shadow, x - m + SHADOW_OFFSET[0] * scale, y - m + SHADOW_OFFSET[1] * scale)
     _clip_paste(canvas, sprite, x, y)
 
 
@@ -159,17 +159,26 @@ def _place_side_decoys(level, rng, centre):
     return placed
 
 
-def _object_picture(level, k, light, grade):
+def _object_picture(level, k, light, grade, scale=1):
+    """Object k's picture; with `scale` 2 the same at twice the pixels, lit by a
+    light map of twice the size."""
     ch = THEMES[level]["objects"][k - 1][0]
     left, top, w, h = object_box(level, k)
     s = object_sizes(level)[k - 1]
     rnd = random.Random(f"object-{level}-{k}")
     angle = rnd.uniform(-14, 14)
-    canvas = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    sprite = _sticker(ch, s - 7, angle, False, grade)
+    canvas = Image.new("RGBA", (w * scale, h * scale), (0, 0, 0, 0))
+    sprite = _sticker(ch, (s - 7) * scale, angle, False, grade)
     # The sprite sits a little up and left so its shadow stays inside the drawn size.
-    _paste_with_shadow(canvas, sprite, w / 2 - 1, h / 2 - 1.5)
-    return scenes.apply_light(canvas, light, left, top)
+    _paste_with_shadow(canvas, sprite, (w / 2 - 1) * scale, (h / 2 - 1.5) * scale, scale)
+    return scenes.apply_light(canvas, light, left * scale, top * scale)
+
+
+def _dense_light(light):
+    """The light map at twice the size (it is smooth, so bilinear is exact enough)."""
+    h, w = light.shape
+    im = Image.fromarray(light.astype(np.float32), "F").resize((2 * w, 2 * h), Image.Resampling.BILINEAR)
+    return np.asarray(im)
 
 
 def caption_lines(caption):
@@ -278,12 +287,16 @@ def build(level, out):
     gfx.save_png(wide.sides(wide_bg, bg), os.path.join(out, wide.sides_name(bg_name(level))))
 
     preview = bg.convert("RGBA")
+    dense_light = _dense_light(light)
+    os.makedirs(os.path.join(out, DENSE), exist_ok=True)
     for k in range(1, 11):
         pic = _object_picture(level, k, light, grade)
         gfx.save_png(pic, os.path.join(out, object_name(level, k)))
+        gfx.save_png(_object_picture(level, k, dense_light, grade, 2), os.path.join(out, DENSE, object_name(level, k)))
         left, top, _, _ = object_box(level, k)
         _clip_paste(preview, pic, left, top)
         ch, caption = THEMES[level]["objects"][k - 1]
         gfx.save_png(thumbnail(ch, caption), os.path.join(out, thumb_name(level, k)))
+        gfx.save_png(thumbnail(ch, caption, 2), os.path.join(out, DENSE, thumb_name(level, k)))
     gfx.save_png(level_card(level, preview.convert("RGB")), os.path.join(out, f"levelscreen_level_{level:02d}.png"))
     return preview

@@ -13,6 +13,7 @@ DESIGN_W, DESIGN_H = 1024, 768
 PANEL_TOP = 110          # design y of the top of the panel strip
 OBJECT_MIN, OBJECT_MAX = 48, 72
 EDGE_OBJECT_MIN = 44     # an object against a side edge shrinks to this to stay wholly inside
+DENSE = "2x"             # folder of the 2x set: the same pictures at twice the pixels each way
 HIT_MIN = 72             # shorter side of an object's picture (its hit rectangle), margin included
 
 POSITIONS = {
