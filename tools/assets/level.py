@@ -18,7 +18,7 @@ from levels import (DENSE, DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, HIT_MIN, OBJECT_
 THUMB_W, THUMB_H = 106, 100   # slots stand 110 apart
 CAPTION_W = THUMB_W - 10
 CAPTION_MAX = 22          # type size in design units: 11 CSS px where a unit is 390/768 px
-CAPTION_MIN = 19          # no caption smaller (check.py)
+CAPTION_MIN = 20          # no caption smaller (check.py)
 CAPTION_BASELINE = 88       # of the last line
 CARD_W, CARD_H = 256, 214
 SHADOW_OFFSET = (2, 3)
