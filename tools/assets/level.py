@@ -261,7 +261,6 @@ def build(level, out):
     rng = np.random.default_rng(1000 + level)
     grade = scenes.GRADES[level]
     light = scenes.lighting(level)
-    sizes = object_sizes(level)
 
     base = scenes.PAINTERS[level](rng).convert("RGBA")
     # The wide picture: the same scene painted on across both sides, the design's
@@ -270,8 +269,8 @@ def build(level, out):
     side_rng = np.random.default_rng(3000 + level)
     wide_base = wide.join(base, scenes.PAINTERS[level](side_rng, wide.SIDE, wide.WIDE_W).convert("RGBA"),
                           blend=wide.BLEND if level in scenes.SEAM_BLEND else 0)
-    # The clutter keeps clear of the objects as first sized, when they could run
-    # 8 px past a side edge: the backgrounds were drawn so, and stay as they are.
+    # The clutter keeps clear of the objects as drawn, allowing them 8 px past a side
+    # edge (as the backgrounds were first drawn); it may lie in their transparent margin.
     decoys = _place_decoys(level, rng, object_sizes(level, CLUTTER_OVERHANG))
     for ch, cx, cy, d, angle, flip in decoys:
         sticker = _sticker(ch, d, angle, flip, grade)
