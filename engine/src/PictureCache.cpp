@@ -32,8 +32,9 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     if (!picture->texture) picture->texture = backend_.loadPicture(paths_.pathOf(name), error);
     ++loads_;
     if (picture->texture) {
-        picture->size = {static_cast<float>(picture->texture->width / picture->density),
-                         static_cast<float>(picture->texture->height / picture->density)};
+        const auto density = static_cast<float>(picture->density);
+        picture->size = {static_cast<float>(picture->texture->width) / density,
+                         static_cast<float>(picture->texture->height) / density};
     } else {
         // Kept in the cache as an empty picture so the failure is logged only once.
         logDebug("engine", "picture \"%s\": %s", name.c_str(), error.empty() ? "cannot be loaded" : error.c_str());
