@@ -40,6 +40,7 @@ class CheckTest(unittest.TestCase):
     def test_committed_assets_pass(self):
         c = self.checker()
         c.objects()
+        c.dense()
         c.names()
         c.decoys()
         self.assertEqual(c.failures, [])
@@ -89,6 +90,20 @@ class CheckTest(unittest.TestCase):
                 c = self.checker(tmp)
                 c.objects()
                 self.assertTrue(any(message in f and name in f for f in c.failures), c.failures)
+
+
+    def test_2x_picture_not_twice_its_1x_fails(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copytree(os.path.join(ASSETS, "2x"), os.path.join(tmp, "2x"))
+            for f in os.listdir(os.path.join(tmp, "2x")):
+                shutil.copy(os.path.join(ASSETS, f), tmp)
+            with Image.open(os.path.join(ASSETS, "L1_thumb_01.png")) as im:
+                im.save(os.path.join(tmp, "2x", "L1_thumb_01.png"))  # the 1x picture in the 2x set
+            os.remove(os.path.join(tmp, "2x", "L2_object_03.png"))
+            c = self.checker(tmp)
+            c.dense()
+        self.assertTrue(any("2x/L1_thumb_01.png" in f and "not twice" in f for f in c.failures), c.failures)
+        self.assertTrue(any("2x/L2_object_03.png: missing" in f for f in c.failures), c.failures)
 
 
 if __name__ == "__main__":
