@@ -413,17 +413,19 @@ def mainscreen_wide(design):
     return wide.join(design, mainscreen_bg(wide.SIDE, wide.WIDE_W), blend=0)
 
 
-def title_logo():
-    w, h = 520, 250
+def title_logo(sc=1):
+    """The game's name in gold letters; `sc` 2 draws it at twice the pixels."""
+    w, h = 520 * sc, 250 * sc
 
     def letters(txt, size):
-        f = font(SANS_BOLD, size)
-        tw, th, box = gfx.text_size(txt, f, 6)
-        mask = Image.new("L", (tw + 8, th + 8), 0)
-        ImageDraw.Draw(mask).text((4 - box[0], 4 - box[1]), txt, font=f, fill=255)
+        f = font(SANS_BOLD, size * sc)
+        m = 4 * sc
+        tw, th, box = gfx.text_size(txt, f, 6 * sc)
+        mask = Image.new("L", (tw + 2 * m, th + 2 * m), 0)
+        ImageDraw.Draw(mask).text((m - box[0], m - box[1]), txt, font=f, fill=255)
         fill = _gradient_fill(mask.size, (255, 236, 130), (240, 140, 30), mask)
         outline = Image.new("L", mask.size, 0)
-        ImageDraw.Draw(outline).text((4 - box[0], 4 - box[1]), txt, font=f, fill=255, stroke_width=6)
+        ImageDraw.Draw(outline).text((m - box[0], m - box[1]), txt, font=f, fill=255, stroke_width=6 * sc)
         res = Image.new("RGBA", mask.size, (70, 30, 10, 0))
         res.putalpha(outline)
         res.alpha_composite(fill)
@@ -431,11 +433,11 @@ def title_logo():
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     l1 = letters("Hidden", 104)
     l2 = letters("Ten", 112)
-    img.alpha_composite(l1, ((w - l1.width) // 2 - 20, 6))
-    img.alpha_composite(l2, ((w - l2.width) // 2 - 70, 6 + l1.height - 10))
-    mag = gfx.emoji_fit("🔍", 110, 10)
-    img.alpha_composite(mag, ((w - l2.width) // 2 - 70 + l2.width + 10, 6 + l1.height - 8))
-    return _soft_shadow(img, (0, 6), 5, 0.6)
+    img.alpha_composite(l1, ((w - l1.width) // 2 - 20 * sc, 6 * sc))
+    img.alpha_composite(l2, ((w - l2.width) // 2 - 70 * sc, 6 * sc + l1.height - 10 * sc))
+    mag = gfx.emoji_fit("🔍", 110 * sc, 10)
+    img.alpha_composite(mag, ((w - l2.width) // 2 - 70 * sc + l2.width + 10 * sc, 6 * sc + l1.height - 8 * sc))
+    return _soft_shadow(img, (0, 6 * sc), 5 * sc, 0.6)
 
 
 def character():
@@ -606,7 +608,7 @@ GROUPS = {
 DENSE_GROUPS = {
     "popups": lambda: popups(2),
     "panel": lambda: panel_buttons(2),
-    "title": lambda: {"mainscreen_play.png": mainscreen_play(2)},
+    "title": lambda: {"title.png": title_logo(2), "mainscreen_play.png": mainscreen_play(2)},
     "levelselect": lambda: levelscreen_buttons(2),
 }
 
