@@ -219,9 +219,9 @@ def panel_buttons(sc=1):
 HINT_SIZE = 90
 
 
-def _eye(openness, ready):
+def _eye(openness, ready, sc=1):
     """The hint eye on its plate; openness 0 (shut) .. 1 (open); the gold ring
-    fills with the recharge and glows when ready."""
+    fills with the recharge and glows when ready. `sc` 2 gives twice the pixels."""
     s = HINT_SIZE
     k = 4
     c = s / 2
@@ -266,9 +266,9 @@ def _eye(openness, ready):
     for i in range(12, 50, 9):
         x, y = upper[i]
         d.line([(x, y), (x + (i - 30) * 0.15 * k, y - 7 * k)], fill=(40, 20, 50, 255), width=2 * k)
-    img = big.resize((s, s), Image.Resampling.LANCZOS)
+    img = big.resize((s * sc, s * sc), Image.Resampling.LANCZOS)
     if ready:
-        glow = img.getchannel("A").filter(ImageFilter.GaussianBlur(3))
+        glow = img.getchannel("A").filter(ImageFilter.GaussianBlur(3 * sc))
         halo = Image.new("RGBA", img.size, (255, 230, 120, 0))
         halo.putalpha(glow.point(lambda v: int(v * 0.6)))
         halo.alpha_composite(img)
@@ -276,9 +276,9 @@ def _eye(openness, ready):
     return img
 
 
-def hint_frames():
-    out = {f"hint_{i:02d}.png": _eye((i - 1) / 15.0, False) for i in range(1, 16)}
-    out["hint_16.png"] = _eye(1.0, True)
+def hint_frames(sc=1):
+    out = {f"hint_{i:02d}.png": _eye((i - 1) / 15.0, False, sc) for i in range(1, 16)}
+    out["hint_16.png"] = _eye(1.0, True, sc)
     return out
 
 
@@ -608,6 +608,7 @@ GROUPS = {
 DENSE_GROUPS = {
     "popups": lambda: popups(2),
     "panel": lambda: panel_buttons(2),
+    "hint": lambda: hint_frames(2),
     "title": lambda: {"title.png": title_logo(2), "mainscreen_play.png": mainscreen_play(2)},
     "levelselect": lambda: levelscreen_buttons(2),
 }
