@@ -107,6 +107,7 @@ Director::Director(Backend& backend)
         liveDirectors().push_back(this);
     }
     if (t_current == nullptr) t_current = this;
+    pictures_.setDevicePixelsPerUnit([this] { return devicePixelsPerUnit(); });
 }
 
 Director::~Director() {
@@ -181,6 +182,8 @@ Affine Director::worldToWindow() const {
     const Size content = running_ ? running_->contentSize() : visibleSize();
     return fitMapping(content, frameSize());
 }
+
+float Director::devicePixelsPerUnit() const { return std::sqrt(std::abs(worldToWindow().determinant())); }
 
 Vec2 Director::windowToWorld(Vec2 window) const { return worldToWindow().inverse().apply(window); }
 

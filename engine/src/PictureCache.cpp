@@ -16,10 +16,25 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     auto picture = std::make_shared<Picture>();
     picture->name = name;
     std::string error;
-    picture->texture = backend_.loadPicture(paths_.pathOf(name), error);
+    if (wantsDense() && exists(denseName(name))) {
+        picture->texture = backend_.loadPicture(paths_.pathOf(denseName(name)), error);
+        picture->density = 2;
+        if (picture->texture && (picture->texture->width % 2 != 0 || picture->texture->height % 2 != 0)) {
+            error = "not twice a picture's size";
+            picture->texture = nullptr;
+        }
+        if (!picture->texture) {
+            logDebug("engine", "picture \"%s\": %s, the 1x picture instead", denseName(name).c_str(), error.c_str());
+            picture->density = 1;
+            error.clear();
+        }
+    }
+    if (!picture->texture) picture->texture = backend_.loadPicture(paths_.pathOf(name), error);
     ++loads_;
     if (picture->texture) {
-        picture->size = {static_cast<float>(picture->texture->width), static_cast<float>(picture->texture->height)};
+        const auto density = static_cast<float>(picture->density);
+        picture->size = {static_cast<float>(picture->texture->width) / density,
+                         static_cast<float>(picture->texture->height) / density};
     } else {
         // Kept in the cache as an empty picture so the failure is logged only once.
         logDebug("engine", "picture \"%s\": %s", name.c_str(), error.empty() ? "cannot be loaded" : error.c_str());
@@ -61,9 +76,17 @@ std::string PictureCache::sidesName(const std::string& name) {
 std::shared_ptr<const Picture> PictureCache::sides(const std::string& name) {
     const std::string file = sidesName(name);
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
-    std::string probe, error;
-    if (backend_.files().read(paths_.pathOf(file), probe, error, 1) == Files::Status::Missing) return nullptr;
+    if (!exists(file)) return nullptr;
     return get(file);
+}
+
+bool PictureCache::exists(const std::string& name) {
+    std::string probe, error;
+    return backend_.files().read(paths_.pathOf(name), probe, error, 1) != Files::Status::Missing;
+}
+
+bool PictureCache::wantsDense() const {
+    return backend_.offersDensePictures() && devicePixelsPerUnit_ && devicePixelsPerUnit_() > kDenseAbove;
 }
 
 void PictureCache::releaseUnused() {

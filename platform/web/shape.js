@@ -3,8 +3,10 @@
 // with the backdrops going on beside it (--shape keep). The choice is kept in
 // localStorage; page.js gives it to the game at start (hiddenTenShape.stored()), unless
 // the address names ?shape= or runs a script. The game fixes its shape when it starts,
-// as on the desktop, so a change reloads the page. The switch shows on the title
-// scene only, in its top right corner, where it covers nothing to find.
+// as on the desktop, so a change reloads the page. The switch shows on the title and
+// the level select, in their top right corner, where it covers nothing to find: two
+// buttons of at least 44 CSS px each way with 16 px text. In portrait the page's
+// "turn your device" cover is up and the switch is hidden, so it is never above it.
 (function () {
   'use strict';
   const KEY = 'hidden-ten.shape';
@@ -37,34 +39,47 @@
     location.replace(url.href);
   }
 
-  const style = document.createElement('style');
-  style.textContent =
-    '#shape { position: fixed; right: max(8px, env(safe-area-inset-right)); top: 8px; display: none; z-index: 1;' +
-    ' border-radius: 14px; background: rgba(0, 0, 0, 0.45); padding: 2px; font-size: 12px; }' +
-    '#shape button { border: 0; border-radius: 12px; padding: 4px 9px; background: none; color: #ddd;' +
-    ' font: inherit; cursor: pointer; }' +
-    '#shape button[aria-pressed="true"] { background: rgba(245, 184, 46, 0.9); color: #000; }';
-  document.head.appendChild(style);
+  // Styled through the element's style (the page's policy takes no inline style sheet).
   const box = document.createElement('div');
   box.id = 'shape';
   box.setAttribute('role', 'group');
   box.setAttribute('aria-label', 'Picture shape');
+  Object.assign(box.style, {
+    position: 'fixed', right: 'max(8px, env(safe-area-inset-right))', top: 'max(8px, env(safe-area-inset-top))',
+    display: 'none', gap: '4px', padding: '4px', borderRadius: '26px', zIndex: '1',
+    background: 'rgba(24, 14, 6, 0.72)', boxShadow: '0 2px 8px rgba(0, 0, 0, 0.45)',
+    font: '600 16px/1 system-ui, sans-serif',
+  });
   for (const [shape, label] of SHAPES) {
     const button = document.createElement('button');
+    const on = shape === current;
     button.type = 'button';
     button.dataset.shape = shape;
     button.textContent = label;
-    button.setAttribute('aria-pressed', String(shape === current));
+    button.setAttribute('aria-pressed', String(on));
+    Object.assign(button.style, {
+      minWidth: '44px', minHeight: '44px', padding: '0 16px', border: '0', borderRadius: '22px',
+      background: on ? '#f5b82e' : 'none', color: on ? '#1c1206' : '#f6ecd9', font: 'inherit', cursor: 'pointer',
+      touchAction: 'manipulation',
+    });
     button.addEventListener('click', () => choose(shape));
     box.appendChild(button);
   }
 
-  // On the title only. The scene's name alone: the whole state line, asked this often,
-  // took a tenth of the main thread's time in play on a slow phone.
+  // On the title and the level select, in landscape. The scene's name alone: the whole
+  // state line, asked this often, took a tenth of the main thread's time in play on a
+  // slow phone.
+  const SHOWN_ON = ['HelloWorld', 'Level_Screen'];
+  const portrait = window.matchMedia('(orientation: portrait)');
+  let scene = '';
+  function show() {
+    box.style.display = SHOWN_ON.includes(scene) && !portrait.matches ? 'flex' : 'none';
+  }
+  portrait.addEventListener('change', show);
   function follow() {
     const game = window.hiddenTen;
-    const scene = game && game.status === 'running' ? game.scene() : '';
-    box.style.display = scene === 'HelloWorld' ? 'block' : 'none';
+    scene = game && game.status === 'running' ? game.scene() : '';
+    show();
   }
   window.addEventListener('DOMContentLoaded', () => {
     document.body.appendChild(box);

@@ -24,6 +24,7 @@
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/SdlBackend.h"
+#include "engine/Sprite.h"
 #include "support/MemoryFiles.h"
 
 namespace fs = std::filesystem;
@@ -669,4 +670,45 @@ TEST_F(Offscreen, LabelsAtScaleThreeAreAsSharpAsTextRenderedAtThatSize) {
                 label, reference, scaledUp);
     EXPECT_GT(label, 0.9 * reference);
     EXPECT_LT(scaledUp, 0.75 * reference);
+}
+
+// On a frame of 3 device pixels per design unit the picture cache takes the 2x set:
+// a thumbnail card (its caption) keeps its design size and comes out sharper than the
+// 1x card drawn at that scale.
+TEST_F(Offscreen, The2xSetDrawsAtItsDesignSizeAndSharperAtScaleThree) {
+    open({600, 300});
+    const fs::path only1x = workDir() / "only1x";
+    fs::create_directories(only1x);
+    fs::copy_file(fs::path(HIDDEN_TEN_ASSET_DIR) / "L4_thumb_03.png", only1x / "L4_thumb_03.png",
+                  fs::copy_options::overwrite_existing);
+    auto sharpness = [&](const std::string& root, int& density) {
+        engine::Director director(*backend);
+        director.assets().setRoot(root);
+        director.setView("test");
+        director.view()->setDesignResolution(200, 100, engine::ResolutionPolicy::FixedHeight);
+        auto scene = engine::Scene::create();
+        engine::Sprite* card = scene->addChild(engine::Sprite::create("L4_thumb_03.png"));
+        card->setPosition(100, 50);
+        density = director.pictures().get("L4_thumb_03.png")->density;
+        EXPECT_EQ(card->contentSize(), (engine::Size{106, 100}));
+        director.runWithScene(std::move(scene));
+        director.frame(engine::kFrameStep60Hz);
+        readBack();
+        // The caption's lines: the card's lower half, inside its border.
+        const engine::Vec2 topLeft = director.worldToWindow({100 - 45, 50 - 2});
+        const int w = 90 * 3, h = 44 * 3;
+        std::vector<std::uint8_t> grey(static_cast<std::size_t>(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                grey[static_cast<std::size_t>(y * w + x)] =
+                    static_cast<std::uint8_t>(at(static_cast<int>(topLeft.x) + x, static_cast<int>(topLeft.y) + y).r);
+        return edgeSharpness(grey, w, h);
+    };
+    int dense = 0, plain = 0;
+    const double sharp = sharpness(HIDDEN_TEN_ASSET_DIR, dense);
+    const double soft = sharpness(only1x.string(), plain);
+    EXPECT_EQ(dense, 2);
+    EXPECT_EQ(plain, 1);
+    std::printf("caption edge sharpness at scale 3: 2x set %.1f, 1x set %.1f\n", sharp, soft);
+    EXPECT_GT(sharp, 1.2 * soft);
 }

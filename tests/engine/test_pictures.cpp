@@ -1,6 +1,7 @@
 // Reading pictures: the headless backend's PNG size reader and the picture cache.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "TestFiles.h"
@@ -63,6 +64,42 @@ TEST(PictureCache, LoadsEachFileOnceAndSharesIt) {
     cache.releaseUnused();
     cache.get("a.png");
     EXPECT_EQ(cache.loadCount(), 3u);  // released, so read again
+}
+
+// The 2x set ("2x/NAME") loads where the frame shows more than 1.25 device pixels per
+// design unit and the file is there and is twice a size; the picture's size in design
+// units is the same in both sets.
+TEST(PictureCache, PicksThe2xSetByTheFramesDevicePixelsPerDesignUnit) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir.file("2x"));
+    dir.writePng("a.png", 40, 30);
+    dir.writePng("2x/a.png", 80, 60);
+    dir.writePng("only1x.png", 40, 30);
+    dir.writePng("odd.png", 40, 30);
+    dir.writePng("2x/odd.png", 81, 60);
+    struct Case {
+        Size frame;
+        ResolutionPolicy policy;
+        int density;  // of a.png
+    };
+    for (const Case& c :
+         {Case{{1024, 768}, ResolutionPolicy::ShowAll, 1}, Case{{1280, 960}, ResolutionPolicy::ShowAll, 1},
+          Case{{1400, 1050}, ResolutionPolicy::ShowAll, 2}, Case{{844, 390}, ResolutionPolicy::ExactFit, 1},
+          Case{{2532, 1170}, ResolutionPolicy::ExactFit, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.frame.width << " x " << c.frame.height);
+        HeadlessRun run(c.frame, dir.str());
+        run.director().view()->setDesignResolution(1024, 768, c.policy);
+        PictureCache& cache = run.director().pictures();
+        auto a = cache.get("a.png");
+        EXPECT_EQ(a->density, c.density);
+        EXPECT_EQ(a->texture->width, 40 * c.density);
+        EXPECT_EQ(a->size, (Size{40, 30}));
+        for (const char* name : {"only1x.png", "odd.png"}) {
+            auto p = cache.get(name);
+            EXPECT_EQ(p->density, 1) << name;
+            EXPECT_EQ(p->size, (Size{40, 30})) << name;
+        }
+    }
 }
 
 }  // namespace

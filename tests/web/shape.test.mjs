@@ -1,5 +1,7 @@
 // The page's shape switch and the kept shape on a phone (844 x 390 at scale 3, 19.5:9)
-// and a tablet (1024 x 768, 4:3): the switch shows on the title, keeps its choice in
+// and a tablet (1024 x 768, 4:3): the switch shows on the title and the level select
+// with buttons a finger meets (44 CSS px) and readable text, never over the portrait
+// cover, keeps its choice in
 // localStorage for the next visit, and a ?shape= or a script goes before it; in the
 // kept shape the level's backdrop goes on in the bars, undistorted. Screenshots of both
 // shapes on both screens go to the output folder.
@@ -8,13 +10,20 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { openPage } from './lib/browser.mjs';
 import { withSite } from './lib/fixture.mjs';
-import { gameScreenshot, gameUrl, nextFrame, node, scriptEnd, settled } from './lib/game.mjs';
+import { DEVICES } from './lib/browser.mjs';
+import { gameScreenshot, gameUrl, nextFrame, node, scriptEnd, settled, tapNode } from './lib/game.mjs';
 import { outDir } from './lib/paths.mjs';
 
 const web = withSite({ extra: { '/scripts/state.txt': 'frames 2\nstate\nquit\n' } });
 
 const switchShown = (page) => page.evaluate(() => getComputedStyle(document.getElementById('shape')).display !== 'none');
 const pressed = (page) => page.evaluate(() => document.querySelector('#shape [aria-pressed="true"]').dataset.shape);
+// Each button's box in CSS px and its type size, and what the page shows at its middle.
+const switchButtons = (page) => page.evaluate(() => [...document.querySelectorAll('#shape button')].map((b) => {
+  const r = b.getBoundingClientRect();
+  const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+  return { width: r.width, height: r.height, font: parseFloat(getComputedStyle(b).fontSize), onTop: top === b };
+}));
 
 // The colours at the left edge, the middle and the right edge of the frame's middle row.
 async function edgePixels(page) {
@@ -40,7 +49,7 @@ async function edgePixelsOnceFilled(page) {
   }
 }
 
-test('the shape switch on the phone: on the title only, remembered, and the kept shape fills the screen', async () => {
+test('the shape switch on the phone: on the title and the level select, finger-sized, not over the portrait cover, remembered, and the kept shape fills the screen', async () => {
   const page = await openPage(web.browser, 'phone');
   const shots = outDir('shape', 'phone');
   await page.goto(gameUrl(web.site));
@@ -48,6 +57,20 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
   await page.waitForFunction(() => getComputedStyle(document.getElementById('shape')).display !== 'none',
     { polling: 100, timeout: 5_000 });
   assert.equal(await pressed(page), 'stretch', 'the game\'s own default');
+  for (const b of await switchButtons(page)) {
+    assert.ok(b.width >= 44 && b.height >= 44, `a button a finger meets: ${b.width} x ${b.height}`);
+    assert.ok(b.font >= 16, `readable text: ${b.font} px`);
+    assert.ok(b.onTop, 'nothing over the button');
+  }
+  // In portrait the "turn your device" cover is up, and the switch is not over it.
+  await page.setViewport({ ...DEVICES.phone, width: 390, height: 844, isLandscape: false });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('shape')).display === 'none',
+    { polling: 100, timeout: 5_000 });
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'flex');
+  await page.setViewport(DEVICES.phone);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('shape')).display !== 'none',
+    { polling: 100, timeout: 5_000 });
+  s = await settled(page, 'HelloWorld', 'playButton');
   assert.ok(node(s, 'backgroundSprite').box[2] > 1600, 'stretched to the 19.5:9 screen');
   await gameScreenshot(page, join(shots, '1_title_stretch.png'));
 
@@ -63,6 +86,14 @@ test('the shape switch on the phone: on the title only, remembered, and the kept
   assert.notDeepEqual(title[2], [0, 0, 0], 'the right bar shows the title\'s room');
   await gameScreenshot(page, join(shots, '2_title_keep.png'));
   await page.screenshot({ path: join(shots, '2_page_title_keep.png') });  // with the switch
+
+  // The level select offers it too.
+  await tapNode(page, s, 'playButton');
+  await settled(page, 'Level_Screen', 'levelButtons[0]');
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('shape')).display !== 'none',
+    { polling: 100, timeout: 5_000 });
+  assert.equal(await pressed(page), 'keep');
+  await page.screenshot({ path: join(shots, '2_page_level_select_keep.png') });
 
   // The next visit keeps the choice; a level has no switch over its picture.
   await page.goto(gameUrl(web.site, { level: 1 }));

@@ -4,9 +4,12 @@ Usage: /usr/bin/python3 tools/assets/check.py ASSETS_DIR [--no-rerun]
 
 Checks that every file the game names exists and decodes, that pictures have
 the sizes the scenes lay out (objects, thumbnails, panel, buttons, popups,
-title and level select), that every hidden object lies wholly inside its
-1024 x 768 background, above the panel strip and clear of the other objects of
-its level, that the hint marker ("right.plist") stands out at 3:1 contrast or
+title and level select), that every hidden object's picture (its hit
+rectangle) is at least 72 on its shorter side, above the panel strip, clear of
+the other objects of its level and shows nothing outside the 1024 x 768
+background, that the 2x set is twice the 1x pictures' sizes, that captions are
+distinct and fit their cards at a readable size, that no decoy is of the kind
+of one of its level's objects or looks like its picture, that the hint marker ("right.plist") stands out at 3:1 contrast or
 more against every background where it can show, that particle definitions
 carry every key, that sounds are 16-bit 44.1 kHz with
 -3 dBFS peaks and silent ends, and (unless --no-rerun) that two fresh runs of
@@ -34,8 +37,12 @@ try:
 except ImportError:
     sys.exit("check: Pillow or numpy is missing; run with Debian's /usr/bin/python3 (python3-pil, python3-numpy)")
 
+import alike  # noqa: E402
+import level  # noqa: E402
+import levels  # noqa: E402
+import scenes  # noqa: E402
 import wide  # noqa: E402
-from levels import DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS  # noqa: E402
+from levels import DENSE, DESIGN_H, DESIGN_W, HIT_MIN, PANEL_TOP, POSITIONS, THEMES  # noqa: E402
 
 PANEL_UI = ["pnl_frame.png", "home_btn.png", "pause_btn.png", "sound_on_btn.png", "sound_off_btn.png"]
 HINTS = [f"hint_{i:02d}.png" for i in range(1, 17)]
@@ -112,11 +119,7 @@ class Checker:
         for lv in range(1, 11):
             self.expect(f"L{lv}_bg.png", (1024, 1024), (768, 768))
             for k in range(1, 11):
-                x = POSITIONS[lv][k - 1][0]
-                # against a side edge an object may be smaller, to stay wholly inside
-                least = min(OBJECT_MIN, max(EDGE_OBJECT_MIN, 2 * min(x, DESIGN_W - x)))
-                self.expect(f"L{lv}_object_{k:02d}.png", (least, OBJECT_MAX), (least, OBJECT_MAX))
-                self.expect(f"L{lv}_thumb_{k:02d}.png", (60, 100), (70, 90))
+                self.expect(f"L{lv}_thumb_{k:02d}.png", (100, 108), (90, 100))
         self.expect("pnl_frame.png", (1024, 1024), (110, 120))
         for n in PANEL_UI[1:]:
             self.expect(n, (40, 72), (40, 72))
@@ -229,6 +232,10 @@ class Checker:
                 self.fail(f"{title}: the words are not in the upper half")
 
     def objects(self):
+        """Hit rectangles: every object's picture (the rectangle a tap must meet) at
+        least HIT_MIN on its shorter side, or as tall as the room above the panel
+        allows and as large in area; above the panel strip, clear of the other
+        objects, its centre and everything it shows inside the design picture."""
         for lv, positions in POSITIONS.items():
             boxes = []
             for k, (x, y) in enumerate(positions, 1):
@@ -239,11 +246,18 @@ class Checker:
                 w, h = s
                 if not (0 < x < DESIGN_W and PANEL_TOP < y < DESIGN_H):
                     self.fail(f"{name}: centre ({x}, {y}) lies outside the picture area")
+                room = 2 * (y - PANEL_TOP)
+                if min(w, h) < min(HIT_MIN, room) or w * h < min(HIT_MIN, room) * HIT_MIN:
+                    self.fail(f"{name}: {w} x {h}: a hit rectangle smaller than {HIT_MIN} x {HIT_MIN}")
                 if y - h / 2 < PANEL_TOP:
                     self.fail(f"{name}: bottom edge at design y {y - h / 2} dips into the panel (below {PANEL_TOP})")
-                if y + h / 2 > DESIGN_H or x - w / 2 < 0 or x + w / 2 > DESIGN_W:
-                    self.fail(f"{name}: {w} x {h} at ({x}, {y}) spans x {x - w / 2:g}..{x + w / 2:g}, "
-                              f"y {y - h / 2:g}..{y + h / 2:g}: not wholly inside the {DESIGN_W} x {DESIGN_H} picture")
+                if y + h / 2 > DESIGN_H:
+                    self.fail(f"{name}: {w} x {h} at ({x}, {y}) runs past the picture's top")
+                with Image.open(self.path(name)) as im:
+                    shown = im.convert("RGBA").getchannel("A").getbbox()
+                if shown and (x - w / 2 + shown[0] < 0 or x - w / 2 + shown[2] > DESIGN_W):
+                    self.fail(f"{name}: what it shows spans x {x - w / 2 + shown[0]:g}..{x - w / 2 + shown[2]:g}, "
+                              f"not wholly inside the {DESIGN_W} wide picture")
                 boxes.append((name, x - w / 2, y - h / 2, x + w / 2, y + h / 2))
             for i, a in enumerate(boxes):
                 for b in boxes[i + 1:]:
@@ -253,6 +267,63 @@ class Checker:
             bg = self.size(f"L{lv}_bg.png")
             if bg and bg != (DESIGN_W, DESIGN_H):
                 self.fail(f"L{lv}_bg.png: objects are placed for a {DESIGN_W} x {DESIGN_H} background, not {bg}")
+
+    def dense(self):
+        """The 2x set: each picture the same as a 1x one at exactly twice its pixels."""
+        folder = self.path(DENSE)
+        if not os.path.isdir(folder):
+            self.fail(f"missing folder: {DENSE}/ (the 2x set)")
+            return
+        for n in sorted(os.listdir(folder)):
+            one = self.size(n) if os.path.isfile(self.path(n)) else None
+            two = self.size(f"{DENSE}/{n}")
+            if one is None:
+                self.fail(f"{DENSE}/{n}: no 1x picture of that name")
+            elif two != (2 * one[0], 2 * one[1]):
+                self.fail(f"{DENSE}/{n}: {two[0]} x {two[1]} px, not twice {n}'s {one[0]} x {one[1]}")
+        for lv in range(1, 11):
+            for k in range(1, 11):
+                for n in (f"L{lv}_object_{k:02d}.png", f"L{lv}_thumb_{k:02d}.png"):
+                    if not os.path.isfile(os.path.join(folder, n)):
+                        self.fail(f"{DENSE}/{n}: missing from the 2x set")
+
+    def names(self, themes=None):
+        """Every caption names its object alone (not empty, not shared within a
+        level) and is readable on its card: type of CAPTION_MIN design units or more."""
+        for lv, theme in (themes or THEMES).items():
+            captions = [c for _, c in theme["objects"]]
+            for c in captions:
+                if not c.strip():
+                    self.fail(f"level {lv}: an object without a caption")
+                    continue
+                if captions.count(c) > 1:
+                    self.fail(f"level {lv}: two objects are called \"{c}\"")
+                size = level.caption_lines(c)[1]
+                if size < level.CAPTION_MIN:
+                    self.fail(f"level {lv}: \"{c}\" fits its card only at {size} units, below {level.CAPTION_MIN}")
+
+    def decoys(self, themes=None):
+        """No look-alike among a level's decoys: none of the same kind as one of its
+        objects, and none that looks like one of its object pictures."""
+        themes = themes or THEMES
+        for lv, theme in themes.items():
+            objects = [(k, o) for k, (o, _) in enumerate(theme["objects"], 1)]
+            for d in dict.fromkeys(theme["decoys"]):
+                for k, o in objects:
+                    if levels.kinds(d) & levels.kinds(o):
+                        self.fail(f"level {lv}: decoy {d} is of the kind of object {k:02d} {o} "
+                                  f"({', '.join(sorted(levels.kinds(d) & levels.kinds(o)))})")
+            pictures = []
+            for k, _ in objects:
+                with Image.open(self.path(f"L{lv}_object_{k:02d}.png")) as im:
+                    pictures.append((k, alike.signature(im)))
+            for d in dict.fromkeys(theme["decoys"]):
+                signatures = alike.emoji_signatures(d, scenes.GRADES[lv])
+                for k, s in pictures:
+                    v = min(alike.distance(s, t) for t in signatures)
+                    if v < alike.LOOK_ALIKE:
+                        self.fail(f"level {lv}: decoy {d} looks like object {k:02d} (distance {v:.2f}, "
+                                  f"below {alike.LOOK_ALIKE})")
 
     def hint_marker(self):
         """The hint marker must stand out wherever it shows: over each object of
@@ -436,7 +507,7 @@ class Checker:
                 if p.returncode != 0:
                     self.fail(f"generator failed: {err.decode(errors='replace').strip().splitlines()[-1:]}")
                     return
-            a, b = (sorted(os.listdir(o)) for o in outs)
+            a, b = (_files(o) for o in outs)
             if a != b:
                 self.fail(f"two generator runs made different file sets: {sorted(set(a) ^ set(b))}")
             _, mismatch, errors = filecmp.cmpfiles(outs[0], outs[1], sorted(set(a) & set(b)), shallow=False)
@@ -447,6 +518,11 @@ class Checker:
             if stale:
                 print(f"check: note: {len(stale)} committed file(s) differ from a fresh run here "
                       f"(e.g. {stale[0]}); regenerate if the generator changed", file=sys.stderr)
+
+
+def _files(root):
+    """Every file under root, as paths relative to it ("2x/L1_object_01.png")."""
+    return sorted(os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs)
 
 
 def _luminance(rgb):
@@ -471,6 +547,9 @@ def main(argv=None):
     if c.files_exist():
         c.pictures()
         c.objects()
+        c.dense()
+        c.names()
+        c.decoys()
         c.hint_marker()
         c.plists()
         c.sounds()

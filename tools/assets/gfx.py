@@ -54,9 +54,11 @@ def emoji_fit(ch, size, angle=0.0, flip=False, fit_rotated=False):
     return im
 
 
-def drop_shadow(sprite, blur=2.0, opacity=0.45):
-    """A soft dark copy of the sprite's silhouette, same size plus a margin of 4 px."""
-    m = 4
+def drop_shadow(sprite, blur=2.0, opacity=0.45, scale=1):
+    """A soft dark copy of the sprite's silhouette, same size plus a margin of 4 px
+    (`scale` times both for a picture of the 2x set)."""
+    m = 4 * scale
+    blur *= scale
     a = sprite.getchannel("A")
     canvas = Image.new("L", (sprite.width + 2 * m, sprite.height + 2 * m), 0)
     canvas.paste(a, (m, m))

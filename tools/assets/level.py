@@ -4,6 +4,7 @@ ten thumbnail cards and the level's card for the level select screen."""
 import math
 import os
 import random
+import re
 
 import numpy as np
 from PIL import Image, ImageDraw
@@ -11,10 +12,14 @@ from PIL import Image, ImageDraw
 import gfx
 import scenes
 import wide
-from levels import (DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
-                    bg_name, object_name, thumb_name)
+from levels import (DENSE, DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, HIT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
+                    bg_name, look_alike_decoys, object_name, thumb_name)
 
-THUMB_W, THUMB_H = 96, 80
+THUMB_W, THUMB_H = 106, 100   # slots stand 110 apart
+CAPTION_W = THUMB_W - 10
+CAPTION_MAX = 22          # type size in design units: 11 CSS px where a unit is 390/768 px
+CAPTION_MIN = 20          # no caption smaller (check.py)
+CAPTION_BASELINE = 88       # of the last line
 CARD_W, CARD_H = 256, 214
 SHADOW_OFFSET = (2, 3)
 DECOY_COUNT = 300
@@ -23,7 +28,7 @@ CLUTTER_OVERHANG = 8
 
 
 def object_sizes(level, overhang=0):
-    """Square picture size of each object: seeded between 58 and 70, then cut
+    """Drawn size of each object (its picture is at least HIT_MIN, see hit_size): seeded between 58 and 70, then cut
     down until it lies wholly inside the picture, above the panel, and clear of
     every other object of the level; no less than 48, or 44 where a side edge
     leaves no more room. With `overhang`, the sizes when objects could run that
@@ -51,11 +56,25 @@ def object_sizes(level, overhang=0):
     return s
 
 
-def object_box(level, k):
-    """Image-space box (left, top, size) of object k (1-based)."""
+def hit_size(level, k):
+    """(width, height) of object k's picture, the rectangle a tap must meet: the
+    drawn object with a transparent margin up to HIT_MIN square, centred on the
+    object's position. Where the panel leaves less height than HIT_MIN, the
+    picture is as tall as that room and wider, for at least the same area."""
     x, y = POSITIONS[level][k - 1]
     s = object_sizes(level)[k - 1]
-    return x - s // 2, DESIGN_H - y - s // 2, s
+    h = min(max(HIT_MIN, s), 2 * (y - PANEL_TOP))
+    w = max(HIT_MIN, s)
+    if h < HIT_MIN:
+        w = math.ceil(HIT_MIN * HIT_MIN / h / 2) * 2
+    return w, h
+
+
+def object_box(level, k):
+    """Image-space box (left, top, width, height) of object k's picture (1-based)."""
+    x, y = POSITIONS[level][k - 1]
+    w, h = hit_size(level, k)
+    return x - w // 2, DESIGN_H - y - h // 2, w, h
 
 
 def _sticker(ch, box, angle, flip, grade):
@@ -64,11 +83,11 @@ def _sticker(ch, box, angle, flip, grade):
     return gfx.grade(sp, *grade)
 
 
-def _paste_with_shadow(canvas, sprite, cx, cy):
-    shadow, m = gfx.drop_shadow(sprite)
+def _paste_with_shadow(canvas, sprite, cx, cy, scale=1):
+    shadow, m = gfx.drop_shadow(sprite, scale=scale)
     x = round(cx - sprite.width / 2)
     y = round(cy - sprite.height / 2)
-    _clip_paste(canvas, shadow, x - m + SHADOW_OFFSET[0], y - m + SHADOW_OFFSET[1])
+    _clip_paste(canvas, shadow, x - m + SHADOW_OFFSET[0] * scale, y - m + SHADOW_OFFSET[1] * scale)
     _clip_paste(canvas, sprite, x, y)
 
 
@@ -86,8 +105,7 @@ def _place_decoys(level, rng, sizes):
     the centres kept apart from the hidden objects and from each other."""
     theme = THEMES[level]
     pool = list(dict.fromkeys(theme["decoys"]))
-    hidden = {o for o, _ in theme["objects"]}
-    assert not hidden & set(pool), "a decoy repeats a hidden object"
+    assert not look_alike_decoys(level), f"level {level}: decoys of an object's kind: {look_alike_decoys(level)}"
     objs = [(x, DESIGN_H - y, s) for (x, y), s in zip(POSITIONS[level], sizes)]
     placed = []
     tries = 0
@@ -141,31 +159,71 @@ def _place_side_decoys(level, rng, centre):
     return placed
 
 
-def _object_picture(level, k, light, grade):
+def _object_picture(level, k, light, grade, scale=1):
+    """Object k's picture; with `scale` 2 the same at twice the pixels, lit by a
+    light map of twice the size."""
     ch = THEMES[level]["objects"][k - 1][0]
-    left, top, s = object_box(level, k)
+    left, top, w, h = object_box(level, k)
+    s = object_sizes(level)[k - 1]
     rnd = random.Random(f"object-{level}-{k}")
     angle = rnd.uniform(-14, 14)
-    canvas = Image.new("RGBA", (s, s), (0, 0, 0, 0))
-    sprite = _sticker(ch, s - 7, angle, False, grade)
-    # The sprite sits a little up and left so its shadow stays inside the picture.
-    _paste_with_shadow(canvas, sprite, s / 2 - 1, s / 2 - 1.5)
-    return scenes.apply_light(canvas, light, left, top)
+    canvas = Image.new("RGBA", (w * scale, h * scale), (0, 0, 0, 0))
+    sprite = _sticker(ch, (s - 7) * scale, angle, False, grade)
+    # The sprite sits a little up and left so its shadow stays inside the drawn size.
+    _paste_with_shadow(canvas, sprite, (w / 2 - 1) * scale, (h / 2 - 1.5) * scale, scale)
+    return scenes.apply_light(canvas, light, left * scale, top * scale)
 
 
-def thumbnail(ch, caption):
+def _dense_light(light):
+    """The light map at twice the size (it is smooth, so bilinear is exact enough)."""
+    h, w = light.shape
+    im = Image.fromarray(light.astype(np.float32), "F").resize((2 * w, 2 * h), Image.Resampling.BILINEAR)
+    return np.asarray(im)
+
+
+def caption_lines(caption):
+    """The caption's lines on the card and their type size: one line, or two split
+    at a space or a soft hyphen (shown as "-"), whichever gives the larger type, up
+    to CAPTION_MAX."""
+    parts = re.split("( |\u00ad)", caption)
+    splits = [[caption.replace("\u00ad", "")]]
+    for i in range(1, len(parts), 2):
+        first = "".join(parts[:i]) + ("-" if parts[i] == "\u00ad" else "")
+        splits.append([t.replace("\u00ad", "") for t in (first, "".join(parts[i + 1:]))])
+    best = None
+    for lines in splits:
+        size = CAPTION_MAX
+        while size > 8 and max(gfx.text_size(t, gfx.font(gfx.SANS_BOLD, size))[0] for t in lines) > CAPTION_W:
+            size -= 1
+        if best is None or size > best[1]:
+            best = (lines, size)
+    return best
+
+
+def thumbnail(ch, caption, scale=1):
+    """The object's card in the panel: its picture over its caption, drawn at
+    `scale` times the design size (2 for the sharper set)."""
+    w, h = THUMB_W * scale, THUMB_H * scale
+
     def card(d, k, big):
+        k *= scale
         d.rounded_rectangle([k * 1, k * 1, k * THUMB_W - k * 2, k * THUMB_H - k * 2], radius=11 * k,
                             fill=(70, 44, 24, 110))
         d.rounded_rectangle([0, 0, k * THUMB_W - k * 3, k * THUMB_H - k * 3], radius=11 * k,
                             fill=(252, 246, 228, 255), outline=(150, 100, 50, 255), width=3 * k)
-    img = gfx.supersampled((THUMB_W, THUMB_H), card)
-    sprite = gfx.emoji_fit(ch, 50)
-    img.alpha_composite(sprite, (round((THUMB_W - 3 - sprite.width) / 2), round(31 - sprite.height / 2)))
+    img = gfx.supersampled((w, h), card)
+    sprite = gfx.emoji_fit(ch, 38 * scale)
+    img.alpha_composite(sprite, (round((w - 3 * scale - sprite.width) / 2), round(24 * scale - sprite.height / 2)))
     d = ImageDraw.Draw(img)
-    f = gfx.fit_font(gfx.SANS_BOLD, caption, THUMB_W - 14, 14)
-    # a common baseline, so captions with and without descenders line up
-    d.text(((THUMB_W - 3) / 2, 71), caption, font=f, fill=(70, 40, 20, 255), anchor="ms")
+    lines, size = caption_lines(caption)
+    f = gfx.font(gfx.SANS_BOLD, size * scale)
+    # common baselines, so captions with and without descenders line up
+    if len(lines) == 1:
+        baselines = [CAPTION_BASELINE - round(0.45 * size)]
+    else:
+        baselines = [CAPTION_BASELINE - size, CAPTION_BASELINE]
+    for text, y in zip(lines, baselines):
+        d.text(((w - 3 * scale) / 2, y * scale), text, font=f, fill=(70, 40, 20, 255), anchor="ms")
     return img
 
 
@@ -211,8 +269,8 @@ def build(level, out):
     side_rng = np.random.default_rng(3000 + level)
     wide_base = wide.join(base, scenes.PAINTERS[level](side_rng, wide.SIDE, wide.WIDE_W).convert("RGBA"),
                           blend=wide.BLEND if level in scenes.SEAM_BLEND else 0)
-    # The clutter keeps clear of the objects as first sized, when they could run
-    # 8 px past a side edge: the backgrounds were drawn so, and stay as they are.
+    # The clutter keeps clear of the objects as drawn, allowing them 8 px past a side
+    # edge (as the backgrounds were first drawn); it may lie in their transparent margin.
     decoys = _place_decoys(level, rng, object_sizes(level, CLUTTER_OVERHANG))
     for ch, cx, cy, d, angle, flip in decoys:
         sticker = _sticker(ch, d, angle, flip, grade)
@@ -228,12 +286,16 @@ def build(level, out):
     gfx.save_png(wide.sides(wide_bg, bg), os.path.join(out, wide.sides_name(bg_name(level))))
 
     preview = bg.convert("RGBA")
+    dense_light = _dense_light(light)
+    os.makedirs(os.path.join(out, DENSE), exist_ok=True)
     for k in range(1, 11):
         pic = _object_picture(level, k, light, grade)
         gfx.save_png(pic, os.path.join(out, object_name(level, k)))
-        left, top, _ = object_box(level, k)
+        gfx.save_png(_object_picture(level, k, dense_light, grade, 2), os.path.join(out, DENSE, object_name(level, k)))
+        left, top, _, _ = object_box(level, k)
         _clip_paste(preview, pic, left, top)
         ch, caption = THEMES[level]["objects"][k - 1]
         gfx.save_png(thumbnail(ch, caption), os.path.join(out, thumb_name(level, k)))
+        gfx.save_png(thumbnail(ch, caption, 2), os.path.join(out, DENSE, thumb_name(level, k)))
     gfx.save_png(level_card(level, preview.convert("RGB")), os.path.join(out, f"levelscreen_level_{level:02d}.png"))
     return preview

@@ -6,13 +6,15 @@ to the table compiled into the game.
 
 THEMES gives each level its scene, its ten hidden objects (emoji and a caption
 for the thumbnail card) and the decoy emoji that crowd its background. No decoy
-of a level may repeat one of that level's objects.
+of a level may be of the same kind (KINDS) as one of that level's objects.
 """
 
 DESIGN_W, DESIGN_H = 1024, 768
 PANEL_TOP = 110          # design y of the top of the panel strip
 OBJECT_MIN, OBJECT_MAX = 48, 72
 EDGE_OBJECT_MIN = 44     # an object against a side edge shrinks to this to stay wholly inside
+DENSE = "2x"             # folder of the 2x set: the same pictures at twice the pixels each way
+HIT_MIN = 72             # shorter side of an object's picture (its hit rectangle), margin included
 
 POSITIONS = {
     1: [(293, 194), (616, 482), (625, 187), (607, 303), (941, 426), (69, 177), (437, 259), (799, 534), (80, 416), (363, 325)],
@@ -27,48 +29,91 @@ POSITIONS = {
     10: [(161, 307), (920, 636), (443, 653), (404, 266), (974, 166), (33, 148), (796, 358), (674, 142), (67, 508), (1002, 483)],
 }
 
+# The one table of what each level hides: emoji, the caption on its card (a name
+# that picks out one thing in that picture; a soft hyphen marks where a long word
+# may break on the card) and the kind of thing it is (KINDS).
 THEMES = {
     1: dict(name="Kitchen",
-            objects=[("🫖", "Teapot"), ("🥄", "Spoon"), ("🍳", "Pan"), ("🧂", "Salt"), ("🥕", "Carrot"),
-                     ("🍋", "Lemon"), ("🧁", "Cupcake"), ("🥖", "Baguette"), ("🍴", "Cutlery"), ("🧀", "Cheese")],
-            decoys="🍞🥐🥨🥯🧇🥞🍅🍆🥔🧅🧄🌶🥒🥦🍄🥚🥛🍯🥫🍪🍩🍰🥧🍎🍐🍊🍌🍇🍓🍒🍑🥭🍍🥝🍽🔪🥣☕🍵🧈🫙🥗🍲🥘🧃🍶"),
+            objects=[("🫖", "Teapot"), ("🥄", "Spoon"), ("🍳", "Frying pan"), ("🧂", "Salt shaker"),
+                     ("🥕", "Carrot"), ("🍋", "Lemon"), ("🧁", "Cupcake"), ("🥖", "Baguette"),
+                     ("🍴", "Fork and knife"), ("🧀", "Cheese wedge")],
+            decoys="🥐🥨🥯🧇🥞🍅🍆🥔🧅🧄🌶🥒🥦🍄🥚🥛🍯🥫🍪🍩🥧🍎🍐🍌🍇🍓🍒🍑🥭🍍🥝☕🍵🫙🥗🧃🍶"),
     2: dict(name="Garden",
-            objects=[("🌻", "Sunflower"), ("🐌", "Snail"), ("🪴", "Pot plant"), ("🐝", "Bee"), ("🍄", "Mushroom"),
-                     ("🐞", "Ladybug"), ("🌷", "Tulip"), ("🦋", "Butterfly"), ("🪣", "Bucket"), ("🐸", "Frog")],
-            decoys="🌸🌼🌺🌹🥀🌱🌿☘🍀🍁🍂🍃🌾🌵🌳🌲🐛🐜🪲🦗🕷🐦🐤🐇🦔🐿🪺🌽🍅🥬🐢🪱🪻💐🏵🐥🪨🍓"),
+            objects=[("🌻", "Sun\u00adflower"), ("🐌", "Snail"), ("🪴", "Potted plant"), ("🐝", "Honeybee"),
+                     ("🍄", "Toadstool"), ("🐞", "Ladybug"), ("🌷", "Tulip"), ("🦋", "Butterfly"),
+                     ("🪣", "Bucket"), ("🐸", "Frog")],
+            decoys="🌸🌺🌱🌿☘🍀🍁🍂🍃🌾🌵🌳🌲🐛🐜🦗🐦🐤🐇🦔🐿🌽🍅🥬🐢🪱🪻💐🐥🪨🍓"),
     3: dict(name="Beach",
-            objects=[("🐚", "Shell"), ("🦀", "Crab"), ("⛱", "Parasol"), ("🕶", "Sunglasses"), ("🩴", "Flip-flop"),
-                     ("🐠", "Fish"), ("🍦", "Ice cream"), ("🦩", "Flamingo"), ("🏐", "Ball"), ("🥥", "Coconut")],
-            decoys="🐟🐡🦈🐙🦑🦐🦞🐬🐳🦭🐢🌴🌊☀🩱👙🩳👒🧴🚤⛵🛟🍹🍉🦪🪼⚓🪸🏝🧜🍧🥤🪁🐧⭐"),
+            objects=[("🐚", "Spiral shell"), ("🦀", "Crab"), ("⛱", "Beach umbrella"), ("🕶", "Sun\u00adglasses"),
+                     ("🩴", "Flip-flop"), ("🐠", "Tropical fish"), ("🍦", "Ice cream cone"), ("🦩", "Flamingo"),
+                     ("🏐", "Volleyball"), ("🥥", "Coconut")],
+            decoys="🐙🦑🐬🐳🦭🐢🌴🌊☀🩱👙🩳👒🧴🚤⛵🛟🍹🍉🪼⚓🪸🏝🧜🥤🐧⭐"),
     4: dict(name="Study",
-            objects=[("🖋", "Pen"), ("📎", "Paperclip"), ("🔍", "Magnifier"), ("🕯", "Candle"), ("📜", "Scroll"),
-                     ("✂", "Scissors"), ("📐", "Set square"), ("🗝", "Old key"), ("⏳", "Hourglass"), ("🖼", "Picture")],
-            decoys="📕📗📘📙📓📔📒📃📄📑📰🗞✏✒🖊🖌🖍📝📏📌📍🗂📁📂🗃💼🔖🏷🕰⌚📖🪶🧾🗒🗓✉🧭🌐💡"),
+            objects=[("🖋", "Fountain pen"), ("📎", "Paperclip"), ("🔍", "Magnifier"), ("🕯", "Candle"),
+                     ("📜", "Scroll"), ("✂", "Scissors"), ("📐", "Set square"), ("🗝", "Old key"),
+                     ("⏳", "Hour\u00adglass"), ("🖼", "Framed picture")],
+            decoys="📕📗📘📙📓📔📒📄📑📰🗞✏🖌📌📍🗂📁📂🗃💼🔖🏷🕰⌚📖🪶🧾🗒🗓✉🧭🌐💡"),
     5: dict(name="Attic",
-            objects=[("🧸", "Teddy"), ("🎩", "Top hat"), ("🪆", "Doll"), ("🧳", "Suitcase"), ("🎻", "Violin"),
-                     ("📻", "Radio"), ("🪞", "Mirror"), ("🪔", "Oil lamp"), ("🧶", "Yarn"), ("🪀", "Yo-yo")],
-            decoys="📦🗃🧺🕯🔦🏮🧵🪡👒👢👞🥾🧥👗👘🎒👜👛🌂☂🪕🎸🎺🥁📷📺☎⏰🕰🧦🧤🧣🖼🪜🧹🗝💡🪶🕸"),
+            objects=[("🧸", "Teddy bear"), ("🎩", "Top hat"), ("🪆", "Nesting doll"), ("🧳", "Suitcase"),
+                     ("🎻", "Violin"), ("📻", "Radio"), ("🪞", "Mirror"), ("🪔", "Oil lamp"),
+                     ("🧶", "Ball of yarn"), ("🪀", "Yo-yo")],
+            decoys="📦🗃🧺🔦👢👞🥾🧥👗👘🎒👜👛🌂☂🎺🥁📷☎⏰🕰🧦🧤🧣🪜🧹🗝💡🪶"),
     6: dict(name="Forest",
-            objects=[("🦉", "Owl"), ("🦊", "Fox"), ("🦔", "Hedgehog"), ("🐿", "Chipmunk"), ("🦌", "Deer"),
-                     ("🪵", "Log"), ("🪺", "Nest"), ("🦡", "Badger"), ("🕸", "Web"), ("🐗", "Boar")],
-            decoys="🌲🌳🍂🍁🍃🌿🌱🍄🌰🐛🐌🐜🪲🐞🦗🕷🐸🦎🐍🐦🐇🐻🐺🪨☘🍀🌾🫐🍓🪶🦇🦫🐾🪷🌼🐢"),
+            objects=[("🦉", "Owl"), ("🦊", "Fox"), ("🦔", "Hedge\u00adhog"), ("🐿", "Chip\u00admunk"), ("🦌", "Deer"),
+                     ("🪵", "Log"), ("🪺", "Nest with eggs"), ("🦡", "Badger"), ("🕸", "Spider web"),
+                     ("🐗", "Boar")],
+            decoys="🌲🌳🍂🍁🍃🌿🌱🍄🐛🐌🐜🐞🦗🐸🦎🐍🐇🪨☘🍀🌾🫐🍓🪶🦇🐾🪷🌼🐢"),
     7: dict(name="Market",
-            objects=[("🧺", "Basket"), ("🍉", "Melon"), ("🥑", "Avocado"), ("🍍", "Pineapple"), ("🧅", "Onion"),
-                     ("🍆", "Eggplant"), ("🌽", "Corn"), ("🥭", "Mango"), ("🥜", "Peanuts"), ("🧃", "Juice")],
-            decoys="🍎🍏🍐🍊🍋🍌🍇🍓🫐🍈🍒🍑🥝🍅🥥🥔🥕🌶🫑🥒🥬🥦🧄🍄🥐🍞🥖🧀🥚🍯🫘🫚🫛💰🏷🛒🪙🧂"),
+            objects=[("🧺", "Basket"), ("🍉", "Melon slice"), ("🥑", "Avocado"), ("🍍", "Pineapple"),
+                     ("🧅", "Onion"), ("🍆", "Eggplant"), ("🌽", "Ear of corn"), ("🥭", "Mango"),
+                     ("🥜", "Peanuts"), ("🧃", "Juice box")],
+            decoys="🍎🍏🍐🍊🍋🍌🍇🍓🫐🍒🍅🥥🥔🥕🌶🫑🥒🥬🥦🍄🥐🍞🥖🧀🍯🫚🫛💰🏷🪙🧂"),
     8: dict(name="Workshop",
-            objects=[("🔨", "Hammer"), ("🔧", "Wrench"), ("🪛", "Screwdriver"), ("🪚", "Saw"), ("⚙", "Gear"),
-                     ("🔩", "Bolt"), ("🧲", "Magnet"), ("🪓", "Axe"), ("🗜", "Clamp"), ("🧰", "Toolbox")],
-            decoys="🛠⛏⚒🔗⛓🪝🧱🪵🪜🔦💡🔌🔋🪫🧪⚖🦺🧤📏📐✂🖌🪣🧯🛢⚗🔬🧷🪤📎🔑🗝🪢🧵🪙⌛"),
+            objects=[("🔨", "Claw hammer"), ("🔧", "Wrench"), ("🪛", "Screw\u00addriver"), ("🪚", "Hand saw"),
+                     ("⚙", "Gear"), ("🔩", "Nut and bolt"), ("🧲", "Magnet"), ("🪓", "Axe"), ("🗜", "Clamp"),
+                     ("🧰", "Toolbox")],
+            decoys="🔗⛓🪝🧱🪵🪜🔦💡🔌🔋🪫🧪⚖🦺🧤📏✂🖌🪣🧯🛢⚗🔬🧷🪤📎🔑🪢🧵🪙⌛"),
     9: dict(name="Toy room",
-            objects=[("🪁", "Kite"), ("🎲", "Dice"), ("🧩", "Puzzle"), ("🚂", "Train"), ("🎈", "Balloon"),
-                     ("🤖", "Robot"), ("🪅", "Pinata"), ("🛼", "Skate"), ("🎯", "Target"), ("🦖", "Dino")],
-            decoys="🧸🪆🪀🎮🕹🃏🎨🖍⚽🏀🏈⚾🎾🏐🏉🥏🎳🪃🚗🚕🚙🚌🚓🚒🛴🚲🛹🎁🎀🪄🎺🥁🦄🐶🐱🐰🐼🌈🍭"),
+            objects=[("🪁", "Kite"), ("🎲", "Dice"), ("🧩", "Jigsaw piece"), ("🚂", "Steam engine"),
+                     ("🎈", "Balloon"), ("🤖", "Robot"), ("🪅", "Piñata"), ("🛼", "Roller skate"),
+                     ("🎯", "Dartboard"), ("🦖", "T-rex")],
+            decoys="🧸🪆🪀🎮🕹🃏🎨🖍⚽🏀🏈🎾🏉🥏🎳🪃🚗🚕🚙🚌🚓🚒🚲🎁🎀🪄🎺🥁🦄🐶🐱🐰🐼🌈🍭"),
     10: dict(name="Space",
-             objects=[("🚀", "Rocket"), ("🛸", "UFO"), ("🪐", "Planet"), ("🌙", "Moon"), ("☄", "Comet"),
-                      ("🛰", "Satellite"), ("👽", "Alien"), ("🔭", "Telescope"), ("🌍", "Earth"), ("🌟", "Star")],
-             decoys="✨💫🌠🌑🌒🌓🌔🌕🌖🌗🌘☀🌞🌛🌜🌚👾📡💎🔮🧿🪨⚡🌀🎇🌝🛎🧲🔋💠🔆🎆🪩🧊🌋🌐🫧"),
+             objects=[("🚀", "Rocket"), ("🛸", "Flying saucer"), ("🪐", "Ringed planet"), ("🌙", "Crescent moon"),
+                      ("☄", "Comet"), ("🛰", "Satellite"), ("👽", "Alien"), ("🔭", "Telescope"), ("🌍", "Earth"),
+                      ("🌟", "Glowing star")],
+             decoys="☀💎🪨⚡🌀🎇🛎🔋💠🎆🪩🧊🌋🫧⚛🔬🧪🔦🕹📟🧭⏰🧯"),
 }
+
+# Kinds of things that look or are named alike: no decoy of a level may share a
+# kind with one of its objects. An emoji missing here is a kind of its own.
+KINDS = {
+    "fish": "🐠🐟🐡🦈", "crustacean": "🦀🦞🦐", "shell": "🐚🦪", "star": "🌟⭐✨💫🌠",
+    "moon": "🌙🌑🌒🌓🌔🌕🌖🌗🌘🌛🌜🌚🌝🌞", "comet": "☄🌠", "hammer": "🔨⚒🛠⛏", "wrench": "🔧🛠🔩",
+    "axe": "🪓⛏", "pen": "🖋✒🖊📝🖍", "skate": "🛼🛹⛸🛴", "melon": "🍉🍈", "cutlery": "🍴🍽🔪",
+    "spoon": "🥄🥣", "satellite": "🛰📡", "citrus": "🍋🍊", "cheese": "🧀🧈", "cake": "🧁🍰🎂",
+    "bread": "🥖🍞", "pan": "🍳🥘🍲", "beetle": "🐞🪲", "tulip": "🌷🌹🥀", "sunflower": "🌻🌼🏵",
+    "ice cream": "🍦🍧🍨", "umbrella": "⛱☂🌂", "scroll": "📜📃", "ruler": "📐📏", "key": "🗝🔑",
+    "hourglass": "⏳⌛", "frame": "🖼🪞", "hat": "🎩👒", "string instrument": "🎻🪕🎸",
+    "radio": "📻📺", "lamp": "🪔🏮🕯", "yarn": "🧶🧵🪡", "dog-like": "🦊🐺", "rodent": "🐿🦫",
+    "badger": "🦡🦨", "spider": "🕸🕷", "bird": "🦉🐦", "pig": "🐗🐖", "nest": "🪺🪹", "allium": "🧅🧄",
+    "stone fruit": "🥭🍑", "green flesh": "🥑🥝", "nut": "🥜🫘🌰", "juice": "🧃🥤", "train": "🚂🚃🚆",
+    "robot": "🤖👾", "alien": "👽👾", "dinosaur": "🦖🦕", "globe": "🌍🌎🌏🌐🔮", "planet": "🪐",
+    "telescope": "🔭", "glasses": "🕶👓", "sandal": "🩴👡", "magnifier": "🔍🔎", "clip": "📎🖇",
+    "case": "🧳💼", "teddy": "🧸🐻", "ball": "🏐⚽🏀🏈⚾🎾🏉🎱", "bucket": "🪣", "toolbox": "🧰",
+}
+
+
+def kinds(ch):
+    """The kinds an emoji belongs to (itself when KINDS names none)."""
+    found = {k for k, members in KINDS.items() if ch in members}
+    return found or {ch}
+
+
+def look_alike_decoys(level):
+    """(decoy, object) pairs of a level that share a kind."""
+    theme = THEMES[level]
+    return [(d, o) for d in dict.fromkeys(theme["decoys"]) for o, _ in theme["objects"] if kinds(d) & kinds(o)]
 
 
 def object_name(level, k):

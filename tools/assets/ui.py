@@ -10,6 +10,7 @@ from PIL import Image, ImageDraw, ImageFilter
 import gfx
 import wide
 from gfx import SANS_BOLD, draw_text_centered, font, supersampled
+from levels import DENSE
 
 GOLD = (250, 200, 70, 255)
 DARK = (40, 22, 10, 255)
@@ -38,46 +39,55 @@ def _gradient_fill(size, top, bottom, mask):
     return Image.fromarray(arr.astype(np.uint8), "RGBA")
 
 
-def round_button(size, top, bottom, icon, ring=(255, 240, 200)):
-    """A glossy round button with an icon drawn by icon(draw, k, w, h) at 4x."""
+def round_button(size, top, bottom, icon, ring=(255, 240, 200), sc=1):
+    """A glossy round button with an icon drawn by icon(draw, k, w, h) at 4x; `sc` 2
+    draws it at twice the pixels."""
     w, h = size
+    big = (w * sc, h * sc)
 
-    def draw(d, k, big):
+    def draw(d, k, _):
+        k *= sc
         d.ellipse([2 * k, 2 * k, (w - 2) * k, (h - 4) * k], fill=(255, 255, 255, 255))
-    mask = supersampled(size, draw).getchannel("A")
-    body = _gradient_fill(size, top, bottom, mask)
-    over = supersampled(size, lambda d, k, big: (
-        d.ellipse([2 * k, 2 * k, (w - 2) * k, (h - 4) * k], outline=ring + (255,), width=3 * k),
-        d.chord([8 * k, 5 * k, (w - 8) * k, (h // 2) * k], 180, 360, fill=(255, 255, 255, 60)),
-        icon(d, k, w, h - 2)))
-    body.alpha_composite(over)
-    return _soft_shadow(body, (0, 2), 2, 0.45)
+    mask = supersampled(big, draw).getchannel("A")
+    body = _gradient_fill(big, top, bottom, mask)
+
+    def over(d, k, _):
+        k *= sc
+        d.ellipse([2 * k, 2 * k, (w - 2) * k, (h - 4) * k], outline=ring + (255,), width=3 * k)
+        d.chord([8 * k, 5 * k, (w - 8) * k, (h // 2) * k], 180, 360, fill=(255, 255, 255, 60))
+        icon(d, k, w, h - 2)
+    body.alpha_composite(supersampled(big, over))
+    return _soft_shadow(body, (0, 2 * sc), 2 * sc, 0.45)
 
 
-def pill_button(size, label, top, bottom, icon=None):
+def pill_button(size, label, top, bottom, icon=None, sc=1):
+    """A glossy pill with its label (and icon); `sc` 2 draws it at twice the pixels."""
     w, h = size
+    big = (w * sc, h * sc)
 
-    def shape(d, k, big):
+    def shape(d, k, _):
+        k *= sc
         d.rounded_rectangle([3 * k, 3 * k, (w - 3) * k, (h - 7) * k], radius=(h - 10) * k // 2, fill=(255,) * 4)
-    mask = supersampled(size, shape).getchannel("A")
-    body = _gradient_fill(size, top, bottom, mask)
-    over = supersampled(size, lambda d, k, big: (
+    mask = supersampled(big, shape).getchannel("A")
+    body = _gradient_fill(big, top, bottom, mask)
+
+    def over(d, k, _):
+        k *= sc
         d.rounded_rectangle([3 * k, 3 * k, (w - 3) * k, (h - 7) * k], radius=(h - 10) * k // 2,
-                            outline=(255, 244, 210, 255), width=3 * k),
-        d.rounded_rectangle([14 * k, 7 * k, (w - 14) * k, (h // 2 - 4) * k], radius=12 * k,
-                            fill=(255, 255, 255, 55))))
-    body.alpha_composite(over)
+                            outline=(255, 244, 210, 255), width=3 * k)
+        d.rounded_rectangle([14 * k, 7 * k, (w - 14) * k, (h // 2 - 4) * k], radius=12 * k, fill=(255, 255, 255, 55))
+    body.alpha_composite(supersampled(big, over))
     d = ImageDraw.Draw(body)
     f = gfx.fit_font(SANS_BOLD, label, w - (86 if icon else 40), int(h * 0.42), stroke=3)
     tx = w / 2 + (14 if icon else 0)
-    draw_text_centered(d, (tx, (h - 6) / 2), label, f, (255, 255, 255, 255), stroke=3,
-                       stroke_fill=(40, 40, 40, 200))
+    draw_text_centered(d, (tx * sc, (h - 6) / 2 * sc), label, font(SANS_BOLD, f.size * sc), (255, 255, 255, 255),
+                       stroke=3 * sc, stroke_fill=(40, 40, 40, 200))
     if icon:
         tw = gfx.text_size(label, f, 3)[0]
         cx = tx - tw / 2 - 24
-        ic = supersampled(size, lambda dd, k, big: icon(dd, k, cx, (h - 6) / 2))
+        ic = supersampled(big, lambda dd, k, _: icon(dd, k * sc, cx, (h - 6) / 2))
         body.alpha_composite(ic)
-    return _soft_shadow(body, (0, 4), 3, 0.5)
+    return _soft_shadow(body, (0, 4 * sc), 3 * sc, 0.5)
 
 
 # ---------------------------------------------------------------- icons (4x)
@@ -193,13 +203,14 @@ def panel_frame():
     return img
 
 
-def panel_buttons():
+def panel_buttons(sc=1):
     blue = ((90, 150, 230), (30, 70, 160))
+    ring = (255, 240, 200)
     return {
-        "home_btn.png": round_button((60, 60), *blue, _icon_home),
-        "pause_btn.png": round_button((60, 60), *blue, _icon_pause),
-        "sound_on_btn.png": round_button((60, 60), (110, 200, 110), (30, 120, 50), _icon_sound_on),
-        "sound_off_btn.png": round_button((60, 60), (220, 110, 100), (150, 40, 40), _icon_sound_off),
+        "home_btn.png": round_button((60, 60), *blue, _icon_home, ring, sc),
+        "pause_btn.png": round_button((60, 60), *blue, _icon_pause, ring, sc),
+        "sound_on_btn.png": round_button((60, 60), (110, 200, 110), (30, 120, 50), _icon_sound_on, ring, sc),
+        "sound_off_btn.png": round_button((60, 60), (220, 110, 100), (150, 40, 40), _icon_sound_off, ring, sc),
     }
 
 
@@ -208,9 +219,9 @@ def panel_buttons():
 HINT_SIZE = 90
 
 
-def _eye(openness, ready):
+def _eye(openness, ready, sc=1):
     """The hint eye on its plate; openness 0 (shut) .. 1 (open); the gold ring
-    fills with the recharge and glows when ready."""
+    fills with the recharge and glows when ready. `sc` 2 gives twice the pixels."""
     s = HINT_SIZE
     k = 4
     c = s / 2
@@ -255,9 +266,9 @@ def _eye(openness, ready):
     for i in range(12, 50, 9):
         x, y = upper[i]
         d.line([(x, y), (x + (i - 30) * 0.15 * k, y - 7 * k)], fill=(40, 20, 50, 255), width=2 * k)
-    img = big.resize((s, s), Image.Resampling.LANCZOS)
+    img = big.resize((s * sc, s * sc), Image.Resampling.LANCZOS)
     if ready:
-        glow = img.getchannel("A").filter(ImageFilter.GaussianBlur(3))
+        glow = img.getchannel("A").filter(ImageFilter.GaussianBlur(3 * sc))
         halo = Image.new("RGBA", img.size, (255, 230, 120, 0))
         halo.putalpha(glow.point(lambda v: int(v * 0.6)))
         halo.alpha_composite(img)
@@ -265,9 +276,9 @@ def _eye(openness, ready):
     return img
 
 
-def hint_frames():
-    out = {f"hint_{i:02d}.png": _eye((i - 1) / 15.0, False) for i in range(1, 16)}
-    out["hint_16.png"] = _eye(1.0, True)
+def hint_frames(sc=1):
+    out = {f"hint_{i:02d}.png": _eye((i - 1) / 15.0, False, sc) for i in range(1, 16)}
+    out["hint_16.png"] = _eye(1.0, True, sc)
     return out
 
 
@@ -299,52 +310,57 @@ def popup_background():
     return img
 
 
-def popup_title(words, decoration):
+def popup_title(words, decoration, sc=1):
     """A transparent overlay of the backdrop's size with a ribbon and the words
-    in the upper half; the popup's button is drawn over its lower half."""
+    in the upper half; the popup's button is drawn over its lower half. `sc` 2
+    draws it at twice the pixels."""
     w, h = POPUP_W, POPUP_H
     cy = 108
 
     def ribbon(d, k, big):
+        k *= sc
         d.polygon([(40 * k, (cy - 24) * k), (110 * k, (cy - 24) * k), (110 * k, (cy + 40) * k), (40 * k, (cy + 40) * k),
                    (64 * k, (cy + 8) * k)], fill=(150, 30, 30, 255))
         d.polygon([((w - 48) * k, (cy - 24) * k), ((w - 118) * k, (cy - 24) * k), ((w - 118) * k, (cy + 40) * k),
                    ((w - 48) * k, (cy + 40) * k), ((w - 72) * k, (cy + 8) * k)], fill=(150, 30, 30, 255))
         d.rounded_rectangle([84 * k, (cy - 40) * k, (w - 92) * k, (cy + 30) * k], radius=10 * k,
                             fill=(210, 52, 44, 255), outline=(255, 220, 150, 255), width=3 * k)
-    img = _soft_shadow(supersampled((w, h), ribbon), (0, 4), 3, 0.4)
+    img = _soft_shadow(supersampled((w * sc, h * sc), ribbon), (0, 4 * sc), 3 * sc, 0.4)
     d = ImageDraw.Draw(img)
     f = gfx.fit_font(SANS_BOLD, words, w - 220, 46, stroke=3)
-    draw_text_centered(d, ((w - 8) / 2, cy - 5), words, f, (255, 248, 220, 255), stroke=3,
-                       stroke_fill=(110, 20, 10, 255))
-    decoration(img)
+    draw_text_centered(d, ((w - 8) / 2 * sc, (cy - 5) * sc), words, font(SANS_BOLD, f.size * sc),
+                       (255, 248, 220, 255), stroke=3 * sc, stroke_fill=(110, 20, 10, 255))
+    decoration(img, sc)
     return img
 
 
 def _subtitle(text, emoji_ch):
-    def deco(img):
+    def deco(img, sc):
         d = ImageDraw.Draw(img)
         f = font(SANS_BOLD, 26)
-        draw_text_centered(d, ((POPUP_W - 8) / 2 + 22, 184), text, f, (110, 60, 30, 255))
+        cx, cy = (POPUP_W - 8) / 2 + 22, 184
+        draw_text_centered(d, (cx * sc, cy * sc), text, font(SANS_BOLD, 26 * sc), (110, 60, 30, 255))
         tw = gfx.text_size(text, f)[0]
-        e = gfx.emoji_fit(emoji_ch, 40)
-        img.alpha_composite(e, (round((POPUP_W - 8) / 2 + 22 - tw / 2 - 12 - e.width), round(184 - e.height / 2)))
+        e = gfx.emoji_fit(emoji_ch, 40 * sc)
+        img.alpha_composite(e, (round((cx - tw / 2 - 12) * sc - e.width), round(cy * sc - e.height / 2)))
     return deco
 
 
-def popups():
+def popups(sc=1):
+    """The popups' pictures; with `sc` 2 those with words, at twice the pixels (the
+    backdrop, paper grain without words, stays 1x)."""
     green = ((120, 210, 90), (40, 140, 40))
     orange = ((255, 180, 70), (220, 100, 30))
     blue = ((100, 170, 240), (40, 90, 190))
     return {
-        "popup_background.png": popup_background(),
+        **({"popup_background.png": popup_background()} if sc == 1 else {}),
         # No stars: the game gives no rating, so the popup promises none.
-        "Levle-Completed_po.png": popup_title("Level Completed", _subtitle("All ten found!", "🔎")),
-        "Game-Over_po.png": popup_title("Game Over", _subtitle("Time is up!", "⏰")),
-        "Pause_po.png": popup_title("Paused", _subtitle("Take a breather", "☕")),
-        "continue.png": pill_button((220, 80), "Continue", *green, _icon_next_small),
-        "restart.png": pill_button((220, 80), "Restart", *orange, _icon_restart_small),
-        "play.png": pill_button((220, 80), "Play", *blue, _icon_play_small),
+        "Levle-Completed_po.png": popup_title("Level Completed", _subtitle("All ten found!", "🔎"), sc),
+        "Game-Over_po.png": popup_title("Game Over", _subtitle("Time is up!", "⏰"), sc),
+        "Pause_po.png": popup_title("Paused", _subtitle("Take a breather", "☕"), sc),
+        "continue.png": pill_button((220, 80), "Continue", *green, _icon_next_small, sc),
+        "restart.png": pill_button((220, 80), "Restart", *orange, _icon_restart_small, sc),
+        "play.png": pill_button((220, 80), "Play", *blue, _icon_play_small, sc),
     }
 
 
@@ -397,17 +413,19 @@ def mainscreen_wide(design):
     return wide.join(design, mainscreen_bg(wide.SIDE, wide.WIDE_W), blend=0)
 
 
-def title_logo():
-    w, h = 520, 250
+def title_logo(sc=1):
+    """The game's name in gold letters; `sc` 2 draws it at twice the pixels."""
+    w, h = 520 * sc, 250 * sc
 
     def letters(txt, size):
-        f = font(SANS_BOLD, size)
-        tw, th, box = gfx.text_size(txt, f, 6)
-        mask = Image.new("L", (tw + 8, th + 8), 0)
-        ImageDraw.Draw(mask).text((4 - box[0], 4 - box[1]), txt, font=f, fill=255)
+        f = font(SANS_BOLD, size * sc)
+        m = 4 * sc
+        tw, th, box = gfx.text_size(txt, f, 6 * sc)
+        mask = Image.new("L", (tw + 2 * m, th + 2 * m), 0)
+        ImageDraw.Draw(mask).text((m - box[0], m - box[1]), txt, font=f, fill=255)
         fill = _gradient_fill(mask.size, (255, 236, 130), (240, 140, 30), mask)
         outline = Image.new("L", mask.size, 0)
-        ImageDraw.Draw(outline).text((4 - box[0], 4 - box[1]), txt, font=f, fill=255, stroke_width=6)
+        ImageDraw.Draw(outline).text((m - box[0], m - box[1]), txt, font=f, fill=255, stroke_width=6 * sc)
         res = Image.new("RGBA", mask.size, (70, 30, 10, 0))
         res.putalpha(outline)
         res.alpha_composite(fill)
@@ -415,11 +433,11 @@ def title_logo():
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     l1 = letters("Hidden", 104)
     l2 = letters("Ten", 112)
-    img.alpha_composite(l1, ((w - l1.width) // 2 - 20, 6))
-    img.alpha_composite(l2, ((w - l2.width) // 2 - 70, 6 + l1.height - 10))
-    mag = gfx.emoji_fit("🔍", 110, 10)
-    img.alpha_composite(mag, ((w - l2.width) // 2 - 70 + l2.width + 10, 6 + l1.height - 8))
-    return _soft_shadow(img, (0, 6), 5, 0.6)
+    img.alpha_composite(l1, ((w - l1.width) // 2 - 20 * sc, 6 * sc))
+    img.alpha_composite(l2, ((w - l2.width) // 2 - 70 * sc, 6 * sc + l1.height - 10 * sc))
+    mag = gfx.emoji_fit("🔍", 110 * sc, 10)
+    img.alpha_composite(mag, ((w - l2.width) // 2 - 70 * sc + l2.width + 10 * sc, 6 * sc + l1.height - 8 * sc))
+    return _soft_shadow(img, (0, 6 * sc), 5 * sc, 0.6)
 
 
 def character():
@@ -460,8 +478,8 @@ def character():
     return img
 
 
-def mainscreen_play():
-    return pill_button((240, 96), "PLAY", (130, 220, 90), (30, 140, 40), _icon_play_small)
+def mainscreen_play(sc=1):
+    return pill_button((240, 96), "PLAY", (130, 220, 90), (30, 140, 40), _icon_play_small, sc)
 
 
 # ---------------------------------------------------------------- level select
@@ -514,11 +532,12 @@ def levelscreen_wide(design):
     return wide.join(design, gfx.to_image(arr), blend=0)
 
 
-def levelscreen_buttons():
+def levelscreen_buttons(sc=1):
+    ring = (255, 240, 200)
     return {
-        "btn_back.png": round_button((80, 80), (240, 120, 100), (170, 40, 40), _icon_return),
-        "levelscreen_next_btn.png": round_button((80, 80), (120, 210, 90), (40, 130, 40), _icon_arrow(1)),
-        "levelscreen_back_btn.png": round_button((80, 80), (120, 210, 90), (40, 130, 40), _icon_arrow(-1)),
+        "btn_back.png": round_button((80, 80), (240, 120, 100), (170, 40, 40), _icon_return, ring, sc),
+        "levelscreen_next_btn.png": round_button((80, 80), (120, 210, 90), (40, 130, 40), _icon_arrow(1), ring, sc),
+        "levelscreen_back_btn.png": round_button((80, 80), (120, 210, 90), (40, 130, 40), _icon_arrow(-1), ring, sc),
     }
 
 
@@ -585,6 +604,15 @@ GROUPS = {
 }
 
 
+# The groups with pictures in the 2x set, drawn again at twice the pixels.
+DENSE_GROUPS = {
+    "popups": lambda: popups(2),
+    "panel": lambda: panel_buttons(2),
+    "hint": lambda: hint_frames(2),
+    "title": lambda: {"title.png": title_logo(2), "mainscreen_play.png": mainscreen_play(2)},
+    "levelselect": lambda: levelscreen_buttons(2),
+}
+
 # The full-screen backdrops that go on past the design on wide screens (wide.py).
 WIDE = {"mainscreen_bg.png": mainscreen_wide, "levelscreen_bg.png": levelscreen_wide}
 
@@ -596,4 +624,8 @@ def build(group, out):
         pics[wide.sides_name(name)] = wide.sides(WIDE[name](pics[name]), pics[name])
     for name, img in pics.items():
         gfx.save_png(img, os.path.join(out, name))
+    if group in DENSE_GROUPS:
+        os.makedirs(os.path.join(out, DENSE), exist_ok=True)
+        for name, img in DENSE_GROUPS[group]().items():
+            gfx.save_png(img, os.path.join(out, DENSE, name))
     return sorted(pics)

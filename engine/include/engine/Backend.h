@@ -62,6 +62,8 @@ public:
     // True when loadPicture returns before the pixels are in (a browser decoding off
     // its main thread): the texture draws transparent until they come.
     virtual bool picturesDecodeLater() const { return false; }
+    // True when the asset folder's 2x set ("2x/NAME") may be read (PictureCache).
+    virtual bool offersDensePictures() const { return true; }
     virtual std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                                 std::string& error, float scale = 1) = 0;
 

@@ -109,6 +109,9 @@ public:
     // with borders, y flipped. windowToWorld is its inverse.
     Affine worldToWindow() const;
     Vec2 worldToWindow(Vec2 world) const { return worldToWindow().apply(world); }
+    // Device pixels per design unit (the square root of worldToWindow's area scale):
+    // picks the picture set (PictureCache).
+    float devicePixelsPerUnit() const;
 
     // --- scenes -----------------------------------------------------------------
     void runWithScene(std::unique_ptr<Scene> scene);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -12,18 +13,31 @@ class AssetPaths;
 class Backend;
 class Texture;
 
-// A loaded picture: the backend's texture and its size in pixels (= design units).
+// A loaded picture: the backend's texture and its size in design units (its pixels
+// divided by the density of the set it came from).
 struct Picture {
     std::string name;
     std::shared_ptr<Texture> texture;  // null when the file could not be loaded
     Size size{};
+    int density = 1;  // texture pixels per design unit: 2 from the 2x set
 };
 
 // Loads each picture file once and shares it. A file that cannot be loaded logs one
 // line naming it and why, and yields a picture of size 0 that draws nothing.
+//
+// Two sets: NAME (1x) and "2x/NAME", the same picture at twice the pixels each way.
+// A picture loads from the 2x set where the backend offers it, the frame shows more
+// than kDenseAbove device pixels per design unit and the 2x file is there; else from
+// the 1x set. Its size in design units is the same either way. The set is chosen at
+// each load, so a picture keeps its set while it is held.
 class PictureCache {
 public:
     PictureCache(Backend& backend, const AssetPaths& paths);
+
+    // The frame's device pixels per design unit, asked at each load (none: 1).
+    void setDevicePixelsPerUnit(std::function<float()> ratio) { devicePixelsPerUnit_ = std::move(ratio); }
+    static constexpr float kDenseAbove = 1.25f;
+    static std::string denseName(const std::string& name) { return "2x/" + name; }
 
     std::shared_ptr<const Picture> get(const std::string& name);
     // Pictures loaded ahead of their first use, held as long as the handle lives.
@@ -55,11 +69,15 @@ public:
     void releaseUnused();
 
 private:
+    bool exists(const std::string& name);
+    bool wantsDense() const;
+
     Backend& backend_;
     const AssetPaths& paths_;
     std::unordered_map<std::string, std::shared_ptr<const Picture>> cache_;
     std::vector<std::weak_ptr<Ahead>> ahead_;
     std::size_t loads_ = 0;
+    std::function<float()> devicePixelsPerUnit_;
 };
 
 }  // namespace engine

@@ -58,6 +58,8 @@ public:
     void setTitle(const std::string& title) override;
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
     bool picturesDecodeLater() const override { return options_.browserDecodes; }
+    // The site does not carry the 2x set yet.
+    bool offersDensePictures() const override { return false; }
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error, float scale = 1) override;
     void beginFrame() override;
