@@ -67,7 +67,9 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool digitsOnly(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+bool digitsOnly(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -124,8 +126,8 @@ void removeStaleTemporaries(const std::string& folder) {
         struct stat held {};
         struct stat named {};
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named))
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(held, named))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
@@ -138,8 +140,8 @@ bool heldByAStream(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
-                      errno == EWOULDBLOCK;
+    const bool held =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
 }
@@ -150,10 +152,10 @@ bool heldByAStream(const std::string& path) {
 struct FileWriter::Target {
     enum class Kind { Replace, Device, Descriptor, Refused };
     Kind kind = Kind::Replace;
-    std::string at;           // Device: the file the links led to, opened by that name
-    bool throughProc = false; // Device: at is another process's /proc/PID/fd/N
-    int descriptor = -1;      // Descriptor: this process's descriptor the name stands for
-    struct stat identity {};  // Device: what `at` was, for what is opened to be checked against
+    std::string at;            // Device: the file the links led to, opened by that name
+    bool throughProc = false;  // Device: at is another process's /proc/PID/fd/N
+    int descriptor = -1;       // Descriptor: this process's descriptor the name stands for
+    struct stat identity {};   // Device: what `at` was, for what is opened to be checked against
 
     static Target of(const std::string& path, std::string& error) {
         Target t;

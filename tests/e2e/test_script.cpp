@@ -180,8 +180,12 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
         // Bytes of no UTF-8 character and the C1 controls too (U+009B starts a terminal
         // command as ESC [ does); before, only C0 controls and DEL were escaped.
         {"tap \xff\xfe 2", "line 1: tap: X is not a number: '\\xff\\xfe'"},
-        {"tap \xc2\x9b" "31m 2", "line 1: tap: X is not a number: '\\xc2\\x9b31m'"},
-        {"tap \x9b" "31m 2", "line 1: tap: X is not a number: '\\x9b31m'"},
+        {"tap \xc2\x9b"
+         "31m 2",
+         "line 1: tap: X is not a number: '\\xc2\\x9b31m'"},
+        {"tap \x9b"
+         "31m 2",
+         "line 1: tap: X is not a number: '\\x9b31m'"},
         // A screenshot goes inside the screenshots folder, whoever wrote the script;
         // before, any path was written.
         {"screenshot ../victim/photos/holiday.png",

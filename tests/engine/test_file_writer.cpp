@@ -3,8 +3,8 @@
 // a device is written in place and checked; temporaries no writer holds are cleared;
 // a stream keeps its name; a stop ends a write that waits; a full file system is a
 // failure like any.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
