@@ -208,7 +208,7 @@ void Trace::close() {
 }
 
 void Trace::event(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields) {
-    if (!file_.isOpen()) return;
+    if (!file_.isOpen() || full_) return;
     writeLine(seconds, line(seconds, event, fields).str());
 }
 
@@ -234,7 +234,7 @@ std::string Trace::stateLine(const Director& director) const {
 }
 
 void Trace::state(const Director& director) {
-    if (!file_.isOpen()) return;
+    if (!file_.isOpen() || full_) return;
     writeLine(toSeconds(director.time()), stateLine(director));
 }
 
