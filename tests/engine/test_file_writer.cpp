@@ -172,8 +172,8 @@ TEST(FileWriter, OnlyTemporariesNoWriterHoldsAreRemoved) {
     // And a writer's own temporary is locked from the start: another writer's
     // cleaning in that folder leaves it.
     TempFolder other;
-    FileWriter open;
-    ASSERT_TRUE(open.begin(other.file("store.txt"), error)) << error;
+    FileWriter writing;
+    ASSERT_TRUE(writing.begin(other.file("store.txt"), error)) << error;
     const std::vector<std::string> mine = namesIn(other.str());
     ASSERT_EQ(mine.size(), 1u);
     const int probe = ::open(other.file(mine[0]).c_str(), O_RDONLY | O_CLOEXEC);
