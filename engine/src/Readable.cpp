@@ -52,9 +52,10 @@ std::string readable(std::string_view text) {
         if (n == 0) n = 1;  // a byte of no character: shown as its code
         if (i + n > kReadableBytes) break;
         const std::string_view character = text.substr(i, n);
-        if (isControl(c) || (c >= 0x80 && utf8Length(character) == 0)) escape(character);
-        // U+0080-U+009F, the C1 controls (U+009B starts a terminal's commands as ESC [ does).
-        else if (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f) escape(character);
+        // No character, or a control: C0, DEL, and U+0080-U+009F, the C1 controls
+        // (U+009B starts a terminal's commands as ESC [ does).
+        const bool control = isControl(c) || (c == 0xc2 && n == 2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f);
+        if (control || (c >= 0x80 && utf8Length(character) == 0)) escape(character);
         else if (c == '\\') out += "\\\\";
         else out += character;
         i += n;
