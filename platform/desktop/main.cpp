@@ -481,9 +481,11 @@ struct Recording {
                     pendingAt = file.position();
                     if (!rewrite || file.write(pending, failure)) return;
                 }
+                // A file is given up whole; a pipe or a terminal has had the lines so far.
                 if (!engine::FileWriter::stopRequested())
-                    std::fprintf(stderr, "hidden-ten: can't write recording %s: %s; it ends here\n",
-                                 file.path().c_str(), failure.c_str());
+                    std::fprintf(stderr, "hidden-ten: can't write recording %s: %s; %s\n", file.path().c_str(),
+                                 failure.c_str(),
+                                 rewrite ? "it is given up and what was under its name stays" : "it ends here");
             });
         return true;
     }
