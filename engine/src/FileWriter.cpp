@@ -254,12 +254,17 @@ bool FileWriter::create(const std::string& path, std::string& error) {
             code = errno == EEXIST ? 0 : errno;
             continue;
         }
-        // Locked before anything is written. Another run's cleaning may have taken the
-        // new file in the moment before: then the name is no longer this file.
-        ::flock(fd_, LOCK_EX);
+        // Locked before anything is written, without waiting: another run's cleaning
+        // may hold the new file for a moment (and remove it), or someone else may hold
+        // it for good. Then it goes, if the name is still it, and a new one is made. A
+        // file system without locks (EOPNOTSUPP, ENOLCK) is written unlocked.
+        const bool locked = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
         struct stat mine {};
         struct stat named {};
-        if (::fstat(fd_, &mine) == 0 && ::lstat(temporary_.c_str(), &named) == 0 && sameFile(mine, named)) break;
+        const bool stillNamed =
+            ::fstat(fd_, &mine) == 0 && ::lstat(temporary_.c_str(), &named) == 0 && sameFile(mine, named);
+        if (locked && stillNamed) break;
+        if (stillNamed) ::unlink(temporary_.c_str());
         ::close(fd_);
         fd_ = -1;
     }
