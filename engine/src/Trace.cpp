@@ -132,14 +132,25 @@ JsonWriter& JsonWriter::value(bool b) {
 // this one that was written), says so once, and the run can tell it failed.
 void Trace::stop(const std::string& why) {
     failure_ = why;
+    if (FileWriter::stopRequested()) return;
     logDebug("trace", "cannot write trace %s: %s; the trace stops here", file_.path().c_str(), why.c_str());
 }
 
-void Trace::writeLine(std::string text) {
-    if (!file_.isOpen()) return;
+void Trace::writeLine(double seconds, std::string text) {
+    if (!file_.isOpen() || full_) return;
+    text.append("\n");
+    if (file_.position() + static_cast<std::int64_t>(text.size()) > kMaxBytes) {
+        // The last line, in the place of the one that would pass the cap.
+        full_ = true;
+        const std::string mb = std::to_string(kMaxBytes >> 20);
+        logDebug("trace", "the trace %s reached its limit of %s MB; it stops here", file_.path().c_str(), mb.c_str());
+        JsonWriter json;
+        json.beginObject().key("t").value(seconds).key("event").value("full").key("limit").value(kMaxBytes).endObject();
+        text = json.str() + "\n";
+    }
     // One write a line, so a crash keeps everything up to it.
     std::string why;
-    if (!file_.write(text.append("\n"), why)) stop(why);
+    if (!file_.write(text, why)) stop(why);
 }
 
 namespace {
@@ -187,12 +198,8 @@ JsonWriter line(double seconds, const char* event, const std::function<void(Json
 bool Trace::open(const std::string& path) {
     close();
     failure_.clear();
-    std::string why;
-    if (!file_.beginInPlace(path, why)) {
-        logDebug("trace", "cannot write trace %s: %s", path.c_str(), why.c_str());
-        return false;
-    }
-    return true;
+    full_ = false;
+    return file_.beginInPlace(path, failure_);
 }
 
 void Trace::close() {
@@ -201,8 +208,8 @@ void Trace::close() {
 }
 
 void Trace::event(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields) {
-    if (!file_.isOpen()) return;
-    writeLine(line(seconds, event, fields).str());
+    if (!file_.isOpen() || full_) return;
+    writeLine(seconds, line(seconds, event, fields).str());
 }
 
 std::string Trace::stateLine(const Director& director) const {
@@ -227,8 +234,8 @@ std::string Trace::stateLine(const Director& director) const {
 }
 
 void Trace::state(const Director& director) {
-    if (!file_.isOpen()) return;
-    writeLine(stateLine(director));
+    if (!file_.isOpen() || full_) return;
+    writeLine(toSeconds(director.time()), stateLine(director));
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "engine/FileWriter.h"
+
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
@@ -18,6 +20,8 @@ void catchStopSignals() {
     // serves the window too.
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A write blocked on a pipe whose reader stopped gives up on the stop.
+    engine::FileWriter::setStopCheck([] { return g_signal != 0; });
 }
 
 int stopSignal() { return g_signal; }

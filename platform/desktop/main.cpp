@@ -434,8 +434,11 @@ private:
             run_.frame(frameStep());
             afterFrame();
         }
+        // Inside the screenshots folder: the script's path is relative and holds no "..".
+        const std::string path =
+            run_.options.screenshots.empty() ? file : (fs::path(run_.options.screenshots) / file).string();
         std::string error;
-        if (!run_.backend.saveScreenshot(file, error)) run_.screenshotFailed(file, error);
+        if (!run_.backend.saveScreenshot(path, error)) run_.screenshotFailed(path, error);
     }
     void state() override {
         if (run_.recorder) run_.recorder->state();
@@ -458,34 +461,42 @@ struct Recording {
     std::string failure;  // why the file stopped being written; empty while it is fine
 
     // Writes the header: what the replay must match (the frame as it is now, which a
-    // full-screen window makes the screen's size).
+    // full-screen window makes the screen's size). The recording is made beside its
+    // name and takes it at the end, as every file the program writes does, so an
+    // earlier recording there stays until this one is whole.
     bool open(const Options& options, engine::Size frame, std::string& error) {
         const auto recorded = recordedOptions(frame, options.level, options.shape);
-        if (!file.beginInPlace(options.record, error) ||
-            !file.write(recordingHeader(HIDDEN_TEN_VERSION, recorded), error))
+        if (!file.begin(options.record, error) || !file.write(recordingHeader(HIDDEN_TEN_VERSION, recorded), error))
             return false;
         // The pending frames line is rewritten in place, so a run that crashes leaves
-        // its recording whole up to its last frame. The first write that fails leaves
-        // the file at its last whole line and stops it (one line, exit 1).
+        // its recording whole up to its last frame. A target that takes bytes only
+        // once (a pipe, a terminal) gets finished lines only. The first write that
+        // fails stops the recording (one line, exit 1).
+        const bool rewrite = file.canSeek();
         recorder.emplace(
-            [this, pendingAt = file.position()](const std::string& done, const std::string& pending) mutable {
-                if (!failure.empty()) return;
+            [this, rewrite, pendingAt = file.position()](const std::string& done, const std::string& pending) mutable {
+                if (!failure.empty() || (done.empty() && !rewrite)) return;
                 file.seek(pendingAt);
                 if (file.write(done, failure)) {
                     pendingAt = file.position();
-                    if (file.write(pending, failure)) return;
+                    if (!rewrite || file.write(pending, failure)) return;
                 }
-                std::fprintf(stderr, "hidden-ten: can't write recording %s: %s; it ends here\n", file.path().c_str(),
-                             failure.c_str());
+                // A file is given up whole; a pipe or a terminal has had the lines so far.
+                if (!engine::FileWriter::stopRequested())
+                    std::fprintf(stderr, "hidden-ten: can't write recording %s: %s; %s\n", file.path().c_str(),
+                                 failure.c_str(),
+                                 rewrite ? "it is given up and what was under its name stays" : "it ends here");
             });
         return true;
     }
 
-    // Writes the end of the run; false when any of the file could not be written.
+    // Writes the end of the run and puts the file in place; false when any of it
+    // could not be written.
     bool finish(std::string& error) {
         recorder->finish();
         if (!failure.empty()) {
             error = failure;
+            file.abandon();
             return false;
         }
         return file.commit(error);
@@ -518,23 +529,27 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
     else driver = std::make_unique<Virtual>(run);
     const int status = run.loop(*driver);
     if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
+    const int signal = stopSignal();
     if (recording.recorder) {
         host.watch({});
         std::string error;
-        if (!recording.finish(error)) {
-            // A failed write has said so when it happened.
+        // A failed write has said so when it happened; a stop says so below.
+        if (!recording.finish(error) && signal == 0) {
             if (recording.failure.empty())
                 std::fprintf(stderr, "hidden-ten: can't write recording %s: %s\n", options.record.c_str(),
                              error.c_str());
             return status == 0 ? 1 : status;
         }
     }
-    // A trace or a screenshot that could not be written has said so; the run failed.
-    if (!host.trace().failure().empty() || run.failed) return 1;
-    if (const int signal = stopSignal(); signal != 0) {
+    // Closed now, so that a trace whose name another run took fails this one.
+    host.trace().close();
+    // A stop says so in one line, whatever it interrupted.
+    if (signal != 0) {
         std::fprintf(stderr, "hidden-ten: stopped by signal %d\n", signal);
         return 128 + signal;
     }
+    // A trace or a screenshot that could not be written has said so; the run failed.
+    if (!host.trace().failure().empty() || run.failed) return 1;
     return status;
 }
 

@@ -36,7 +36,7 @@ bool GameHost::prepare(engine::Backend& backend, const Setup& setup, std::string
     if (!setup.tracePath.empty()) {
         if (!trace_.open(setup.tracePath)) {
             failure_ = Failure::Trace;
-            error = "can't write trace " + setup.tracePath;
+            error = "can't write trace " + setup.tracePath + ": " + trace_.failure();
             return false;
         }
     }

@@ -123,7 +123,10 @@ const std::vector<OptionRow>& optionTable() {
         {"--stats", nullptr, "print frame time p50, p95, p99 and frames per second on quit", setFlag(&O::stats)},
         {"--autoplay", nullptr, "play the game by itself: every level in turn, then back to the title",
          setFlag(&O::autoplay)},
-        {"--screenshots", "DIR", "with --autoplay: save a screenshot of each stage in DIR", setText(&O::screenshots)},
+        {"--screenshots", "DIR",
+         "with --autoplay: save a screenshot of each stage in DIR; with --script: the folder its screenshots go in "
+         "(default: the current one)",
+         setText(&O::screenshots)},
         {"--monkey", "EVENTS", "send EVENTS random touches, keys and app switches, checking the game after every frame",
          [](O& o, S v, std::string& e) {
              if (parseInt(v, 0, 1LL << 40, o.monkey)) return true;
@@ -202,8 +205,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         error = "--record would overwrite the script it replays";
         return false;
     }
-    if (!options.screenshots.empty() && !options.autoplay) {
-        error = "--screenshots goes with --autoplay";
+    if (!options.screenshots.empty() && !options.autoplay && options.script.empty()) {
+        error = "--screenshots goes with --autoplay or --script";
         return false;
     }
     return true;

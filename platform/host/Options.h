@@ -28,7 +28,7 @@ struct Options {
     bool autoplay = false;    // the demo plays the game by itself
     long long monkey = -1;    // >= 0: send that many random events, checking invariants
     unsigned seed = 1;        // seed of the autoplay demo and the monkey
-    std::string screenshots;  // autoplay: folder for its screenshots
+    std::string screenshots;  // autoplay, script: folder for their screenshots
 };
 
 // Parses argv[1..]; false with a one-line `error` for a bad option or value.

@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,11 @@
 #include "engine/Listeners.h"
 #include "engine/Numbers.h"
 #include "engine/Readable.h"
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view kMark = "\xef\xbb\xbf";
+    return text.substr(0, kMark.size()) == kMark ? text.substr(kMark.size()) : text;
+}
 
 std::vector<std::string_view> splitWords(std::string_view s) {
     std::vector<std::string_view> words;
@@ -28,6 +34,18 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
+}
+
+// A relative path none of whose parts is "..": it stays inside the folder it is
+// taken from, whoever wrote the script.
+bool insideScreenshotsFolder(std::string_view path) {
+    if (path.front() == '/') return false;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (path.substr(start, slash - start) == "..") return false;
+        start = slash + 1;
+    }
+    return true;
 }
 
 bool toNumber(std::string_view w, double& out) { return engine::parseNumber(w, out) && std::isfinite(out); }
@@ -150,6 +168,9 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
         if (file.empty()) return "screenshot takes a FILE.png";
         if (file.size() < 5 || file.substr(file.size() - 4) != ".png")
             return "screenshot wants a file ending in .png, got " + quoted(file);
+        if (!insideScreenshotsFolder(file))
+            return "screenshot wants a path inside the screenshots folder (relative, without '..'), got " +
+                   quoted(file);
         c.kind = K::Screenshot;
         c.file = std::string(file);
         return "";
@@ -161,6 +182,7 @@ std::string parseLine(std::string_view text, ScriptCommand& c) {
 
 bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error) {
     commands.clear();
+    text = withoutByteOrderMark(text);
     // The recorder ends every line with a newline: a recording's last line without one
     // was cut while it was written ("down 512 30" of "down 512 300"), never run.
     const bool recording = text.substr(0, kRecordingHeaderStart.size()) == kRecordingHeaderStart;
@@ -186,6 +208,10 @@ bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, st
         c.line = lineNumber;
         std::string wrong = parseLine(line, c);
         if (!wrong.empty()) return fail(wrong);
+        // The recorder never writes one: a recording that holds one was made by hand,
+        // and a recording from someone else must not write files here.
+        if (recording && c.kind == ScriptCommand::Kind::Screenshot)
+            return fail("a recording takes no screenshots (the recorder never writes one)");
         commands.push_back(std::move(c));
     }
     return true;

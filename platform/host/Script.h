@@ -11,7 +11,8 @@
 //   down|move|up X Y [ID]   one touch phase of touch ID (default 0)
 //   cancel [X Y [ID]]  cancel a touch; bare, the last touch at its last position
 //   key back | key CODE, background, foreground, resize W H,
-//   screenshot FILE.png, state, quit
+//   screenshot FILE.png (a path inside the screenshots folder), state, quit
+// A UTF-8 byte-order mark at the start is skipped.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,7 @@ struct ScriptCommand {
     bool lastTouch = false;                        // Cancel: the last touch, where it was
     int key = 0;                                   // Key: an engine key code ("back" is the back key)
     int width = 0, height = 0;                     // Resize: the new window or frame size in pixels
-    std::string file;                              // Screenshot
+    std::string file;                              // Screenshot: relative to the screenshots folder
     friend bool operator==(const ScriptCommand&, const ScriptCommand&) = default;
 };
 
@@ -61,6 +62,9 @@ inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
 // device is never opened for a blocking read) and a larger file.
 bool readScriptFile(const std::string& path, std::string& text, std::string& error);
 
+// `text` without the UTF-8 byte-order mark an editor may have put at its start.
+std::string_view withoutByteOrderMark(std::string_view text);
+
 // The words of a script line: what lies between spaces and tabs.
 std::vector<std::string_view> splitWords(std::string_view line);
 
@@ -68,9 +72,9 @@ std::vector<std::string_view> splitWords(std::string_view line);
 inline constexpr std::string_view kRecordingHeaderStart = "# hidden-ten recording";
 
 // Parses a whole script. False with `error` = "line N: <what is wrong>" at the first
-// malformed line: "not text" for a control character (a binary file), and for a
-// recording (a script that starts with its header) "cut short" for a last line
-// without its newline.
+// malformed line: "not text" for a control character (a binary file), a screenshot
+// path that is absolute or holds "..", and for a recording (a script that starts
+// with its header) any screenshot and "cut short" for a last line without its newline.
 bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error);
 
 // What a script drives. Input acts at once, as the platform's would: a touch or a key

@@ -41,6 +41,7 @@ std::vector<std::string> recordedOptions(engine::Size frame, int level, engine::
 bool readRecordingHeader(std::string_view script, RecordingHeader& header, std::string& error) {
     error.clear();
     header = {};
+    script = withoutByteOrderMark(script);
     std::string_view line = script.substr(0, script.find('\n'));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.substr(0, kHeaderStart.size()) != kHeaderStart) return false;

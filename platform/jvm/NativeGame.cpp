@@ -14,6 +14,8 @@
 // Everything the game logs is logged under the frame lock.
 #include <jni.h>
 
+#include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +44,9 @@ engine::HeadlessBackend* backend = nullptr;
 std::mutex inboxLock;
 bool started = false;
 InputQueue inbox;
+long ignoredBeforeStart = 0;    // input calls before start(), logged once with their count
+bool droppedNonFinite = false;  // a touch at no finite position has been logged
+float lastX = 0, lastY = 0;     // the last finite touch position, for an end that has none
 
 std::string toString(JNIEnv* env, jstring s) {
     if (!s) return {};
@@ -52,21 +57,50 @@ std::string toString(JNIEnv* env, jstring s) {
     return out;
 }
 
-// Queues one event for the next step (any thread).
+bool isTouch(engine::InputEvent::Type type) {
+    using T = engine::InputEvent::Type;
+    return type == T::TouchDown || type == T::TouchMove || type == T::TouchUp || type == T::TouchCancel;
+}
+
+// Queues one event for the next step (any thread). Before start() input is counted
+// and turned away: the first call says so, start() tells how many there were. A
+// touch at no finite position (NaN, infinity) never reaches the game: a begin or a
+// move is dropped, an end or a cancel cancels the touch where it last was.
 void post(engine::InputEvent::Type type, const char* what, jfloat x = 0, jfloat y = 0, jint key = 0) {
+    using T = engine::InputEvent::Type;
+    bool sayBeforeStart = false;
+    bool sayNonFinite = false;
     {
         std::lock_guard<std::mutex> lock(inboxLock);
-        if (started) {
+        if (!started) {
+            sayBeforeStart = ignoredBeforeStart++ == 0;
+        } else if (isTouch(type) && (!std::isfinite(x) || !std::isfinite(y))) {
+            sayNonFinite = !droppedNonFinite;
+            droppedNonFinite = true;
+            if (type == T::TouchUp || type == T::TouchCancel) {
+                engine::InputEvent e{T::TouchCancel};
+                e.x = lastX;
+                e.y = lastY;
+                inbox.push(e);
+            }
+        } else {
             engine::InputEvent e{type};
             e.x = x;
             e.y = y;
             e.key = key;
+            if (isTouch(type)) {
+                lastX = x;
+                lastY = y;
+            }
             inbox.push(e);
-            return;
         }
     }
+    if (!sayBeforeStart && !sayNonFinite) return;
     std::lock_guard<std::recursive_mutex> lock(frameLock);
-    engine::logDebug("main", "%s before start: ignored", what);
+    if (sayNonFinite)
+        engine::logDebug("main", "%s at (%g, %g), no finite position: a begin or move is dropped, an end cancels", what,
+                         static_cast<double>(x), static_cast<double>(y));
+    else engine::logDebug("main", "%s before start: ignored (input before start is counted and turned away)", what);
 }
 
 }  // namespace
@@ -89,27 +123,41 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_setHostClass(JNIEnv* en
 }
 
 // Builds the engine over a headless frame of width x height pixels, reads the store
-// and launches the game (the title scene becomes the first scene). Only the first
-// call does anything.
-JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jclass, jint width, jint height,
-                                                               jstring assetDir, jstring storePath) {
+// and launches the game (the title scene becomes the first scene). True when the game
+// runs after the call. Arguments it can't start with (a size beyond the frame's
+// bounds, no asset folder, no store path) are refused with a log line and false, and
+// a later call may start it; once started, later calls change nothing.
+JNIEXPORT jboolean JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, jclass, jint width, jint height,
+                                                                   jstring assetDir, jstring storePath) {
     GameHost::Setup setup;
     setup.assetRoot = toString(env, assetDir);
     setup.storePath = toString(env, storePath);
     std::lock_guard<std::recursive_mutex> lock(frameLock);
     if (backend) {
         engine::logDebug("main", "start called twice: ignored");
-        return;
+        return host->running() ? JNI_TRUE : JNI_FALSE;
     }
-    if (const std::string why = engine::frameSizeProblem(width, height); !why.empty()) {
-        engine::logDebug("main", "start: %s", why.c_str());
-        return;
+    std::string why = engine::frameSizeProblem(width, height);
+    std::error_code ec;
+    if (why.empty() && (assetDir == nullptr || !std::filesystem::is_directory(setup.assetRoot, ec)))
+        why = assetDir == nullptr ? "no asset folder given" : "no asset folder at '" + setup.assetRoot + "'";
+    if (why.empty() && storePath == nullptr) why = "no store path given";
+    if (!why.empty()) {
+        engine::logDebug("main", "start: %s; not started", why.c_str());
+        return JNI_FALSE;
     }
     backend = new engine::HeadlessBackend(engine::Size{static_cast<float>(width), static_cast<float>(height)});
     std::string error;
-    if (!host->bringUp(*backend, setup, error)) engine::logDebug("main", "start: %s", error.c_str());
-    std::lock_guard<std::mutex> inboxHeld(inboxLock);
-    started = true;
+    const bool up = host->bringUp(*backend, setup, error);
+    if (!up) engine::logDebug("main", "start: %s", error.c_str());
+    long ignored = 0;
+    {
+        std::lock_guard<std::mutex> inboxHeld(inboxLock);
+        started = true;
+        ignored = ignoredBeforeStart;
+    }
+    if (ignored > 0) engine::logDebug("main", "start: %ld input calls before it were ignored", ignored);
+    return up ? JNI_TRUE : JNI_FALSE;
 }
 
 // One frame of 60 Hz, after the input queued since the last one (the director runs

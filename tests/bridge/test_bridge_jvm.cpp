@@ -202,6 +202,29 @@ TEST(GameLibraryJvm, ADecimalCommaLocaleLeavesTheParticlesIntact) {
     EXPECT_EQ(run.linesStarting("scene ").size(), 9u) << run.output;
 }
 
+// What a careless host gives the entry points: 200,000 touches before start are one
+// line and then their count (before: 200,000 lines); start with null arguments or a
+// missing asset folder is refused with false and the game starts on the next good
+// call (before: a blank game started and every later start was ignored); touches at
+// NaN or infinity never reach the game (before:
+// "x==>nan" reached the title).
+TEST(GameLibraryJvm, BadInputAtTheEntryPointsIsTurnedAwayAtTheEdge) {
+    TempFolder dir;
+    const std::string store = dir.file("store-absent");
+    const JavaRun run = runJava("org.hiddenten.test.EdgeDriver", {GAME_LIBRARY, ASSET_DIR, store});
+    expectClean(run);
+    EXPECT_EQ(run.logLines("touchBegan before start: ignored (input before start is counted and turned away)"), 1)
+        << run.output.substr(0, 2000);
+    EXPECT_EQ(run.logLines("start: 200000 input calls before it were ignored"), 1) << run.output.substr(0, 2000);
+    EXPECT_EQ(run.linesStarting("start "),
+              (std::vector<std::string>{"start null false", "start missing false", "start true", "start again true"}));
+    EXPECT_EQ(run.logLines("start: no asset folder given; not started"), 1) << run.output;
+    for (const char* seen : {"==>nan", "==>-nan", "==>inf", "==>-inf"}) EXPECT_FALSE(run.has(seen)) << run.output;
+    EXPECT_EQ(run.linesStarting("scene "), (std::vector<std::string>{"scene HelloWorld", "scene Level_Screen"}))
+        << run.output;
+    EXPECT_LT(run.output.size(), 20000u) << "one line per call";
+}
+
 // A phone's threads: one steps frames while two deliver touches, keys and app switches
 // and another reads the running scene, a fixed number of times each; and eight calling
 // start() at once while input arrives. Input is handed to the frame thread, so the

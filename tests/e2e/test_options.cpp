@@ -80,11 +80,11 @@ TEST(Options, BadOptionsGiveOneLine) {
         {{"--script", "s", "--autoplay"}, "--script, --autoplay and --monkey each drive the game; pick one"},
         {{"--autoplay", "--monkey", "10"}, "--script, --autoplay and --monkey each drive the game; pick one"},
         {{"--monkey", "0", "--script", "s"}, "--script, --autoplay and --monkey each drive the game; pick one"},
-        {{"--screenshots", "d"}, "--screenshots goes with --autoplay"},
+        {{"--screenshots", "d"}, "--screenshots goes with --autoplay or --script"},
         {{"--record="}, "--record: needs a value"},
         {{"--script", "r.txt", "--record", "r.txt"}, "--record would overwrite the script it replays"},
         {{"--headless", "--real-clock"}, "--real-clock and --headless don't go together (a headless run has no clock)"},
-        {{"--monkey", "10", "--screenshots", "d"}, "--screenshots goes with --autoplay"},
+        {{"--monkey", "10", "--screenshots", "d"}, "--screenshots goes with --autoplay or --script"},
     };
     for (const auto& [args, message] : table) {
         Options o;

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/Conditions.h"
@@ -362,13 +363,15 @@ TEST_F(Program, ATraceThatCannotBeWrittenFailsTheRun) {
 // be made, and a full disk (a 256 KB tmpfs), where the old picture stays whole and no
 // temporary is left (before: a 0-byte file over it).
 TEST_F(Program, AScreenshotThatCannotBeSavedFailsTheRunAndKeepsTheOldPicture) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"no-such-folder/shot.png", "No such file or directory (creating its temporary file)"},
-        {"/proc/self/shot.png", "(creating its temporary file)"},
+    // The screenshots folder is the current one, or --screenshots DIR's.
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"", "no-such-folder/shot.png", "No such file or directory (creating its temporary file)"},
+        {"--screenshots /proc/self ", "/proc/self/shot.png", "(creating its temporary file)"},
     };
-    for (const auto& [path, why] : cases) {
-        write("shot.txt", std::string("wait 0.5\nscreenshot ") + path + "\nquit\n");
-        Result r = run("--offscreen --store store.txt --script shot.txt");
+    for (const auto& [folder, path, why] : cases) {
+        const std::string name = fs::path(path).is_absolute() ? fs::path(path).filename().string() : path;
+        write("shot.txt", "wait 0.5\nscreenshot " + name + "\nquit\n");
+        Result r = run(std::string(folder) + "--offscreen --store store.txt --script shot.txt");
         EXPECT_EQ(r.status, 1) << path;
         EXPECT_NE(r.err.find(std::string("hidden-ten: can't save screenshot ") + path + ": "), std::string::npos)
             << r.err;
@@ -508,15 +511,23 @@ TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
 }
 
 // Killed without a chance to finish (as a crash ends it), a run still leaves a
-// recording whole up to its last frame: it replays what the trace saw.
+// recording whole up to its last frame, in its temporary beside the name (the
+// earlier recording keeps the name): it replays what the trace saw.
 TEST_F(Program, AKilledRunLeavesARecordingThatReplays) {
+    write("rec.txt", "# an earlier recording\n");
     Result r = run("--offscreen --store store.txt --real-clock --monkey 100000000 --trace real.jsonl --record rec.txt",
                    "timeout -s KILL 1");
     EXPECT_NE(r.status, 0);
-    const auto recording = linesOf(readAll(file("rec.txt")));
+    EXPECT_EQ(readAll(file("rec.txt")), "# an earlier recording\n");
+    fs::path left;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename().string().rfind(".rec.txt.hidden-ten-", 0) == 0) left = e.path();
+    ASSERT_FALSE(left.empty()) << "the killed run's recording";
+    fs::rename(left, file("killed.txt"));
+    const auto recording = linesOf(readAll(file("killed.txt")));
     ASSERT_FALSE(recording.empty());
     EXPECT_NE(recording.back(), "quit");
-    r = run("--headless --store store.txt --trace replay.jsonl --script rec.txt");
+    r = run("--headless --store store.txt --trace replay.jsonl --script killed.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     auto real = linesOf(readAll(file("real.jsonl")));
     const auto replay = linesOf(readAll(file("replay.jsonl")));
@@ -539,27 +550,28 @@ TEST_F(Program, ARecordingThatCannotBeWrittenFailsTheRun) {
     }
 }
 
-// A disk that fills during the run (a 48 KB tmpfs): the recording and the trace each
-// stop at their last whole line with one line saying so, the run goes on to its end
-// and exits 1, and what was recorded still replays.
+// A disk that fills during the run (a 48 KB tmpfs): the trace stops at its last
+// whole line with one line saying so; the recording, made beside its name, is given
+// up with one line and the earlier one under the name stays whole; the run goes on to
+// its end and exits 1.
 TEST_F(Program, ADiskThatFillsMidRunLeavesWholeLinesAndFailsTheRun) {
     fs::create_directories(file("disk"));
     std::string why;
     if (!mountSmallDisk(file("disk").string(), 48 * 1024, why)) GTEST_SKIP() << why;
+    write("disk/rec.txt", "# the earlier recording\nframes 1\nquit\n");
     Result r = run("--headless --store store.txt --monkey 20000 --record disk/rec.txt --trace disk/trace.jsonl");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("monkey: 20000 events"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("No space left on device (writing)"), std::string::npos) << r.err;
-    for (const char* name : {"disk/rec.txt", "disk/trace.jsonl"}) {
-        const std::string text = readAll(file(name));
-        ASSERT_FALSE(text.empty()) << name;
-        EXPECT_EQ(text.back(), '\n') << name;
-    }
-    const std::size_t lines = linesOf(readAll(file("disk/rec.txt"))).size();
-    EXPECT_GT(lines, 10u);
-    fs::copy_file(file("disk/rec.txt"), file("rec.txt"));
-    r = run("--headless --store store.txt --script rec.txt");
-    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string trace = readAll(file("disk/trace.jsonl"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
+    EXPECT_GT(linesOf(trace).size(), 10u);
+    EXPECT_EQ(readAll(file("disk/rec.txt")), "# the earlier recording\nframes 1\nquit\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(file("disk"))) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"rec.txt", "trace.jsonl"}));
 }
 
 TEST_F(Program, MalformedRecordingsStopWithTheLineAndWhatIsWrong) {

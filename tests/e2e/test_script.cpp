@@ -90,6 +90,9 @@ TEST(ScriptParse, GoodLinesMeanWhatTheySay) {
         {"resize 8192 4096", resized(8192, 4096)},
         {"screenshot out/title.png", cmd(K::Screenshot, 0, 0, 0, 0, "out/title.png")},
         {"screenshot my shot.png", cmd(K::Screenshot, 0, 0, 0, 0, "my shot.png")},
+        {"screenshot a..b/..c.png", cmd(K::Screenshot, 0, 0, 0, 0, "a..b/..c.png")},
+        // A byte-order mark, as an editor saves it (before: "unknown command '\ufeffwait'").
+        {"\xef\xbb\xbfwait 1", cmd(K::Wait, 60)},
         {"state", cmd(K::State)},
         {"quit", cmd(K::Quit)},
         {"  \ttap   1\t2   # trailing comment\r", cmd(K::Tap, 0, 1, 2)},
@@ -174,7 +177,29 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
         {std::string("tap 1 2\0", 8), "line 1: not text (it holds the byte \\x00)"},
         {"frames 1\n\x1b[31mtap 1 2", "line 2: not text (it holds the byte \\x1b)"},
         // Quoted words: control characters escaped, long ones cut.
-        {"tap \xff\xfe 2", "line 1: tap: X is not a number: '\xff\xfe'"},
+        // Bytes of no UTF-8 character and the C1 controls too (U+009B starts a terminal
+        // command as ESC [ does); before, only C0 controls and DEL were escaped.
+        {"tap \xff\xfe 2", "line 1: tap: X is not a number: '\\xff\\xfe'"},
+        {"tap \xc2\x9b"
+         "31m 2",
+         "line 1: tap: X is not a number: '\\xc2\\x9b31m'"},
+        {"tap \x9b"
+         "31m 2",
+         "line 1: tap: X is not a number: '\\x9b31m'"},
+        // A screenshot goes inside the screenshots folder, whoever wrote the script;
+        // before, any path was written.
+        {"screenshot ../victim/photos/holiday.png",
+         "line 1: screenshot wants a path inside the screenshots folder (relative, without '..'), got "
+         "'../victim/photos/holiday.png'"},
+        {"screenshot shots/../../x.png",
+         "line 1: screenshot wants a path inside the screenshots folder (relative, without '..'), got "
+         "'shots/../../x.png'"},
+        {"screenshot /home/someone/x.png",
+         "line 1: screenshot wants a path inside the screenshots folder (relative, without '..'), got "
+         "'/home/someone/x.png'"},
+        // A recording takes none at all: the recorder never writes one.
+        {"# hidden-ten recording, version 1: --size 800x600\nframes 2\nscreenshot title.png\n",
+         "line 3: a recording takes no screenshots (the recorder never writes one)"},
         {"Wait" + std::string(100, 'x'), "line 1: unknown command 'Wait" + std::string(56, 'x') + "...'"},
         // Only a recording must end with a newline; a hand-written script may not.
         {"# hidden-ten recording, version 1: --size 800x600\nframes 2\ndown 512 30", "line 3: cut short"},

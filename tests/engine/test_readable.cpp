@@ -16,6 +16,20 @@ TEST(Readable, ControlCharactersAreEscapedAndLongTextIsCut) {
         {"\x7f", "\\x7f"},
         {"back\\slash", "back\\\\slash"},
         {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 as it is
+        // The C1 controls and bytes of no well-formed character (before: printed raw).
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},
+        {"\x9b"
+         "31m",
+         "\\x9b31m"},
+        {"\xc2\xa0", "\xc2\xa0"},                      // U+00A0, the first after the C1 block
+        {"\xc0\xaf", "\\xc0\\xaf"},                    // an overlong "/"
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"\xe2\x82", "\\xe2\\x82"},                    // cut short
+        {"a\xc2", "a\\xc2"},
+        {"\xf0\x9f\x8e\xae", "\xf0\x9f\x8e\xae"},  // U+1F3AE
         {sixty, sixty},
         {sixty + "b", sixty + "..."},
         {std::string(1 << 20, 'v'), std::string(60, 'v') + "..."},

@@ -220,6 +220,38 @@ TEST(TraceClosed, WritesNothingAndOpeningAnUnwritablePathFails) {
     TempFolder dir;
     EXPECT_FALSE(trace.open(dir.file("no-such-folder/trace.jsonl")));
     EXPECT_FALSE(trace.enabled());
+    EXPECT_EQ(trace.failure(), "No such file or directory (creating its temporary file)");
+}
+
+// A trace that would grow past its cap (a script of 100,000 `state` lines wrote 540
+// MB) ends with one line that says so, in the place of the line that would pass it;
+// one log line says so too, and nothing is written after it.
+TEST(TraceFull, ALineThatWouldPassTheCapEndsTheTraceWithALineThatSaysSo) {
+    TempFolder dir;
+    std::vector<std::string> logged;
+    engine::setLogQuiet(true);
+    engine::setLogObserver(
+        [&](const std::string& tag, const std::string& text) { logged.push_back(tag + ": " + text); });
+    {
+        engine::Trace trace;
+        ASSERT_TRUE(trace.open(dir.file("trace.jsonl")));
+        const std::string text(1 << 20, 'x');
+        const auto big = [&](JsonWriter& json) { json.key("text").value(text); };
+        for (int i = 0; i < 100; ++i) trace.event(i, "log", big);
+        EXPECT_TRUE(trace.failure().empty()) << "a cap is no failure";
+    }
+    engine::setLogObserver({});
+    engine::setLogQuiet(false);
+    std::ifstream in(dir.file("trace.jsonl"), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto size = fs::file_size(dir.file("trace.jsonl"));
+    EXPECT_LE(size, static_cast<std::uintmax_t>(engine::Trace::kMaxBytes));
+    EXPECT_GT(size, static_cast<std::uintmax_t>(engine::Trace::kMaxBytes) - (2u << 20));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "{\"t\":" + std::to_string(lines.size() - 1) + ",\"event\":\"full\",\"limit\":67108864}");
+    EXPECT_EQ(logged, std::vector<std::string>{"trace: the trace " + dir.file("trace.jsonl") +
+                                               " reached its limit of 64 MB; it stops here"});
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import {
 import { outDir } from './lib/paths.mjs';
 
 // The countdown of 60 seconds runs out; one second later the popup opens.
-const GAME_OVER = 'wait 61.5\nstate\nscreenshot /game_over.png\nquit\n';
+const GAME_OVER = 'wait 61.5\nstate\nscreenshot game_over.png\nquit\n';
 
 const web = withSite({ extra: { '/scripts/game_over.txt': GAME_OVER } });
 

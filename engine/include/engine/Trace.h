@@ -40,16 +40,23 @@ class Director;
 // (Director::setTrace), which writes the events of its game to it.
 class Trace {
 public:
+    // The most a trace holds. A script can make lines without end (100,000 `state`
+    // lines are 540 MB); the line that would pass this ends the trace with a last line
+    // that says so, and the run goes on.
+    static constexpr std::int64_t kMaxBytes = std::int64_t{64} << 20;
+
     Trace() = default;
     ~Trace() { close(); }
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
+    // False when the file can't be written, with why in failure(); nothing is logged.
     bool open(const std::string& path);
     void close();
     bool enabled() const { return file_.isOpen(); }
     // Why writing the trace failed (a full disk), or empty. On the first failed line
-    // the trace is cut back to its last whole line, logs one line and stops.
+    // the trace is cut back to its last whole line, logs one line and stops (no line
+    // when the program is stopping on a signal, which says so itself).
     const std::string& failure() const { return failure_; }
     // Writes {"t":seconds,"event":event, <fields>}; `fields` adds keys after "event".
     void event(double seconds, const char* event, const std::function<void(JsonWriter&)>& fields);
@@ -64,10 +71,11 @@ public:
     std::string stateLine(const Director& director) const;
 
 private:
-    void writeLine(std::string text);
+    void writeLine(double seconds, std::string text);
     void stop(const std::string& why);
     FileWriter file_;
     std::string failure_;  // why the trace stopped; empty while it is fine
+    bool full_ = false;    // it reached kMaxBytes and took its last line
     std::function<void(JsonWriter&)> globals_;
 };
 

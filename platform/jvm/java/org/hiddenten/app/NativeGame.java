@@ -12,7 +12,9 @@ package org.hiddenten.app;
  * are given and return at once, so the UI thread can call them while a frame runs;
  * what they queue takes effect at the start of the next {@code step}, in the order
  * given. {@link #start} brings the game up once: later calls, from any thread, are
- * ignored; input before it is ignored too. {@link #runningScene} waits for a frame
+ * ignored; input before it is counted and ignored too (one log line, and the count
+ * when it starts). A touch at no finite position (NaN, infinity) is dropped, or
+ * cancels the touch when it ends one. {@link #runningScene} waits for a frame
  * under way to end. The host activity's static methods are called on the thread that
  * runs {@code step}, during the frame; from inside them, call only the input methods,
  * {@code pause}, {@code resume} and {@code runningScene}.
@@ -39,7 +41,13 @@ public final class NativeGame {
     /** The host activity class, slash-separated. */
     public static native void setHostClass(String className);
 
-    public static native void start(int width, int height, String assetDir, String storePath);
+    /**
+     * Brings the game up on a frame of width x height pixels with the asset folder and
+     * the store file given. Returns whether the game runs: false, with a log line, for
+     * arguments it can't start with (a size beyond the largest frame, a null or missing
+     * asset folder, a null store path), and a later call may then start it.
+     */
+    public static native boolean start(int width, int height, String assetDir, String storePath);
 
     public static native void step();
 
