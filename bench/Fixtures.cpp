@@ -66,9 +66,9 @@ void SdlRun::frames(int n) {
 
 void SdlRun::tapWorld(engine::Vec2 world) {
     const engine::Vec2 w = director_->worldToWindow(world);
-    director_->queueTouch(engine::TouchPhase::Began, w);
+    director_->queueInput({engine::InputEvent::Type::TouchDown, w.x, w.y});
     frames(1);
-    director_->queueTouch(engine::TouchPhase::Ended, w);
+    director_->queueInput({engine::InputEvent::Type::TouchUp, w.x, w.y});
     frames(1);
 }
 

@@ -73,7 +73,7 @@ public:
         case T::TouchMove: run_.move(e.x, e.y); break;
         case T::TouchUp: run_.up(e.x, e.y); break;
         case T::TouchCancel: run_.cancel(); break;
-        case T::KeyUp: run_.director().queueKeyReleased(e.key); break;
+        case T::KeyUp: run_.key(e.key); break;
         default: break;
         }
     }

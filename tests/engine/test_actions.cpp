@@ -127,7 +127,7 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
                  at = run.director().frameCount();
                  startProbe(n);
              };
-             run.director().queueKeyReleased(engine::kKeyBack);
+             run.key(engine::kKeyBack);
              run.frames(1);
              running(run).onKey = nullptr;
              return Started{running(run).node, at};

@@ -434,7 +434,7 @@ TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
     run.down(500, 300);
     run.frames(1);  // the request's frame: the pulse shows its start
     const int ticks = out.ticks;
-    d.queueKeyReleased(6);
+    run.key(6);
     float scale = button->scaleX();
     std::size_t particles = effect->liveParticles();
     EXPECT_EQ(scale, 1.0f);

@@ -122,7 +122,7 @@ TEST_F(DispatchTest, KeyReleasedReachesRunningUnpausedOwners) {
         n->addKeyListener(std::move(l));
     }
     b->pauseListeners();
-    run.director().queueKeyReleased(kKeyBack);
+    run.key(kKeyBack);
     run.frames(1);
     EXPECT_EQ(keys, "a6 ");
 }

@@ -242,7 +242,7 @@ TEST(SchedulerOnNodes, ATimerCountsFromTheFrameAfterTheOneThatScheduledIt) {
          [&](HeadlessRun& run, const Arm& arm) {
              runScene(run, arm);
              run.frames(10);
-             run.director().queueKeyReleased(6);
+             run.key(6);
              run.frames(1);
              return run.director().frameCount();
          }},

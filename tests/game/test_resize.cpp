@@ -157,7 +157,7 @@ TEST(Resize, TheDemoCompletesALevelResizedWhileItPlays) {
         HeadlessRun run(r.built);
         MUSIC = 0;
         GameApplication app;
-        app.launchFinished();
+        app.launchFinished(run.director());
         Autoplay::Options options;
         options.levels = 1;
         options.input = [&](const engine::InputEvent& e) { run.input(e); };

@@ -33,9 +33,9 @@ void Tour::frames(int n) {
 
 void Tour::tap(Vec2 design) {
     const Vec2 at = windowOfDesign(director_, design);
-    director_.queueTouch(engine::TouchPhase::Began, at);
+    director_.queueInput({engine::InputEvent::Type::TouchDown, at.x, at.y});
     frames(1);
-    director_.queueTouch(engine::TouchPhase::Ended, at);
+    director_.queueInput({engine::InputEvent::Type::TouchUp, at.x, at.y});
     frames(1);
 }
 

@@ -99,7 +99,7 @@ void playDamaged(const Case& c) {
         G game(assets().root());
         MUSIC = 1;
         GameApplication app;
-        ASSERT_TRUE(app.launchFinished());
+        ASSERT_TRUE(app.launchFinished(game.director()));
         Tour tour(game.director(), [&] { game.frame(); });
         std::vector<engine::Size> sizes;
         if (c.sprite)

@@ -29,7 +29,7 @@ Outcome play(std::uint32_t seed, long events) {
     HeadlessRun run;
     MUSIC = 1;
     GameApplication app;
-    app.launchFinished();
+    app.launchFinished(run.director());
     Monkey monkey(seed, events, [&](const engine::InputEvent& e) { run.input(e, &app); });
     Outcome out;
     const engine::Scene* last = nullptr;

@@ -45,7 +45,7 @@ TEST(StoreFile, HintsAreZeroOrTheStoredValueAndTheFileIsNeverRewritten) {
             HINTS = 10;
             run.director().store().load(path.string());
             GameApplication app;
-            app.launchFinished();
+            app.launchFinished(run.director());
             EXPECT_EQ(HINTS, c.hints);
             // Some play with the store loaded, background and foreground included:
             // nothing of it writes the file.

@@ -54,14 +54,20 @@ void HeadlessRun::up(float x, float y) {
 
 void HeadlessRun::cancel() { input({engine::InputEvent::Type::TouchCancel, last_.x, last_.y}); }
 
+void HeadlessRun::key(int code) {
+    engine::InputEvent e{engine::InputEvent::Type::KeyUp};
+    e.key = code;
+    input(e);
+}
+
 void HeadlessRun::input(const engine::InputEvent& e, engine::Application* app) {
     using T = engine::InputEvent::Type;
     switch (e.type) {
     case T::Background:
-        if (app) app->enteredBackground();
+        if (app) app->enteredBackground(*director_);
         break;
     case T::Foreground:
-        if (app) app->enteringForeground();
+        if (app) app->enteringForeground(*director_);
         break;
     case T::Resize: resize({e.x, e.y}); break;
     default: director_->queueInput(e); break;

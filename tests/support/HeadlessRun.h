@@ -30,6 +30,7 @@ public:
     void up(float x, float y);
     void cancel();
     void tap(float x, float y);
+    void key(int code);  // a key release, for the next frame
     // Platform input as a host applies it: touches and keys to the director, the
     // background and foreground to `app` (none: left alone), a resize through resize().
     void input(const engine::InputEvent& e, engine::Application* app = nullptr);
