@@ -23,7 +23,8 @@
 //                        (the rest is dropped, so a stall is not replayed at speed),
 //                        only the last of them drawn;
 //                        none in the background; the first call, and the first after
-//                        the background, runs one step at once. For a callback per
+//                        the background, runs one step at once. This is every host's
+//                        rule on the real clock (docs/hosts.md). For a callback per
 //                        display refresh, such as the browser's animation frame; `now`
 //                        is any monotonic clock in microseconds.
 //     Input given to apply() takes effect in the next frame.
@@ -103,6 +104,9 @@ public:
 
     // Returns the number of steps run.
     int advanceTo(engine::Micros now);
+    // How long until advanceTo(now + that) runs a step: 0 when one is due now (or the
+    // clock has not started), so a host on the real clock may wait that long.
+    engine::Micros untilNextStep(engine::Micros now) const;
 
 private:
     // In this order, so the director ends before the trace it writes to and the

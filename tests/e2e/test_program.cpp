@@ -458,9 +458,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// Runs on the real clock (offscreen: frames as fast as they draw, so every step
-// differs), recorded, then replayed headless from the recording alone: the same trace,
-// line for line. The monkey; a script with state lines, touch ids, a key, the
+// Runs on the real clock (offscreen: turns as fast as they draw, each running the
+// fixed steps due, so the input falls between frames as the clock has it), recorded, then replayed headless from the
+// recording alone: the same trace, line for line. The monkey; a script with state lines, touch ids, a key, the
 // background and a resize, at 19.5:9 with the picture kept; the monkey in a window.
 TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
     write("play.txt",
@@ -487,10 +487,9 @@ TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
         ASSERT_GT(recording.size(), 2u) << name;
         EXPECT_EQ(recording.front().rfind("# hidden-ten recording, version ", 0), 0u) << name;
         EXPECT_EQ(recording.back(), "quit") << name;
-        std::set<std::string> steps;
-        for (const auto& line : recording)
-            if (line.rfind("step ", 0) == 0) steps.insert(line.substr(0, line.find(' ', 5)));
-        EXPECT_GT(steps.size(), 5u) << name << ": the real clock gave even steps";
+        // The real clock advances by fixed 60 Hz steps (docs/hosts.md), which a
+        // recording writes as frames lines.
+        for (const auto& line : recording) EXPECT_NE(line.rfind("step ", 0), 0u) << name << ": " << line;
 
         r = run("--headless --store store.txt --trace replay.jsonl --script rec.txt");
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
