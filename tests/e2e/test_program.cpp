@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,6 +62,45 @@ protected:
         r.out = readAll(file("out.txt"));
         r.err = readAll(file("err.txt"));
         return r;
+    }
+
+    // Starts the program in the test's folder and returns at once with its process id;
+    // stop(pid, signal) signals it and gives its result.
+    pid_t start(const std::string& args) const {
+        const std::string cmd = "cd '" + dir_.string() + "' && exec '" + std::string(HIDDEN_TEN_EXE) + "' " + args +
+                                " > out.txt 2> err.txt < /dev/null";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+    // Waits until `ready` holds of the running program: true, or false when the program
+    // ended first. It waits on the condition, whatever the machine's speed.
+    static bool waitUntil(pid_t pid, const std::function<bool()>& ready) {
+        for (;;) {
+            if (ready()) return true;
+            int raw = 0;
+            if (waitpid(pid, &raw, WNOHANG) == pid) return false;
+            const timespec pause{0, 5'000'000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    Result stop(pid_t pid, int signal) const {
+        kill(pid, signal);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readAll(file("out.txt"));
+        r.err = readAll(file("err.txt"));
+        return r;
+    }
+    // The number of whole lines in a file (0 while it does not exist).
+    std::size_t linesIn(const std::string& name) const {
+        const std::string text = readAll(file(name));
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
 
     static std::string tour() { return std::string("'") + E2E_SCRIPT_DIR + "/title_tour.txt'"; }
@@ -415,13 +456,20 @@ TEST_F(Program, ScreenshotsReplaceAPlantedLinkAndClearStaleTemporaries) {
 // frame with the status of the signal, and every screenshot is a whole picture under
 // its own name (before, one run in five left a half-written PNG).
 TEST_F(Program, StopSignalsEndTheRunWithWholeFiles) {
-    if (std::system("command -v timeout > /dev/null 2>&1") != 0) GTEST_SKIP() << "timeout is not installed";
-    // The demo drawing offscreen takes some 5 s; headless, frames without end.
+    // The demo drawing offscreen, signalled once it has saved a screenshot; headless,
+    // frames without end, signalled once the trace has begun.
     for (const std::string run_ : {"--offscreen --autoplay --screenshots shots", "--headless --frames 1000000000"}) {
         SCOPED_TRACE(run_);
         fs::remove_all(file("shots"));
+        fs::remove(file("trace.jsonl"));
         const bool shots = run_.find("shots") != std::string::npos;
-        Result r = run(run_ + " --store store.txt --trace trace.jsonl", "timeout --preserve-status -s TERM 1");
+        const pid_t pid = start(run_ + " --store store.txt --trace trace.jsonl");
+        ASSERT_TRUE(waitUntil(pid, [&] {
+            std::error_code ec;
+            if (linesIn("trace.jsonl") == 0) return false;
+            return !shots || (fs::is_directory(file("shots"), ec) && !fs::is_empty(file("shots"), ec));
+        })) << "the run ended before it was signalled";
+        Result r = stop(pid, SIGTERM);
         ASSERT_EQ(r.status, 128 + SIGTERM) << r.err;
         EXPECT_NE(r.err.find("hidden-ten: stopped by signal 15"), std::string::npos) << r.err;
         const std::string trace = readAll(file("trace.jsonl"));
@@ -509,8 +557,11 @@ TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
 // Killed without a chance to finish (as a crash ends it), a run still leaves a
 // recording whole up to its last frame: it replays what the trace saw.
 TEST_F(Program, AKilledRunLeavesARecordingThatReplays) {
-    Result r = run("--offscreen --store store.txt --real-clock --monkey 100000000 --trace real.jsonl --record rec.txt",
-                   "timeout -s KILL 1");
+    const pid_t pid =
+        start("--offscreen --store store.txt --real-clock --monkey 100000000 --trace real.jsonl --record rec.txt");
+    // Killed once the recording holds some play: its header and twenty lines.
+    ASSERT_TRUE(waitUntil(pid, [&] { return linesIn("rec.txt") > 20; })) << "the run ended before it was killed";
+    Result r = stop(pid, SIGKILL);
     EXPECT_NE(r.status, 0);
     const auto recording = linesOf(readAll(file("rec.txt")));
     ASSERT_FALSE(recording.empty());
