@@ -385,6 +385,7 @@ EMSCRIPTEN_KEEPALIVE void web_request_screenshot() {
 
 }  // extern "C"
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only a failed allocation throws, and it ends the run
 int main(int argc, char** argv) {
     static WebHost webHost;
     host = &webHost;
