@@ -7,7 +7,7 @@
 #include "engine/HeadlessBackend.h"
 #include "engine/PictureCache.h"
 #include "engine/Sprite.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 using namespace engine;
 
@@ -43,7 +43,7 @@ TEST(HeadlessBackend, ReadsPictureSizesAndRejectsBrokenFiles) {
 TEST(PictureCache, LoadsEachFileOnceAndSharesIt) {
     TempFolder dir;
     dir.writePng("a.png", 40, 30);
-    HeadlessRun run({1024, 768}, dir.str());
+    EngineRun run({1024, 768}, dir.str());
     PictureCache& cache = run.director().pictures();
     auto first = Sprite::create("a.png");
     auto second = Sprite::create("a.png");

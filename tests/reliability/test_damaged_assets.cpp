@@ -9,10 +9,10 @@
 
 #include "AssetCopy.h"
 #include "Tour.h"
-#include "app/GameApplication.h"
 #include "app/Globals.h"
 #include "engine/SdlBackend.h"
 #include "engine/Time.h"
+#include "platform/host/GameHost.h"
 #include "support/HeadlessRun.h"
 
 namespace {
@@ -40,7 +40,7 @@ AssetCopy& assets() {
     return copy;
 }
 
-// A launched game over one backend.
+// A game launched as a host launches it (GameHost), over one backend.
 class Game {
 public:
     virtual ~Game() = default;
@@ -50,11 +50,16 @@ public:
 
 class HeadlessGame : public Game {
 public:
-    explicit HeadlessGame(const std::string& root) : run_({1024, 768}, root) {}
+    explicit HeadlessGame(const std::string& root) : run_({1024, 768}, setup(root)) {}
     engine::Director& director() override { return run_.director(); }
     void frame() override { run_.frames(1); }
 
 private:
+    static HeadlessRun::Setup setup(const std::string& root) {
+        HeadlessRun::Setup s;
+        s.assetRoot = root;
+        return s;
+    }
     HeadlessRun run_;
 };
 
@@ -71,20 +76,22 @@ public:
         std::string error;
         EXPECT_TRUE(backend_->start(error) && backend_->openSurface(error)) << error;
         EXPECT_TRUE(backend_->audioAvailable());
-        director_ = std::make_unique<engine::Director>(*backend_);
-        director_->assets().setRoot(root);
         engine::setLogQuiet(true);
+        host_ = std::make_unique<GameHost>();
+        GameHost::Setup setup;
+        setup.assetRoot = root;
+        EXPECT_TRUE(host_->bringUp(*backend_, setup, error)) << error;
     }
-    ~SdlGame() override { director_.reset(); }
-    engine::Director& director() override { return *director_; }
+    ~SdlGame() override { host_.reset(); }
+    engine::Director& director() override { return host_->director(); }
     void frame() override {
         backend_->setDrawing(frames_++ % 30 == 0);
-        director_->frame(engine::kFrameStep60Hz);
+        host_->frame(engine::kFrameStep60Hz);
     }
 
 private:
     std::unique_ptr<engine::SdlBackend> backend_;
-    std::unique_ptr<engine::Director> director_;
+    std::unique_ptr<GameHost> host_;
     long frames_ = 0;
 };
 
@@ -96,10 +103,9 @@ void playDamaged(const Case& c) {
     assets().damage(c.file, c.damage, c.truncateTo);
     LogLines log;
     {
-        G game(assets().root());
         MUSIC = 1;
-        GameApplication app;
-        ASSERT_TRUE(app.launchFinished(game.director()));
+        G game(assets().root());
+        ASSERT_TRUE(game.director().runningScene() != nullptr) << "the game launched";
         Tour tour(game.director(), [&] { game.frame(); });
         std::vector<engine::Size> sizes;
         if (c.sprite)
