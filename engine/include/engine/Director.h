@@ -62,7 +62,11 @@ public:
         Director* previous_;
     };
     // True while `director` has not been destroyed (a node that outlives its director
-    // has nothing left to remove itself from).
+    // has nothing left to remove itself from). The registry of live directors stays:
+    // a node belongs to whoever holds its unique_ptr (a scene tree, or code that built
+    // it and has not added it yet, such as a scene made for a game that then ended),
+    // so ownership alone can't keep every node inside its director's life; the lock is
+    // there because games live side by side on several threads.
     static bool alive(const Director* director);
 
     Backend& backend() { return backend_; }
