@@ -1,6 +1,7 @@
 // The same script gives the same trace in the browser as in the desktop program run headless,
 // line by line, state lines included: the whole cycle of scenes, one whole level, and the
-// title's tour (a drag and the back key).
+// title's tour (a drag and the back key); a long script and one of thousands of state
+// lines, during which the page goes on answering.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -17,9 +18,15 @@ const LONG_FRAMES = 30000;
 const LONG = readFileSync(join(SCRIPTS, 'full_cycle.txt'), 'utf8').replace(/^quit$/m, '') +
   `tap 500 400\nframes ${LONG_FRAMES}\nstate\nquit\n`;
 
+// Thousands of lines that run no frame between two frames: each counts against the
+// animation frame's budget, so they can't hold the page in one task either.
+const STATE_LINES = 4000;
+const LINES = `wait 0.1\n${'state\n'.repeat(STATE_LINES)}wait 0.1\nquit\n`;
+
 const CASES = [
   { name: 'full_cycle', script: 'full_cycle.txt' },
   { name: 'long', script: 'long.txt', text: LONG, answers: true },
+  { name: 'lines', script: 'lines.txt', text: LINES, answers: true },
   { name: 'level1_complete', script: 'level1_complete.txt', level: 1 },
   // it saves a screenshot: the browser saves the frame as an offscreen run does, where a
   // headless run logs that it has no pixels
