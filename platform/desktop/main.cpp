@@ -186,9 +186,10 @@ int bringUp(const Launch& launch, Platform& platform, GameHost& host) {
 // background (animation stopped) it waits for events instead of running frames.
 class Interactive : public Driver {
 public:
-    Interactive(Run& run, engine::SdlBackend& sdl) : run_(run), sdl_(sdl), left_(run.options.frames) {}
+    Interactive(Run& run, engine::SdlBackend& sdl)
+        : run_(run), sdl_(sdl), limit_(run.options.frames), start_(run.host.director().frameCount()) {}
     bool beforeFrame() override {
-        while (!run_.quit && left_ != 0) {
+        while (!run_.quit && !limitReached()) {
             run_.pollEvents(false);
             if (run_.quit) break;
             if (run_.host.director().isAnimating()) return true;
@@ -197,15 +198,16 @@ public:
         return false;
     }
     FrameStep frameStep() override { return {engine::kFrameStep60Hz, true, true}; }
-    bool afterFrame() override {
-        if (left_ > 0) --left_;
-        return true;
-    }
 
 private:
+    // --frames N: N steps run (a turn's catch-up may take it a few past).
+    bool limitReached() const {
+        return limit_ >= 0 && run_.host.director().frameCount() - start_ >= static_cast<std::uint64_t>(limit_);
+    }
     Run& run_;
     engine::SdlBackend& sdl_;
-    long long left_;  // turns still to run; negative: no limit
+    long long limit_;  // negative: no limit
+    std::uint64_t start_;
 };
 
 // --record: the file and the recorder that writes every input and step into it.
