@@ -97,6 +97,7 @@ void BM_ScriptedLevel(benchmark::State& state) {
         }
         state.ResumeTiming();
         Run run(options, *backend, *host);
+        run.setDrawing = [](bool) {};  // every frame drawn (into nothing), as the headless program has it
         Scripted driver(run, script);
         run.loop(driver);
         state.PauseTiming();
