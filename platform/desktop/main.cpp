@@ -266,7 +266,7 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
     };
     if (sdl) {
         run.captureNextFrame = [sdl] { sdl->captureNextFrame(); };
-        run.waitForEvent = [sdl](int ms) { sdl->waitForEvent(ms); };
+        run.sleep = [](int ms) { SDL_Delay(static_cast<Uint32>(ms)); };
     }
 
     Recording recording;

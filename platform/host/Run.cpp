@@ -24,10 +24,10 @@ std::optional<int> Run::loop(Driver& driver) {
 void Run::frame(const FrameStep& step) {
     if (step.capture && captureNextFrame) captureNextFrame();
     if (step.realTime) {
-        // At least one step a turn: until one is due, wait (for an event or the step).
+        // At least one step a turn: until one is due, sleep.
         Micros wait = host.untilNextStep(backend.now());
-        while (wait > 0 && waitForEvent) {
-            waitForEvent(static_cast<int>((wait + 999) / 1000));
+        while (wait > 0 && sleep) {
+            sleep(static_cast<int>((wait + 999) / 1000));
             wait = host.untilNextStep(backend.now());
         }
         if (setDrawing) setDrawing(true);

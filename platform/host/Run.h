@@ -64,8 +64,9 @@ public:
     std::function<void(bool on)> setDrawing;
     // Reads back the coming frame's picture, for a screenshot after it.
     std::function<void()> captureNextFrame;
-    // Sleeps up to `ms`, or until an event arrives (real time, before a step is due).
-    std::function<void(int ms)> waitForEvent;
+    // Sleeps `ms` on the real clock, until the next step is due. Input that arrives
+    // meanwhile waits in the platform's queue: it takes effect at that step either way.
+    std::function<void(int ms)> sleep;
     // True once the run must stop (a stop signal).
     std::function<bool()> stopRequested;
     // After every turn of the loop (frame statistics).
