@@ -44,14 +44,15 @@ AssetCopy& assets() {
 class Game {
 public:
     virtual ~Game() = default;
-    virtual engine::Director& director() = 0;
+    virtual GameHost& host() = 0;
+    engine::Director& director() { return host().director(); }
     virtual void frame() = 0;
 };
 
 class HeadlessGame : public Game {
 public:
     explicit HeadlessGame(const std::string& root) : run_({1024, 768}, setup(root)) {}
-    engine::Director& director() override { return run_.director(); }
+    GameHost& host() override { return run_.host(); }
     void frame() override { run_.frames(1); }
 
 private:
@@ -83,7 +84,7 @@ public:
         EXPECT_TRUE(host_->bringUp(*backend_, setup, error)) << error;
     }
     ~SdlGame() override { host_.reset(); }
-    engine::Director& director() override { return host_->director(); }
+    GameHost& host() override { return *host_; }
     void frame() override {
         backend_->setDrawing(frames_++ % 30 == 0);
         host_->frame(engine::kFrameStep60Hz);
@@ -106,7 +107,7 @@ void playDamaged(const Case& c) {
         MUSIC = 1;
         G game(assets().root());
         ASSERT_TRUE(game.director().runningScene() != nullptr) << "the game launched";
-        Tour tour(game.director(), [&] { game.frame(); });
+        Tour tour(game.host(), [&] { game.frame(); });
         std::vector<engine::Size> sizes;
         if (c.sprite)
             tour.afterFrame = [&] {
