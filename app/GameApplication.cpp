@@ -4,10 +4,11 @@
 #include "engine/Director.h"
 #include "scenes/menu/HelloWorld.h"
 
-void GameApplication::initSurfaceAttributes() { engine::Director::get().setNextSurfaceAttributes({8, 8, 8, 8, 24, 8}); }
+void GameApplication::initSurfaceAttributes(engine::Director& director) {
+    director.setNextSurfaceAttributes({8, 8, 8, 8, 24, 8});
+}
 
-bool GameApplication::launchFinished() {
-    engine::Director& director = engine::Director::get();
+bool GameApplication::launchFinished(engine::Director& director) {
     if (MUSIC == 1) director.audio().playMusic("news_intro.mp3", true);
     if (director.view() == nullptr) director.setView("Tutorial");
     director.view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
@@ -17,8 +18,7 @@ bool GameApplication::launchFinished() {
     return true;
 }
 
-void GameApplication::enteredBackground() {
-    engine::Director& director = engine::Director::get();
+void GameApplication::enteredBackground(engine::Director& director) {
     director.stopAnimation();
     if (MUSIC == 1) {
         director.audio().pauseMusic();
@@ -26,8 +26,7 @@ void GameApplication::enteredBackground() {
     }
 }
 
-void GameApplication::enteringForeground() {
-    engine::Director& director = engine::Director::get();
+void GameApplication::enteringForeground(engine::Director& director) {
     director.startAnimation();
     if (MUSIC == 1) {
         director.audio().resumeMusic();

@@ -46,29 +46,28 @@ SdlRun::SdlRun(engine::Size frame) {
     sdl_ = std::make_unique<engine::SdlBackend>(o);
     recorder_ = std::make_unique<DrawRecorder>(*sdl_);
     if (!sdl_->start(error_) || !sdl_->openSurface(error_)) return;
-    director_ = std::make_unique<engine::Director>(*recorder_);
-    director_->assets().setRoot(HIDDEN_TEN_ASSET_DIR);
-    director_->setView("bench");
-    director_->view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
-    ok_ = true;
+    host_ = std::make_unique<GameHost>();
+    GameHost::Setup setup;
+    setup.assetRoot = HIDDEN_TEN_ASSET_DIR;
+    ok_ = host_->bringUp(*recorder_, setup, error_);
 }
 
 SdlRun::~SdlRun() {
     // Scenes and pictures go before the renderer they were made on.
-    director_.reset();
+    host_.reset();
     recorder_.reset();
     sdl_.reset();
 }
 
 void SdlRun::frames(int n) {
-    for (int i = 0; i < n; ++i) director_->frame(engine::kFrameStep60Hz);
+    for (int i = 0; i < n; ++i) host_->frame(engine::kFrameStep60Hz);
 }
 
 void SdlRun::tapWorld(engine::Vec2 world) {
-    const engine::Vec2 w = director_->worldToWindow(world);
-    director_->queueTouch(engine::TouchPhase::Began, w);
+    const engine::Vec2 w = director().worldToWindow(world);
+    host_->apply({engine::InputEvent::Type::TouchDown, w.x, w.y});
     frames(1);
-    director_->queueTouch(engine::TouchPhase::Ended, w);
+    host_->apply({engine::InputEvent::Type::TouchUp, w.x, w.y});
     frames(1);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/Director.h"
 #include "engine/Geometry.h"
 #include "engine/SdlBackend.h"
+#include "platform/host/GameHost.h"
 
 class LevelLayer;
 
@@ -66,8 +67,8 @@ private:
     std::vector<Draw> draws_;
 };
 
-// A director over SDL's software renderer drawing into an offscreen surface, with the
-// real assets and the 1024 x 768 fixed-height design resolution; no audio device.
+// The game brought up through GameHost (as a host does) over SDL's software renderer
+// drawing into an offscreen surface, with the real assets; no audio device.
 class SdlRun {
 public:
     explicit SdlRun(engine::Size frame = {1366, 768});
@@ -75,7 +76,7 @@ public:
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 
-    engine::Director& director() { return *director_; }
+    engine::Director& director() { return host_->director(); }
     engine::SdlBackend& sdl() { return *sdl_; }
     DrawRecorder& recorder() { return *recorder_; }
 
@@ -85,7 +86,7 @@ public:
 private:
     std::unique_ptr<engine::SdlBackend> sdl_;
     std::unique_ptr<DrawRecorder> recorder_;
-    std::unique_ptr<engine::Director> director_;
+    std::unique_ptr<GameHost> host_;
     bool ok_ = false;
     std::string error_;
 };

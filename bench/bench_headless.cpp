@@ -10,7 +10,11 @@
 #include "Script.h"
 #include "app/Globals.h"
 #include "engine/FreeTypeText.h"
+#include "engine/HeadlessBackend.h"
+#include "engine/Log.h"
 #include "engine/Scene.h"
+#include "platform/host/GameHost.h"
+#include "platform/host/Run.h"
 #include "scenes/level/LevelLayer.h"
 #include "support/HeadlessRun.h"
 
@@ -61,32 +65,8 @@ void BM_BuildLevelWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildLevelWarm)->Unit(benchmark::kMicrosecond);
 
-// Runs script commands on a HeadlessRun.
-class HeadlessScript : public ScriptHost {
-public:
-    explicit HeadlessScript(HeadlessRun& run) : run_(run) {}
-    void frame(engine::Micros, bool) override { run_.frames(1); }
-    void input(const engine::InputEvent& e) override {
-        using T = engine::InputEvent::Type;
-        switch (e.type) {
-        case T::TouchDown: run_.down(e.x, e.y); break;
-        case T::TouchMove: run_.move(e.x, e.y); break;
-        case T::TouchUp: run_.up(e.x, e.y); break;
-        case T::TouchCancel: run_.cancel(); break;
-        case T::KeyUp: run_.director().queueKeyReleased(e.key); break;
-        default: break;
-        }
-    }
-    void resize(int, int) override {}
-    void screenshot(const std::string&) override {}
-    void state() override {}
-
-private:
-    HeadlessRun& run_;
-};
-
 // Level 1 played by a script for 61 seconds of 60 Hz frames, from building its scene
-// to the game-over popup.
+// to the game-over popup, through the hosts' bring-up and loop (untimed: the bring-up).
 void BM_ScriptedLevel(benchmark::State& state) {
     std::ifstream in(HIDDEN_TEN_BENCH_DIR "/scripts/level1_61s.txt");
     std::ostringstream text;
@@ -98,23 +78,35 @@ void BM_ScriptedLevel(benchmark::State& state) {
         return;
     }
     MUSIC = 1;
-    std::optional<HeadlessRun> run;
+    engine::setLogQuiet(true);
+    Options options;
+    options.mode = Options::Mode::Headless;
     std::uint64_t frames = 0;
     int score = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        run.reset();
-        run.emplace(engine::Size{1024, 768});
+        auto backend = std::make_unique<engine::HeadlessBackend>(engine::Size{1024, 768});
+        auto host = std::make_unique<GameHost>();
+        GameHost::Setup setup;
+        setup.assetRoot = HIDDEN_TEN_ASSET_DIR;
+        setup.level = 1;
+        std::string why;
+        if (!host->bringUp(*backend, setup, why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
         state.ResumeTiming();
-        run->director().runWithScene(createLevelScene(1));
-        HeadlessScript host(*run);
-        runScript(script, host);
+        Run run(options, *backend, *host);
+        run.setDrawing = [](bool) {};  // every frame drawn (into nothing), as the headless program has it
+        Scripted driver(run, script);
+        run.loop(driver);
         state.PauseTiming();
-        frames = run->director().frameCount();
-        if (LevelLayer* layer = bench::runningLevel(run->director())) score = layer->score;
+        frames = host->director().frameCount();
+        if (LevelLayer* layer = bench::runningLevel(host->director())) score = layer->score;
+        host.reset();
+        backend.reset();
         state.ResumeTiming();
     }
-    run.reset();
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["score"] = score;
 }
@@ -132,14 +124,11 @@ void BM_ScriptLookAhead(benchmark::State& state) {
         state.SkipWithError(("script: " + error).c_str());
         return;
     }
-    struct NoHost : ScriptHost {
-        void frame(engine::Micros, bool) override {}
-        void input(const engine::InputEvent&) override {}
-        void resize(int, int) override {}
-        void screenshot(const std::string&) override {}
-        void state() override {}
-    } host;
-    for (auto _ : state) runScript(script, host);
+    for (auto _ : state) {
+        ScriptCursor cursor(script);
+        while (cursor.next().kind != ScriptItem::Kind::End) {
+        }
+    }
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ScriptLookAhead)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();

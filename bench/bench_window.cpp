@@ -78,9 +78,9 @@ struct WindowRun {
     }
     void tapWorld(engine::Vec2 world) {
         const engine::Vec2 w = directorPtr->worldToWindow(world);
-        directorPtr->queueTouch(engine::TouchPhase::Began, w);
+        directorPtr->queueInput({engine::InputEvent::Type::TouchDown, w.x, w.y});
         frames(1);
-        directorPtr->queueTouch(engine::TouchPhase::Ended, w);
+        directorPtr->queueInput({engine::InputEvent::Type::TouchUp, w.x, w.y});
         frames(1);
     }
 

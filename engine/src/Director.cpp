@@ -127,14 +127,6 @@ Director::~Director() {
 
 Director* Director::current() { return t_current; }
 
-Director& Director::get() {
-    if (t_current == nullptr) {
-        std::fprintf(stderr, "[engine] Director::get() called with no director in effect\n");
-        std::abort();
-    }
-    return *t_current;
-}
-
 Director::Use::Use(Director& director) : previous_(t_current) { t_current = &director; }
 
 Director::Use::~Use() { t_current = alive(previous_) ? previous_ : nullptr; }
@@ -274,24 +266,34 @@ void Director::startAnimation() { animating_ = true; }
 
 // --- frames ------------------------------------------------------------------
 
-void Director::queueTouch(TouchPhase phase, Vec2 window, int id) { input_.push_back({false, phase, window, id, 0}); }
-
-void Director::queueKeyReleased(int code) { input_.push_back({true, TouchPhase::Began, {}, 0, code}); }
-
 void Director::queueInput(const InputEvent& e) {
     using T = InputEvent::Type;
     switch (e.type) {
-    case T::TouchDown: queueTouch(TouchPhase::Began, {e.x, e.y}, e.touchId); break;
-    case T::TouchMove: queueTouch(TouchPhase::Moved, {e.x, e.y}, e.touchId); break;
-    case T::TouchUp: queueTouch(TouchPhase::Ended, {e.x, e.y}, e.touchId); break;
-    case T::TouchCancel: queueTouch(TouchPhase::Cancelled, {e.x, e.y}, e.touchId); break;
-    case T::KeyUp: queueKeyReleased(e.key); break;
+    case T::TouchDown:
+    case T::TouchMove:
+    case T::TouchUp:
+    case T::TouchCancel:
+    case T::KeyUp: input_.push_back(e); break;
     case T::Background:
     case T::Foreground:
     case T::Resize:
     case T::Quit: break;
     }
 }
+
+namespace {
+
+TouchPhase phaseOf(InputEvent::Type type) {
+    using T = InputEvent::Type;
+    switch (type) {
+    case T::TouchMove: return TouchPhase::Moved;
+    case T::TouchUp: return TouchPhase::Ended;
+    case T::TouchCancel: return TouchPhase::Cancelled;
+    default: return TouchPhase::Began;
+    }
+}
+
+}  // namespace
 
 void Director::updateNodes(Node* node, Micros dt) {
     if (!node->isRunning()) return;
@@ -315,25 +317,27 @@ void Director::step(Micros dt) {
     actions_.beginFrame();
     applyPendingScene();
 
-    std::deque<QueuedInput> input;
+    std::deque<InputEvent> input;
     input.swap(input_);
-    for (const QueuedInput& in : input) {
+    for (const InputEvent& in : input) {
         // Input is off while a transition runs, and from the moment a handler asks for
         // a new scene: the frame's later touches would reach a scene that is going
         // (and could pause the engine under the new one).
         if (!running_ || inTransition() || hasPending_) continue;
-        if (in.isKey) {
-            dispatcher_.dispatchKeyReleased(running_.get(), in.code);
+        if (in.type == InputEvent::Type::KeyUp) {
+            dispatcher_.dispatchKeyReleased(running_.get(), in.key);
             continue;
         }
-        Touch touch{in.id, in.window, windowToWorld(in.window)};
+        const Vec2 window{in.x, in.y};
+        const TouchPhase phase = phaseOf(in.type);
+        Touch touch{in.touchId, window, windowToWorld(window)};
         static const char* const phases[] = {"began", "moved", "ended", "cancelled"};
         traceEvent("touch", [&](JsonWriter& json) {
-            json.key("phase").value(phases[static_cast<int>(in.phase)]);
-            json.key("x").value(static_cast<double>(in.window.x));
-            json.key("y").value(static_cast<double>(in.window.y));
+            json.key("phase").value(phases[static_cast<int>(phase)]);
+            json.key("x").value(static_cast<double>(window.x));
+            json.key("y").value(static_cast<double>(window.y));
         });
-        dispatcher_.dispatchTouch(running_.get(), in.phase, touch);
+        dispatcher_.dispatchTouch(running_.get(), phase, touch);
     }
 
     // Pictures scenes show later come in a few a frame, under a popup that pauses too.

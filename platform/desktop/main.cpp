@@ -26,10 +26,9 @@
 #include "engine/Log.h"
 #include "engine/SdlBackend.h"
 #include "engine/Trace.h"
-#include "platform/host/Driver.h"
 #include "platform/host/GameHost.h"
-#include "platform/play/Autoplay.h"
-#include "platform/play/Monkey.h"
+#include "platform/host/Players.h"
+#include "platform/host/Run.h"
 
 #ifndef HIDDEN_TEN_ASSETS_FROM_PROGRAM
 #define HIDDEN_TEN_ASSETS_FROM_PROGRAM "../share/hidden-ten/assets"
@@ -41,10 +40,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Director;
 using engine::Micros;
-
-constexpr Micros kMaxFrameStep = 100000;  // one real-time frame advances at most 100 ms
 
 // The asset folder when none is given: the installed one, found from the program's
 // own folder (the build tree links the source tree's assets at the same place).
@@ -186,272 +182,32 @@ int bringUp(const Launch& launch, Platform& platform, GameHost& host) {
     }
 }
 
-// Step 4: the frames of one run, in the mode the options ask for.
-struct Run {
-    const Options& options;
-    engine::Backend& backend;
-    engine::SdlBackend* sdl;  // null when headless
-    GameHost& host;
-    FrameStats stats;
-    bool quit = false;
-    ScriptRecorder* recorder = nullptr;  // --record
-    Micros lastClock = 0;                // real time: when the last frame began
-    bool failed = false;                 // a file could not be written: the run exits 1
-
-    // A screenshot that could not be saved ends the run: one line, exit 1.
-    int screenshotFailed(const std::string& path, const std::string& error) {
-        std::fprintf(stderr, "hidden-ten: can't save screenshot %s: %s\n", path.c_str(), error.c_str());
-        failed = quit = true;
-        return 1;
-    }
-
-    Director& director() { return host.director(); }
-
-    // Every frame of every mode runs here, with its dt.
-    void frame(Micros dt) {
-        host.frame(dt);
-        stats.frameDone();
-    }
-
-    // The time since the last frame began, at most 100 ms.
-    Micros realStep() {
-        const Micros now = backend.now();
-        const Micros dt = std::clamp<Micros>(now - lastClock, 0, kMaxFrameStep);
-        lastClock = now;
-        return dt;
-    }
-
-    // The step of the next frame: `wanted` on virtual time, the real one on the real clock.
-    Micros step(Micros wanted) { return options.realClock ? realStep() : wanted; }
-
-    // Every input the game gets from the platform or a driver comes here; it takes
-    // effect in the next frame.
-    void input(const engine::InputEvent& e) {
-        if (!host.apply(e)) quit = true;
-    }
-
-    // The platform's events. A driver with input of its own (a script, a player) takes
-    // only quitting and resizing from the platform: it owns input and the app's
-    // background state.
-    void pollEvents(bool ownInput) {
-        using T = engine::InputEvent::Type;
-        if (stopSignal() != 0) quit = true;
-        engine::InputEvent e;
-        while (backend.pollEvent(e))
-            if (!ownInput || e.type == T::Quit || e.type == T::Resize) input(e);
-    }
-
-    // The one loop of every mode.
-    int loop(Driver& driver) {
-        while (driver.beforeFrame()) {
-            frame(driver.frameStep());
-            if (!driver.afterFrame()) break;
-        }
-        return driver.finish();
-    }
-};
-
-// The player at the window, on real time: dt from the backend's clock, at most 100 ms
-// a frame. While the app is in the background (animation stopped) it waits for events
-// instead of running frames.
+// The player at the window, on the real clock (Run.h's rule). While the app is in the
+// background (animation stopped) it waits for events instead of running frames.
 class Interactive : public Driver {
 public:
-    explicit Interactive(Run& run) : run_(run), left_(run.options.frames) {}
+    Interactive(Run& run, engine::SdlBackend& sdl)
+        : run_(run), sdl_(sdl), limit_(run.options.frames), start_(run.host.director().frameCount()) {}
     bool beforeFrame() override {
-        while (!run_.quit && left_ != 0) {
+        while (!run_.quit && !limitReached()) {
             run_.pollEvents(false);
             if (run_.quit) break;
-            if (run_.director().isAnimating()) return true;
-            run_.sdl->waitForEvent(100);
-            run_.lastClock = run_.backend.now();
+            if (run_.host.director().isAnimating()) return true;
+            sdl_.waitForEvent(100);
         }
         return false;
     }
-    Micros frameStep() override { return run_.realStep(); }
-    bool afterFrame() override {
-        if (left_ > 0) --left_;
-        return true;
-    }
+    FrameStep frameStep() override { return {engine::kFrameStep60Hz, true, true}; }
 
 private:
-    Run& run_;
-    long long left_;  // frames still to run; negative: no limit
-};
-
-// Virtual time without a script: fixed 60 Hz frames as fast as they run.
-class Virtual : public Driver {
-public:
-    explicit Virtual(Run& run) : run_(run), left_(run.options.frames) {}
-    bool beforeFrame() override {
-        if (run_.quit || left_ == 0) return false;
-        run_.pollEvents(false);
-        return !run_.quit;
-    }
-    Micros frameStep() override { return run_.step(engine::kFrameStep60Hz); }
-    bool afterFrame() override {
-        if (left_ > 0) --left_;
-        return true;
-    }
-
-private:
-    Run& run_;
-    long long left_;
-};
-
-// The demo: virtual 60 Hz time headless or offscreen, real time in a window.
-// Finishes 0 once the demo is over, 1 when it got stuck.
-class AutoplayDriver : public Driver {
-public:
-    explicit AutoplayDriver(Run& run)
-        : run_(run),
-          realTime_(run.options.mode == Options::Mode::Window || run.options.realClock),
-          player_(playerOptions(run)) {}
-    bool beforeFrame() override {
-        if (run_.quit || !player_.beforeFrame(run_.director())) return false;
-        run_.pollEvents(true);
-        return !run_.quit;
-    }
-    Micros frameStep() override {
-        const Micros dt = realTime_ ? run_.realStep() : engine::kFrameStep60Hz;
-        // Offscreen, only the frames that are saved are drawn.
-        shot_ = player_.takeScreenshot();
-        if (run_.sdl && !realTime_) run_.sdl->setDrawing(!shot_.empty());
-        if (run_.sdl && !shot_.empty()) run_.sdl->captureNextFrame();
-        return dt;
-    }
-    bool afterFrame() override {
-        if (!shot_.empty()) {
-            std::string error;
-            const std::string path = (std::filesystem::path(run_.options.screenshots) / shot_).string();
-            if (!run_.backend.saveScreenshot(path, error)) {
-                run_.screenshotFailed(path, error);
-                return false;
-            }
-        }
-        return true;
-    }
-    int finish() override {
-        if (run_.failed) return 1;
-        if (!player_.failure().empty()) {
-            std::fprintf(stderr, "hidden-ten: %s\n", player_.failure().c_str());
-            return 1;
-        }
-        std::printf("autoplay: %d levels completed\n", player_.levelsCompleted());
-        return 0;
-    }
-
-private:
-    static Autoplay::Options playerOptions(Run& run) {
-        Autoplay::Options o;
-        o.seed = run.options.seed;
-        o.loop = run.options.mode == Options::Mode::Window;
-        o.screenshotDir = run.options.screenshots;  // made when the options were read
-        o.input = [&run](const engine::InputEvent& e) { run.input(e); };
-        return o;
+    // --frames N: N steps run (a turn's catch-up may take it a few past).
+    bool limitReached() const {
+        return limit_ >= 0 && run_.host.director().frameCount() - start_ >= static_cast<std::uint64_t>(limit_);
     }
     Run& run_;
-    bool realTime_;
-    Autoplay player_;
-    std::string shot_;  // the screenshot of the coming frame
-};
-
-// The monkey on virtual time; finishes non-zero naming the broken invariant.
-class MonkeyDriver : public Driver {
-public:
-    explicit MonkeyDriver(Run& run)
-        : run_(run),
-          monkey_(run.options.seed, run.options.monkey, [&run](const engine::InputEvent& e) { run.input(e); }) {}
-    bool beforeFrame() override {
-        if (run_.quit || !monkey_.beforeFrame(run_.director())) return false;
-        run_.pollEvents(true);
-        return !run_.quit;
-    }
-    Micros frameStep() override { return run_.step(engine::kFrameStep60Hz); }
-    bool afterFrame() override {
-        if (monkey_.check(run_.director())) return true;
-        failed_ = true;
-        return false;
-    }
-    int finish() override {
-        if (failed_) {
-            std::fprintf(stderr, "hidden-ten: %s\n", monkey_.failure().c_str());
-            return 1;
-        }
-        std::printf("monkey: %ld events, %ld scene changes, seed %u: all invariants held\n", monkey_.eventsSent(),
-                    monkey_.sceneChanges(), run_.options.seed);
-        return 0;
-    }
-
-private:
-    Run& run_;
-    Monkey monkey_;
-    bool failed_ = false;
-};
-
-// A script, one frame at a time, on the virtual time its steps give (or the real
-// clock). Offscreen, only the frames before screenshots are drawn; a window shows them all.
-class Scripted : public Driver, ScriptHost {
-public:
-    Scripted(Run& run, const std::vector<ScriptCommand>& script) : run_(run), cursor_(script) {}
-    bool beforeFrame() override { return cursor_.step(*this) && !run_.quit; }
-    Micros frameStep() override {
-        draw_ = shown_ || run_.options.mode == Options::Mode::Window;
-        if (run_.sdl) run_.sdl->setDrawing(draw_);
-        if (run_.sdl && shown_) run_.sdl->captureNextFrame();
-        return run_.step(dt_);
-    }
-    bool afterFrame() override {
-        if (draw_) drawnFrame_ = run_.director().frameCount();
-        return true;
-    }
-
-private:
-    // The script's frame, run by the loop once the cursor returns.
-    void frame(Micros dt, bool shown) override {
-        run_.pollEvents(true);
-        dt_ = dt;
-        shown_ = shown;
-    }
-    void input(const engine::InputEvent& e) override { run_.input(e); }
-    // Through the backend, so the run gets the same Resize event a user's resize gives.
-    void resize(int width, int height) override {
-        if (!run_.backend.requestFrameSize({static_cast<float>(width), static_cast<float>(height)})) {
-            engine::logDebug("script", "resize %dx%d: this backend's frame can't change size", width, height);
-            return;
-        }
-        run_.pollEvents(true);
-        drawnFrame_ = 0;  // the last picture was drawn at the old size
-    }
-    void screenshot(const std::string& file) override {
-        if (!run_.sdl) {
-            engine::logDebug("script", "screenshot %s: a headless run has no pixels", file.c_str());
-            return;
-        }
-        // The picture is the last frame drawn; when that is not the current one (the
-        // script starts with a screenshot), one frame is run to draw it.
-        if (drawnFrame_ == 0 || drawnFrame_ != run_.director().frameCount()) {
-            frame(engine::kFrameStep60Hz, true);
-            run_.frame(frameStep());
-            afterFrame();
-        }
-        // Inside the screenshots folder: the script's path is relative and holds no "..".
-        const std::string path =
-            run_.options.screenshots.empty() ? file : (fs::path(run_.options.screenshots) / file).string();
-        std::string error;
-        if (!run_.backend.saveScreenshot(path, error)) run_.screenshotFailed(path, error);
-    }
-    void state() override {
-        if (run_.recorder) run_.recorder->state();
-        run_.director().traceState();
-    }
-    bool stopRequested() override { return run_.quit; }
-
-    Run& run_;
-    ScriptCursor cursor_;
-    Micros dt_ = engine::kFrameStep60Hz;  // the coming frame's step and whether a screenshot needs it
-    bool shown_ = false;
-    bool draw_ = false;
-    std::uint64_t drawnFrame_ = 0;  // frame count after the last drawn frame
+    engine::SdlBackend& sdl_;
+    long long limit_;  // negative: no limit
+    std::uint64_t start_;
 };
 
 // --record: the file and the recorder that writes every input and step into it.
@@ -506,7 +262,20 @@ struct Recording {
 // Returns the exit status.
 int run(const Launch& launch, Platform& platform, GameHost& host) {
     const Options& options = launch.options;
-    Run run{options, platform.backend(), platform.sdl.get(), host, {}};
+    Run run(options, platform.backend(), host);
+    FrameStats stats;
+    engine::SdlBackend* sdl = platform.sdl.get();
+    run.hasPixels = sdl != nullptr;
+    run.stopRequested = [] { return stopSignal() != 0; };
+    run.frameDone = [&stats] { stats.frameDone(); };
+    // Headless draws every frame (into nothing); SDL skips the drawing of frames not shown.
+    run.setDrawing = [sdl](bool on) {
+        if (sdl) sdl->setDrawing(on);
+    };
+    if (sdl) {
+        run.captureNextFrame = [sdl] { sdl->captureNextFrame(); };
+        run.sleep = [](int ms) { SDL_Delay(static_cast<Uint32>(ms)); };
+    }
 
     Recording recording;
     if (!options.record.empty()) {
@@ -519,16 +288,16 @@ int run(const Launch& launch, Platform& platform, GameHost& host) {
         host.watch({[&](const engine::InputEvent& e) { recording.recorder->input(e); },
                     [&](Micros dt) { recording.recorder->frame(dt); }});
     }
-    run.lastClock = platform.backend().now();
-    run.stats.start(options.stats);
+    stats.start(options.stats);
     std::unique_ptr<Driver> driver;
     if (options.autoplay) driver = std::make_unique<AutoplayDriver>(run);
     else if (options.monkey >= 0) driver = std::make_unique<MonkeyDriver>(run);
     else if (launch.scripted()) driver = std::make_unique<Scripted>(run, launch.script);
-    else if (windowed(launch)) driver = std::make_unique<Interactive>(run);
+    else if (windowed(launch)) driver = std::make_unique<Interactive>(run, *sdl);
     else driver = std::make_unique<Virtual>(run);
-    const int status = run.loop(*driver);
-    if (options.stats) std::fputs(run.stats.report().c_str(), stdout);
+    // No desktop driver pauses: the loop runs until the run is over.
+    const int status = run.loop(*driver).value_or(0);
+    if (options.stats) std::fputs(stats.report().c_str(), stdout);
     const int signal = stopSignal();
     if (recording.recorder) {
         host.watch({});

@@ -42,7 +42,7 @@ bool GameHost::prepare(engine::Backend& backend, const Setup& setup, std::string
     }
     trace_.setGlobalsWriter(writeGlobals);
 
-    app.initSurfaceAttributes();
+    app.initSurfaceAttributes(*director_);
     if (setup.openSurface && !setup.openSurface(director_->nextSurfaceAttributes(), error)) {
         failure_ = Failure::Surface;
         return false;
@@ -53,7 +53,7 @@ bool GameHost::prepare(engine::Backend& backend, const Setup& setup, std::string
 
 bool GameHost::launch(std::string& error) {
     const engine::Director::Use use(*director_);
-    if (!app_->launchFinished()) {
+    if (!app_->launchFinished(*director_)) {
         failure_ = Failure::Launch;
         error = "the game did not launch";
         return false;
@@ -70,8 +70,11 @@ bool GameHost::apply(const engine::InputEvent& e) {
     switch (e.type) {
     case T::Quit: return false;
     case T::Resize: director_->setFrameSize({e.x, e.y}); break;
-    case T::Background: app_->enteredBackground(); break;
-    case T::Foreground: app_->enteringForeground(); break;
+    case T::Background:
+        app_->enteredBackground(*director_);
+        clockStarted_ = false;  // the time away is not played on return
+        break;
+    case T::Foreground: app_->enteringForeground(*director_); break;
     default: director_->queueInput(e); break;
     }
     return true;
@@ -109,4 +112,9 @@ int GameHost::advanceTo(engine::Micros now) {
     // What is still owed after the cap is dropped: a stall is not replayed at speed.
     if (owed_ >= engine::kFrameStep60Hz) owed_ = 0;
     return steps;
+}
+
+engine::Micros GameHost::untilNextStep(engine::Micros now) const {
+    if (!clockStarted_ || !director_->isAnimating()) return 0;
+    return std::max<engine::Micros>(0, engine::kFrameStep60Hz - owed_ - std::max<engine::Micros>(0, now - lastNow_));
 }

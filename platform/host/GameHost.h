@@ -13,19 +13,20 @@
 //     attributes, calls setup.openSurface (the backend makes its window or canvas
 //     now), launches the game (the title scene) and opens setup.level. On failure it
 //     says which step failed and why, and nothing runs.
-//  3. In its own loop, each frame: hand the platform's input to apply() (touches,
-//     keys, background and foreground, resizes, in window pixels as a finger gives
-//     them), then run the engine with one of
-//       frame(dt)        one frame of dt: a desktop loop on real time, or the fixed
-//                        60 Hz of a scripted run (kFrameStep60Hz);
+//  3. In its own loop (Run.h's, or a callback of its platform), each turn: hand the
+//     platform's input to apply() (touches, keys, background and foreground, resizes,
+//     in window pixels as a finger gives them), then run the engine with one of
+//       frame(dt)        one frame of dt on virtual time: a script's steps, or the
+//                        fixed 60 Hz of a run without a clock (kFrameStep60Hz);
 //       advanceTo(now)   fixed 60 Hz steps for the time passed since the last call:
 //                        one per step due, at most kMaxCatchUpSteps after a slow frame
 //                        (the rest is dropped, so a stall is not replayed at speed),
 //                        only the last of them drawn;
 //                        none in the background; the first call, and the first after
-//                        the background, runs one step at once. For a callback per
-//                        display refresh, such as the browser's animation frame; `now`
-//                        is any monotonic clock in microseconds.
+//                        the background, runs one step at once. This is every host's
+//                        rule on the real clock (docs/hosts.md): the desktop's
+//                        window, the browser's animation frame, the JVM's step;
+//                        `now` is any monotonic clock in microseconds.
 //     Input given to apply() takes effect in the next frame.
 //  4. The GameHost is destroyed before its backend: that ends the director and closes
 //     the trace.
@@ -103,6 +104,9 @@ public:
 
     // Returns the number of steps run.
     int advanceTo(engine::Micros now);
+    // How long until advanceTo(now + that) runs a step: 0 when one is due now (or the
+    // clock has not started), so a host on the real clock may wait that long.
+    engine::Micros untilNextStep(engine::Micros now) const;
 
 private:
     // In this order, so the director ends before the trace it writes to and the

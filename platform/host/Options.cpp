@@ -91,7 +91,7 @@ const std::vector<OptionRow>& optionTable() {
         {"--trace", "FILE", "write what happens as JSON lines", setText(&O::trace)},
         {"--record", "FILE", "write the run (every input and frame step) as a script that replays it exactly",
          setText(&O::record)},
-        {"--real-clock", nullptr, "offscreen or in a window, every frame takes the real time since the last one",
+        {"--real-clock", nullptr, "offscreen or in a window, the game follows the real clock in fixed 60 Hz steps",
          setFlag(&O::realClock)},
         {"--level", "N", "open level N (1.." + std::to_string(kLevelCount) + ") right after launch",
          [](O& o, S v, std::string& e) {

@@ -18,7 +18,7 @@ struct Options {
     std::string script;
     std::string trace;
     std::string record;      // write the run as a script that replays it
-    bool realClock = false;  // frames take the real time since the last (uneven steps)
+    bool realClock = false;  // the game follows the real clock (GameHost::advanceTo)
     int level = 0;           // 1..10: open that level after launch
     engine::PictureShape shape = engine::PictureShape::Stretch;
     bool stats = false;

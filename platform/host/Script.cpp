@@ -254,81 +254,95 @@ engine::InputEvent touchEvent(engine::InputEvent::Type type, float x, float y, i
 ScriptCursor::ScriptCursor(const std::vector<ScriptCommand>& commands)
     : commands_(commands), shownAfter_(screenshotFollows(commands)) {}
 
-bool ScriptCursor::step(ScriptHost& host) {
+ScriptItem ScriptCursor::next() {
     using K = ScriptCommand::Kind;
     using T = engine::InputEvent::Type;
-    while (!done_) {
-        if (next_ >= commands_.size()) break;
+    ScriptItem item;
+    const auto input = [&item](const engine::InputEvent& e) {
+        item.kind = ScriptItem::Kind::Input;
+        item.event = e;
+        return item;
+    };
+    while (!done_ && next_ < commands_.size()) {
         const ScriptCommand& c = commands_[next_];
-        // A tap's up follows its frame whatever happens; everything else first asks
-        // whether the run goes on.
-        if (c.kind == K::Tap && tapDown_) {
-            host.input(touchEvent(T::TouchUp, c.x, c.y, 0));
-            tapDown_ = false;
-        } else {
-            if (host.stopRequested()) break;
-            switch (c.kind) {
-            case K::Wait:
-            case K::Frames:
-            case K::Step:
-                if (framesDone_ < c.frames) {
-                    ++framesDone_;
-                    host.frame(c.step, shownAfter_[next_] && framesDone_ == c.frames);
-                    if (framesDone_ == c.frames) {
-                        framesDone_ = 0;
-                        ++next_;
-                    }
-                    return true;
+        switch (c.kind) {
+        case K::Wait:
+        case K::Frames:
+        case K::Step:
+            if (framesDone_ < c.frames) {
+                ++framesDone_;
+                item.kind = ScriptItem::Kind::Frame;
+                item.step = c.step;
+                item.shown = shownAfter_[next_] && framesDone_ == c.frames;
+                if (framesDone_ == c.frames) {
+                    framesDone_ = 0;
+                    ++next_;
                 }
-                framesDone_ = 0;
-                break;
-            case K::Tap:
-                host.input(touchEvent(T::TouchDown, c.x, c.y, 0));
-                host.frame(c.step, shownAfter_[next_]);
-                tapDown_ = true;
+                return item;
+            }
+            framesDone_ = 0;
+            break;
+        case K::Tap:
+            if (tapStage_ == 0) {
+                tapStage_ = 1;
                 lastX_ = c.x;
                 lastY_ = c.y;
                 lastId_ = c.touchId;
-                return true;
-            case K::Down:
-            case K::Move:
-            case K::Up:
-                host.input(touchEvent(c.kind == K::Down   ? T::TouchDown
-                                      : c.kind == K::Move ? T::TouchMove
-                                                          : T::TouchUp,
-                                      c.x, c.y, c.touchId));
-                lastX_ = c.x;
-                lastY_ = c.y;
-                lastId_ = c.touchId;
-                break;
-            case K::Cancel:
-                if (c.lastTouch) host.input(touchEvent(T::TouchCancel, lastX_, lastY_, lastId_));
-                else host.input(touchEvent(T::TouchCancel, c.x, c.y, c.touchId));
-                break;
-            case K::Key: {
-                engine::InputEvent e{T::KeyUp};
-                e.key = c.key;
-                host.input(e);
-                break;
+                return input(touchEvent(T::TouchDown, c.x, c.y, 0));
             }
-            case K::Background: host.input({T::Background}); break;
-            case K::Foreground: host.input({T::Foreground}); break;
-            case K::Resize: host.resize(c.width, c.height); break;
-            case K::Screenshot: host.screenshot(c.file); break;
-            case K::State: host.state(); break;
-            case K::Quit: done_ = true; return false;
+            if (tapStage_ == 1) {
+                tapStage_ = 2;
+                item.kind = ScriptItem::Kind::Frame;
+                item.step = c.step;
+                item.shown = shownAfter_[next_];
+                return item;
             }
+            tapStage_ = 0;
+            ++next_;
+            return input(touchEvent(T::TouchUp, c.x, c.y, 0));
+        case K::Down:
+        case K::Move:
+        case K::Up:
+            ++next_;
+            lastX_ = c.x;
+            lastY_ = c.y;
+            lastId_ = c.touchId;
+            return input(touchEvent(c.kind == K::Down   ? T::TouchDown
+                                    : c.kind == K::Move ? T::TouchMove
+                                                        : T::TouchUp,
+                                    c.x, c.y, c.touchId));
+        case K::Cancel:
+            ++next_;
+            if (c.lastTouch) return input(touchEvent(T::TouchCancel, lastX_, lastY_, lastId_));
+            return input(touchEvent(T::TouchCancel, c.x, c.y, c.touchId));
+        case K::Key: {
+            ++next_;
+            engine::InputEvent e{T::KeyUp};
+            e.key = c.key;
+            return input(e);
+        }
+        case K::Background: ++next_; return input({T::Background});
+        case K::Foreground: ++next_; return input({T::Foreground});
+        case K::Resize:
+            ++next_;
+            item.kind = ScriptItem::Kind::Resize;
+            item.event = {T::Resize, static_cast<float>(c.width), static_cast<float>(c.height)};
+            return item;
+        case K::Screenshot:
+            ++next_;
+            item.kind = ScriptItem::Kind::Screenshot;
+            item.file = c.file;
+            return item;
+        case K::State:
+            ++next_;
+            item.kind = ScriptItem::Kind::State;
+            return item;
+        case K::Quit: done_ = true; return item;
         }
         ++next_;
     }
     done_ = true;
-    return false;
-}
-
-void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host) {
-    ScriptCursor cursor(commands);
-    while (cursor.step(host)) {
-    }
+    return item;
 }
 
 bool readScriptFile(const std::string& path, std::string& text, std::string& error) {

@@ -77,36 +77,29 @@ inline constexpr std::string_view kRecordingHeaderStart = "# hidden-ten recordin
 // with its header) any screenshot and "cut short" for a last line without its newline.
 bool parseScript(std::string_view text, std::vector<ScriptCommand>& commands, std::string& error);
 
-// What a script drives. Input acts at once, as the platform's would: a touch or a key
-// takes effect in the next frame the host runs.
-class ScriptHost {
-public:
-    virtual ~ScriptHost() = default;
-    // One frame of `dt` virtual time; `shown` when a screenshot follows it with no
-    // frame between, so its picture is needed.
-    virtual void frame(engine::Micros dt, bool shown) = 0;
-    // Touches (window pixels, y down), keys, background and foreground, as the
-    // platform gives them.
-    virtual void input(const engine::InputEvent& event) = 0;
-    // The window or frame takes this size, as when a user resizes the window.
-    virtual void resize(int width, int height) = 0;
-    virtual void screenshot(const std::string& file) = 0;
-    virtual void state() = 0;
-    // True when the run must end early (the window was closed).
-    virtual bool stopRequested() { return false; }
+// What a script asks of its host next. A host takes one at a time, so it can count
+// each against a time budget (the browser's animation frame).
+struct ScriptItem {
+    enum class Kind { End, Frame, Input, Resize, Screenshot, State };
+    Kind kind = Kind::End;
+    engine::Micros step = 0;  // Frame: its time step
+    bool shown = false;       // Frame: a screenshot follows it with no frame between
+    // Input: a touch, a key, background or foreground as the platform gives them;
+    // Resize: the window or frame's new size in x and y, as a user's resize gives it.
+    engine::InputEvent event;
+    std::string file;  // Screenshot
 };
 
-// A script run one frame at a time: each step() gives the host the commands before
-// the next frame and runs that frame, so a host can interleave a script's frames with
-// its own work (the browser's animation frames). A script that ends with a touch
-// still down just ends (as a recording of a window closed mid-drag does); nothing is
-// sent for it.
+// A script read one item at a time: the input and the other commands before each
+// frame, then the frame. A script that ends with a touch still down just ends (as a
+// recording of a window closed mid-drag does); nothing is sent for it.
 class ScriptCursor {
 public:
     explicit ScriptCursor(const std::vector<ScriptCommand>& commands);
-    // Runs the commands up to and including the next frame. False, with nothing more
-    // run, once the script is over: its end, `quit`, or the host asked to stop.
-    bool step(ScriptHost& host);
+    // The next item; End, and End ever after, once the script is over (its end or `quit`).
+    ScriptItem next();
+    // Inside a tap: its frame and its up follow its down even in a run that is ending.
+    bool midTap() const { return tapStage_ != 0; }
     bool done() const { return done_; }
     // How far it has come: the commands begun of all, for a progress bar.
     std::size_t position() const { return next_; }
@@ -117,11 +110,8 @@ private:
     std::vector<bool> shownAfter_;  // a screenshot follows command i with no frame between
     std::size_t next_ = 0;          // the command running or next to run
     long long framesDone_ = 0;      // frames run of commands_[next_] (Wait, Frames, Step)
-    bool tapDown_ = false;          // commands_[next_] is a tap whose down and frame have run
+    int tapStage_ = 0;              // commands_[next_] is a tap: 1 its down given, 2 its frame too
     bool done_ = false;
     float lastX_ = 0, lastY_ = 0;
     int lastId_ = 0;
 };
-
-// Runs the commands in order until `quit`, the end, or the host asks to stop.
-void runScript(const std::vector<ScriptCommand>& commands, ScriptHost& host);

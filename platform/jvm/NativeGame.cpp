@@ -160,8 +160,8 @@ JNIEXPORT jboolean JNICALL Java_org_hiddenten_app_NativeGame_start(JNIEnv* env, 
     return up ? JNI_TRUE : JNI_FALSE;
 }
 
-// One frame of 60 Hz, after the input queued since the last one (the director runs
-// nothing while the app is in the background).
+// One frame of 60 Hz, after the input queued since the last one (none while the app
+// is in the background).
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_step(JNIEnv*, jclass) {
     std::lock_guard<std::recursive_mutex> lock(frameLock);
     if (!backend) {
@@ -179,8 +179,10 @@ JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_step(JNIEnv*, jclass) {
         engine::logDebug("main", "%zu input events turned away: more than %zu were waiting for this step", dropped,
                          InputQueue::kMaxEvents);
     for (const engine::InputEvent& e : events) host->apply(e);
+    // The host's clock is its calls, one 60 Hz step apart; the game advances by every
+    // host's rule (GameHost::advanceTo): a step each call, none in the background.
     backend->advance(engine::kFrameStep60Hz);
-    host->frame(engine::kFrameStep60Hz);
+    host->advanceTo(backend->now());
 }
 
 JNIEXPORT void JNICALL Java_org_hiddenten_app_NativeGame_touchBegan(JNIEnv*, jclass, jfloat x, jfloat y) {

@@ -2,8 +2,9 @@
 // asset files into the in-memory file system, then calls main() with arguments in
 // the desktop's option form that it made from the URL. main() brings the game up
 // over the WebBackend and returns; from then on the browser drives it: one engine
-// frame step per animation frame on the fixed 60 Hz step, or, with a script, the
-// script's frames on virtual time as the desktop runs them, a few per animation frame.
+// frame step per animation frame on the fixed 60 Hz step (GameHost::advanceTo, every
+// host's rule on the real clock), or, with a script, the script's frames on virtual
+// time through the desktop's loop, as many per animation frame as fit in its budget.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -22,8 +23,8 @@
 #include "engine/Scene.h"
 #include "engine/Trace.h"
 #include "engine/WebBackend.h"
-#include "platform/host/Driver.h"
 #include "platform/host/GameHost.h"
+#include "platform/host/Run.h"
 #include "platform/host/TouchGate.h"
 #include "scenes/level/LevelScreens.h"
 
@@ -197,64 +198,52 @@ struct WebHost {
     }
 };
 
-// A script on virtual time, as the desktop's headless run does, a few frames at a time:
-// as many as fit in kScriptBudgetMs of an animation frame, so the page goes on
-// answering (and shows the script's progress) however long the script runs.
-class Scripted : public Driver, ScriptHost {
+// A script on the one loop (platform/host/Run.h), on virtual time as the desktop's
+// offscreen run has it: only the frames a screenshot needs are drawn on the way. Each
+// animation frame runs as much of it as fits in kScriptBudgetMs, every command
+// counting, so the page goes on answering (and shows the script's progress) however
+// long the script runs, whether its lines run frames or not.
+class ScriptRun {
 public:
     static constexpr double kScriptBudgetMs = 8;
 
-    Scripted(WebHost& h, std::vector<ScriptCommand> script) : h_(h), script_(std::move(script)), cursor_(script_) {}
-    bool beforeFrame() override { return cursor_.step(*this); }
-    Micros frameStep() override { return dt_; }
+    ScriptRun(WebHost& h, std::vector<ScriptCommand> script)
+        : h_(h),
+          options_(offscreen(h.options)),
+          script_(std::move(script)),
+          run_(options_, *h.backend, h.game),
+          driver_(run_, script_) {
+        run_.hasPixels = true;  // saved in the page's memory (page.js: hiddenTen.file(NAME))
+    }
 
     // One animation frame's share of the script. False once it is over.
     bool animationFrame() {
         const double start = emscripten_get_now();
-        bool more;
-        bool drawn = true;
-        // Only the frames a screenshot needs are drawn on the way, and the last one. The
-        // screenshot follows its frame in the same task, while the canvas holds it.
-        while ((more = beforeFrame())) {
-            drawn = shown_;
-            h_.game.frame(frameStep(), drawn);
-            if (!shown_ && emscripten_get_now() - start >= kScriptBudgetMs) break;
-        }
-        if (!drawn && h_.director().isAnimating()) h_.director().draw();
-        const std::size_t total = std::max<std::size_t>(cursor_.size(), 1);
-        tellPage("scriptProgress", static_cast<int>(more ? cursor_.position() * 1000 / total : 1000));
+        driver_.startTurn([start] { return emscripten_get_now() - start >= kScriptBudgetMs; });
+        const bool more = !run_.loop(driver_).has_value();
+        // The canvas shows where the script has come to.
+        if (!driver_.lastFrameDrawn() && h_.director().isAnimating()) h_.director().draw();
+        const ScriptCursor& cursor = driver_.cursor();
+        const std::size_t total = std::max<std::size_t>(cursor.size(), 1);
+        tellPage("scriptProgress", static_cast<int>(more ? cursor.position() * 1000 / total : 1000));
         return more;
     }
 
 private:
-    // A script owns input and the app's background state; the page gives only sizes.
-    void frame(Micros dt, bool shown) override {
-        h_.pollResizes();
-        dt_ = dt;
-        shown_ = shown;
+    static Options offscreen(Options options) {
+        options.mode = Options::Mode::Offscreen;
+        return options;
     }
-    void input(const InputEvent& e) override { h_.game.apply(e); }
-    void resize(int width, int height) override {
-        h_.backend->requestFrameSize({static_cast<float>(width), static_cast<float>(height)});
-        h_.pollResizes();
-    }
-    // Saved in the page's memory (page.js reads it with hiddenTen.file(NAME)).
-    void screenshot(const std::string& file) override {
-        std::string error;
-        if (!h_.backend->saveScreenshot(file, error))
-            engine::logDebug("script", "can't save screenshot %s: %s", file.c_str(), error.c_str());
-    }
-    void state() override { h_.game.director().traceState(); }
 
     WebHost& h_;
+    const Options options_;
     const std::vector<ScriptCommand> script_;
-    ScriptCursor cursor_;
-    Micros dt_ = engine::kFrameStep60Hz;  // the coming frame's step and whether a screenshot needs it
-    bool shown_ = false;
+    Run run_;
+    Scripted driver_;
 };
 
 WebHost* host = nullptr;
-Scripted* scriptRun = nullptr;  // a ?script= run, while it runs
+ScriptRun* scriptRun = nullptr;  // a ?script= run, while it runs
 
 EM_BOOL onAnimationFrame(double nowMs, void*) {
     if (!scriptRun) {
@@ -396,6 +385,7 @@ EMSCRIPTEN_KEEPALIVE void web_request_screenshot() {
 
 }  // extern "C"
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only a failed allocation throws, and it ends the run
 int main(int argc, char** argv) {
     static WebHost webHost;
     host = &webHost;
@@ -444,7 +434,7 @@ int main(int argc, char** argv) {
         };
         if (!h.game.bringUp(*h.backend, setup, error)) return fail(error, 1);
         h.loaded = kAll;
-        static Scripted run(h, std::move(script));
+        static ScriptRun run(h, std::move(script));
         scriptRun = &run;
         emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
         return 0;

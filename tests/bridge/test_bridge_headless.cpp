@@ -9,7 +9,7 @@
 #include "bridge/AdCall_Jni.h"
 #include "engine/HostCalls.h"
 #include "engine/Log.h"
-#include "engine/RecordingHostCalls.h"
+#include "support/RecordingHostCalls.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,6 +63,45 @@ protected:
         r.out = readAll(file("out.txt"));
         r.err = readAll(file("err.txt"));
         return r;
+    }
+
+    // Starts the program in the test's folder and returns at once with its process id;
+    // stop(pid, signal) signals it and gives its result.
+    pid_t start(const std::string& args) const {
+        const std::string cmd = "cd '" + dir_.string() + "' && exec '" + std::string(HIDDEN_TEN_EXE) + "' " + args +
+                                " > out.txt 2> err.txt < /dev/null";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+    // Waits until `ready` holds of the running program: true, or false when the program
+    // ended first. It waits on the condition, whatever the machine's speed.
+    static bool waitUntil(pid_t pid, const std::function<bool()>& ready) {
+        for (;;) {
+            if (ready()) return true;
+            int raw = 0;
+            if (waitpid(pid, &raw, WNOHANG) == pid) return false;
+            const timespec pause{0, 5'000'000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    Result stop(pid_t pid, int signal) const {
+        kill(pid, signal);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readAll(file("out.txt"));
+        r.err = readAll(file("err.txt"));
+        return r;
+    }
+    // The number of whole lines in a file (0 while it does not exist).
+    std::size_t linesIn(const std::string& name) const {
+        const std::string text = readAll(file(name));
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
 
     static std::string tour() { return std::string("'") + E2E_SCRIPT_DIR + "/title_tour.txt'"; }
@@ -418,13 +459,20 @@ TEST_F(Program, ScreenshotsReplaceAPlantedLinkAndClearStaleTemporaries) {
 // frame with the status of the signal, and every screenshot is a whole picture under
 // its own name (before, one run in five left a half-written PNG).
 TEST_F(Program, StopSignalsEndTheRunWithWholeFiles) {
-    if (std::system("command -v timeout > /dev/null 2>&1") != 0) GTEST_SKIP() << "timeout is not installed";
-    // The demo drawing offscreen takes some 5 s; headless, frames without end.
+    // The demo drawing offscreen, signalled once it has saved a screenshot; headless,
+    // frames without end, signalled once the trace has begun.
     for (const std::string run_ : {"--offscreen --autoplay --screenshots shots", "--headless --frames 1000000000"}) {
         SCOPED_TRACE(run_);
         fs::remove_all(file("shots"));
+        fs::remove(file("trace.jsonl"));
         const bool shots = run_.find("shots") != std::string::npos;
-        Result r = run(run_ + " --store store.txt --trace trace.jsonl", "timeout --preserve-status -s TERM 1");
+        const pid_t pid = start(run_ + " --store store.txt --trace trace.jsonl");
+        ASSERT_TRUE(waitUntil(pid, [&] {
+            std::error_code ec;
+            if (linesIn("trace.jsonl") == 0) return false;
+            return !shots || (fs::is_directory(file("shots"), ec) && !fs::is_empty(file("shots"), ec));
+        })) << "the run ended before it was signalled";
+        Result r = stop(pid, SIGTERM);
         ASSERT_EQ(r.status, 128 + SIGTERM) << r.err;
         EXPECT_NE(r.err.find("hidden-ten: stopped by signal 15"), std::string::npos) << r.err;
         const std::string trace = readAll(file("trace.jsonl"));
@@ -461,9 +509,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// Runs on the real clock (offscreen: frames as fast as they draw, so every step
-// differs), recorded, then replayed headless from the recording alone: the same trace,
-// line for line. The monkey; a script with state lines, touch ids, a key, the
+// Runs on the real clock (offscreen: turns as fast as they draw, each running the
+// fixed steps due, so the input falls between frames as the clock has it), recorded, then replayed headless from the
+// recording alone: the same trace, line for line. The monkey; a script with state lines, touch ids, a key, the
 // background and a resize, at 19.5:9 with the picture kept; the monkey in a window.
 TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
     write("play.txt",
@@ -490,10 +538,9 @@ TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
         ASSERT_GT(recording.size(), 2u) << name;
         EXPECT_EQ(recording.front().rfind("# hidden-ten recording, version ", 0), 0u) << name;
         EXPECT_EQ(recording.back(), "quit") << name;
-        std::set<std::string> steps;
-        for (const auto& line : recording)
-            if (line.rfind("step ", 0) == 0) steps.insert(line.substr(0, line.find(' ', 5)));
-        EXPECT_GT(steps.size(), 5u) << name << ": the real clock gave even steps";
+        // The real clock advances by fixed 60 Hz steps (docs/hosts.md), which a
+        // recording writes as frames lines.
+        for (const auto& line : recording) EXPECT_NE(line.rfind("step ", 0), 0u) << name << ": " << line;
 
         r = run("--headless --store store.txt --trace replay.jsonl --script rec.txt");
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
@@ -515,13 +562,23 @@ TEST_F(Program, ARecordingReplaysARealClockRunLineForLine) {
 // earlier recording keeps the name): it replays what the trace saw.
 TEST_F(Program, AKilledRunLeavesARecordingThatReplays) {
     write("rec.txt", "# an earlier recording\n");
-    Result r = run("--offscreen --store store.txt --real-clock --monkey 100000000 --trace real.jsonl --record rec.txt",
-                   "timeout -s KILL 1");
+    const pid_t pid =
+        start("--offscreen --store store.txt --real-clock --monkey 100000000 --trace real.jsonl --record rec.txt");
+    // The recording is written into a temporary beside its name until the run ends.
+    const auto temporary = [&] {
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind(".rec.txt.hidden-ten-", 0) == 0) return e.path();
+        return fs::path();
+    };
+    // Killed once the recording holds some play: its header and twenty lines.
+    ASSERT_TRUE(waitUntil(pid, [&] {
+        const fs::path t = temporary();
+        return !t.empty() && linesIn(t.filename().string()) > 20;
+    })) << "the run ended before it was killed";
+    Result r = stop(pid, SIGKILL);
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(readAll(file("rec.txt")), "# an earlier recording\n");
-    fs::path left;
-    for (const auto& e : fs::directory_iterator(dir_))
-        if (e.path().filename().string().rfind(".rec.txt.hidden-ten-", 0) == 0) left = e.path();
+    const fs::path left = temporary();
     ASSERT_FALSE(left.empty()) << "the killed run's recording";
     fs::rename(left, file("killed.txt"));
     const auto recording = linesOf(readAll(file("killed.txt")));

@@ -215,49 +215,61 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
     }
 }
 
-// Writes down what a script asks of its host, one line per call. Frames of other
-// than 16,667 us show their step.
-class HostLog : public ScriptHost {
-public:
+// Writes down what a script's items ask of its host, one line per item. Frames of
+// other than 16,667 us show their step. A host that stops after `stopAfterFrames`
+// frames takes no item but a tap's after that, as the loop does.
+std::string describe(const ScriptItem& item) {
+    using K = ScriptItem::Kind;
+    using T = engine::InputEvent::Type;
+    const engine::InputEvent& e = item.event;
+    switch (item.kind) {
+    case K::Frame: {
+        std::string line = item.shown ? "frame*" : "frame";
+        if (item.step != engine::kFrameStep60Hz) line.append(" ").append(std::to_string(item.step));
+        return line;
+    }
+    case K::Resize:
+        return "resize " + std::to_string(static_cast<int>(e.x)) + " " + std::to_string(static_cast<int>(e.y));
+    case K::Screenshot: return "screenshot " + item.file;
+    case K::State: return "state";
+    case K::End: return "end";
+    case K::Input: break;
+    }
+    switch (e.type) {
+    case T::KeyUp: return "key " + std::to_string(e.key);
+    case T::Background: return "background";
+    case T::Foreground: return "foreground";
+    default: break;
+    }
+    static const char* names[] = {"down", "move", "up", "cancel"};
+    std::string line = std::string(names[static_cast<int>(e.type)]) + " " + std::to_string(static_cast<int>(e.x)) +
+                       " " + std::to_string(static_cast<int>(e.y));
+    if (e.touchId != 0) line.append(" #").append(std::to_string(e.touchId));
+    return line;
+}
+
+std::vector<std::string> logItems(const std::vector<ScriptCommand>& commands, int stopAfterFrames = -1) {
+    ScriptCursor cursor(commands);
     std::vector<std::string> log;
-    int stopAfterFrames = -1;
     int frames = 0;
-    void frame(engine::Micros dt, bool shown) override {
-        ++frames;
-        std::string line = shown ? "frame*" : "frame";
-        if (dt != engine::kFrameStep60Hz) line.append(" ").append(std::to_string(dt));
-        log.push_back(line);
+    for (;;) {
+        if (!cursor.midTap() && stopAfterFrames >= 0 && frames >= stopAfterFrames) break;
+        const ScriptItem item = cursor.next();
+        if (item.kind == ScriptItem::Kind::End) break;
+        frames += item.kind == ScriptItem::Kind::Frame;
+        log.push_back(describe(item));
     }
-    void input(const engine::InputEvent& e) override {
-        using T = engine::InputEvent::Type;
-        switch (e.type) {
-        case T::KeyUp: log.push_back("key " + std::to_string(e.key)); return;
-        case T::Background: log.push_back("background"); return;
-        case T::Foreground: log.push_back("foreground"); return;
-        default: break;
-        }
-        static const char* names[] = {"down", "move", "up", "cancel"};
-        std::string line = std::string(names[static_cast<int>(e.type)]) + " " + std::to_string(static_cast<int>(e.x)) +
-                           " " + std::to_string(static_cast<int>(e.y));
-        if (e.touchId != 0) line.append(" #").append(std::to_string(e.touchId));
-        log.push_back(line);
+    if (stopAfterFrames < 0) {
+        EXPECT_EQ(cursor.next().kind, ScriptItem::Kind::End) << "End, and End ever after";
     }
-    void resize(int width, int height) override {
-        log.push_back("resize " + std::to_string(width) + " " + std::to_string(height));
-    }
-    void screenshot(const std::string& file) override { log.push_back("screenshot " + file); }
-    void state() override { log.push_back("state"); }
-    bool stopRequested() override { return stopAfterFrames >= 0 && frames >= stopAfterFrames; }
-};
+    return log;
+}
 
 std::vector<std::string> run(const char* script, int stopAfterFrames = -1) {
     std::vector<ScriptCommand> commands;
     std::string error;
     EXPECT_TRUE(parseScript(script, commands, error)) << error;
-    HostLog host;
-    host.stopAfterFrames = stopAfterFrames;
-    runScript(commands, host);
-    return host.log;
+    return logItems(commands, stopAfterFrames);
 }
 
 using Log = std::vector<std::string>;
@@ -276,30 +288,24 @@ TEST(ScriptRun, StepsAndTouchIdsReachTheHost) {
     EXPECT_EQ(run("down 1 2 1\nstep 16667"), (Log{"down 1 2 #1", "frame"}));
 }
 
-// A host that runs a script a frame at a time (the browser) gets exactly the calls of a
-// whole run: each step ends with one frame, the commands between frames come with the
-// next, and a step after the end runs nothing.
-TEST(ScriptRun, ACursorRunsOneFrameAStepWithTheCallsOfAWholeRun) {
+// The cursor's progress: the commands begun of all, the whole once it is over.
+TEST(ScriptRun, TheCursorCountsCommandsBegunAndEndsDone) {
     const char* script = "key back\ntap 5 6\nwait 0.05\nframes 0\nstate\nscreenshot a.png\nstep 9 2\ndown 1 2\n";
     std::vector<ScriptCommand> commands;
     std::string error;
     ASSERT_TRUE(parseScript(script, commands, error)) << error;
     ScriptCursor cursor(commands);
-    HostLog host;
-    int steps = 0;
-    while (cursor.step(host)) {
-        ++steps;
-        EXPECT_EQ(host.frames, steps);
-        EXPECT_TRUE(host.log.back().rfind("frame", 0) == 0) << host.log.back();
+    std::size_t last = 0;
+    int frames = 0;
+    for (ScriptItem item = cursor.next(); item.kind != ScriptItem::Kind::End; item = cursor.next()) {
+        EXPECT_GE(cursor.position(), last);
+        last = cursor.position();
+        frames += item.kind == ScriptItem::Kind::Frame;
         EXPECT_FALSE(cursor.done());
     }
-    EXPECT_EQ(steps, 6);  // the tap's frame, three of the wait, two steps
+    EXPECT_EQ(frames, 6);  // the tap's frame, three of the wait, two steps
     EXPECT_TRUE(cursor.done());
     EXPECT_EQ(cursor.position(), cursor.size());
-    EXPECT_EQ(host.log, run(script));
-    const std::size_t calls = host.log.size();
-    EXPECT_FALSE(cursor.step(host));
-    EXPECT_EQ(host.log.size(), calls);
 }
 
 TEST(ScriptRun, OnlyTheFrameBeforeAScreenshotIsShown) {
@@ -415,14 +421,12 @@ TEST(ScriptRecorderTest, ARecordingReplaysTheCallsItWroteDown) {
     std::vector<ScriptCommand> commands;
     std::string error;
     ASSERT_TRUE(parseScript(text, commands, error)) << error;
-    HostLog host;
-    runScript(commands, host);
     std::vector<std::string> expected(90, "frame");
     for (const char* line :
          {"down 512 300", "frame 16702", "move 0 1366 #2", "frame 16650", "frame 16650", "key 6", "background",
           "frame 0", "foreground", "resize 800 600", "state", "up 511 300", "cancel 3 4 #2", "frame"})
         expected.emplace_back(line);
-    EXPECT_EQ(host.log, expected);
+    EXPECT_EQ(logItems(commands), expected);
     // The pixels read back as exactly the floats written.
     EXPECT_EQ(commands[3].x, 0.1f);
     EXPECT_EQ(commands[3].y, 1366.3333f);

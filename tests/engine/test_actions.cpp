@@ -11,7 +11,7 @@
 #include "engine/Easing.h"
 #include "engine/Listeners.h"
 #include "engine/Scene.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using engine::Node;
 // A running scene with one node at a known start: position (10, -200), scale 1,
 // rotation 0, opacity 255.
 struct ActionTest : ::testing::Test {
-    HeadlessRun run;
+    EngineRun run;
     Node* node = nullptr;
     void SetUp() override {
         auto scene = engine::Scene::create();
@@ -71,21 +71,21 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
     };
     struct Case {
         const char* name;
-        std::function<Started(HeadlessRun&)> start;
+        std::function<Started(EngineRun&)> start;
     };
-    auto running = [](HeadlessRun& run) -> StartScene& {
+    auto running = [](EngineRun& run) -> StartScene& {
         return *static_cast<StartScene*>(run.director().runningScene());
     };
     const Case cases[] = {
         {"the first scene's set-up",
-         [](HeadlessRun& run) {
+         [](EngineRun& run) {
              auto scene = std::make_unique<StartScene>(startProbe);
              Node* n = scene->node;
              run.director().runWithScene(std::move(scene));
              return Started{n, 0};  // the scene starts before the first frame
          }},
         {"the set-up of a scene that replaces another",
-         [](HeadlessRun& run) {
+         [](EngineRun& run) {
              run.director().runWithScene(std::make_unique<StartScene>());
              run.frames(5);
              auto scene = std::make_unique<StartScene>(startProbe);
@@ -95,7 +95,7 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
              return Started{n, 6};
          }},
         {"the set-up of a scene that fades in",
-         [](HeadlessRun& run) {
+         [](EngineRun& run) {
              run.director().runWithScene(std::make_unique<StartScene>());
              run.frames(5);
              auto scene = std::make_unique<StartScene>(startProbe);
@@ -105,7 +105,7 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
              return Started{n, 6};
          }},
         {"a touch",
-         [&](HeadlessRun& run) {
+         [&](EngineRun& run) {
              run.director().runWithScene(std::make_unique<StartScene>());
              run.frames(3);
              std::uint64_t at = 0;
@@ -119,7 +119,7 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
              return Started{running(run).node, at};
          }},
         {"a key",
-         [&](HeadlessRun& run) {
+         [&](EngineRun& run) {
              run.director().runWithScene(std::make_unique<StartScene>());
              run.frames(7);
              std::uint64_t at = 0;
@@ -127,13 +127,13 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
                  at = run.director().frameCount();
                  startProbe(n);
              };
-             run.director().queueKeyReleased(engine::kKeyBack);
+             run.key(engine::kKeyBack);
              run.frames(1);
              running(run).onKey = nullptr;
              return Started{running(run).node, at};
          }},
         {"a timer's callback",
-         [&](HeadlessRun& run) {
+         [&](EngineRun& run) {
              std::uint64_t at = 0;
              run.director().runWithScene(std::make_unique<StartScene>([&](Node* n) {
                  n->scheduleOnce("start", 0.5, [&run, &at, n](float) {
@@ -145,7 +145,7 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
              return Started{running(run).node, at};
          }},
         {"another action's end",
-         [](HeadlessRun& run) {
+         [](EngineRun& run) {
              run.director().runWithScene(std::make_unique<StartScene>());
              run.frames(2);
              Node* n = static_cast<StartScene*>(run.director().runningScene())->node;
@@ -158,7 +158,7 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
              return Started{n, 32};
          }},
         {"a host's call between frames",
-         [](HeadlessRun& run) {
+         [](EngineRun& run) {
              run.director().runWithScene(std::make_unique<StartScene>());
              run.frames(4);
              Node* n = static_cast<StartScene*>(run.director().runningScene())->node;
@@ -168,7 +168,7 @@ TEST(ActionStart, EveryActionCountsFromTheFrameAfterTheOneThatStartsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeadlessRun run;
+        EngineRun run;
         const Started started = c.start(run);
         ASSERT_NE(started.node, nullptr);
         ASSERT_EQ(run.director().frameCount(), started.frame);

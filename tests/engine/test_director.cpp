@@ -13,7 +13,7 @@
 #include "engine/ParticleEffect.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 #include "support/TraceCapture.h"
 
 using namespace engine;
@@ -70,7 +70,7 @@ void writeEndlessEmitter(const TempFolder& dir, const std::string& plist, int ma
 }
 
 TEST(Director, ReplaceInsideAHandlerTakesEffectAtTheNextFrame) {
-    HeadlessRun run;
+    EngineRun run;
     Director& d = run.director();
     Probe a, b;
     auto first = probeScene(a);
@@ -95,7 +95,7 @@ TEST(Director, ReplaceInsideAHandlerTakesEffectAtTheNextFrame) {
 }
 
 TEST(Director, TheLastRequestOfAFrameWinsAndTheOtherSceneIsReleased) {
-    HeadlessRun run;
+    EngineRun run;
     Director& d = run.director();
     Probe a, b, c;
     d.runWithScene(probeScene(a));
@@ -113,7 +113,7 @@ TEST(Director, TheLastRequestOfAFrameWinsAndTheOtherSceneIsReleased) {
 }
 
 TEST(Director, FadeRunsTheIncomingSceneAtOnceAndDropsInput) {
-    HeadlessRun run;
+    EngineRun run;
     Director& d = run.director();
     Probe out, in;
     d.runWithScene(probeScene(out));
@@ -155,7 +155,7 @@ TEST(Director, FadeRunsTheIncomingSceneAtOnceAndDropsInput) {
 }
 
 TEST(Director, FadeDrawsOutgoingThenIncomingUnderBlack) {
-    HeadlessRun run;
+    EngineRun run;
     Director& d = run.director();
     Probe a, b;
     d.runWithScene(probeScene(a));
@@ -174,7 +174,7 @@ TEST(Director, FadeDrawsOutgoingThenIncomingUnderBlack) {
 TEST(Director, PauseFreezesTimersActionsAndParticlesButNotDrawingOrInput) {
     TempFolder dir;
     writeEndlessEmitter(dir, "burst.plist", 100, 10);
-    HeadlessRun run({1024, 768}, dir.str());
+    EngineRun run({1024, 768}, dir.str());
     Director& d = run.director();
     Probe p;
     auto scene = probeScene(p);
@@ -216,7 +216,7 @@ TEST(Director, PauseFreezesTimersActionsAndParticlesButNotDrawingOrInput) {
 }
 
 TEST(Director, StoppedAnimationRunsNothingButTimeGoesOn) {
-    HeadlessRun run;
+    EngineRun run;
     Director& d = run.director();
     Probe p;
     d.runWithScene(probeScene(p));
@@ -234,7 +234,7 @@ TEST(Director, StoppedAnimationRunsNothingButTimeGoesOn) {
 TEST(Director, DestroyingTheDirectorReleasesItsScenes) {
     Probe running, pending;
     {
-        HeadlessRun run;
+        EngineRun run;
         run.director().runWithScene(probeScene(running));
         run.director().replaceScene(probeScene(pending), 0.5);
     }
@@ -256,7 +256,7 @@ TEST(Director, TouchConversionFromWindowToDesign) {
         {{768, 1024}, {384, 1024}, {288, 0}},
     };
     for (const Case& c : cases) {
-        HeadlessRun run(c.frame);
+        EngineRun run(c.frame);
         run.director().runWithScene(Scene::create());
         const Vec2 w = run.director().windowToWorld(c.window);
         EXPECT_NEAR(w.x, c.world.x, 0.5f) << c.frame.width << "x" << c.frame.height;
@@ -270,7 +270,7 @@ TEST(Director, TouchConversionFromWindowToDesign) {
 // Keep at 19.5:9: the 1024 x 768 design at 0.9375 between bars of 300 px; a touch in
 // a bar lands outside the design.
 TEST(Director, KeepShapeMapsTouchesIntoTheDesignBetweenTheBars) {
-    HeadlessRun run({1560, 720});
+    EngineRun run({1560, 720});
     Director& d = run.director();
     d.setPictureShape(PictureShape::Keep);
     d.runWithScene(Scene::create());
@@ -285,7 +285,7 @@ TEST(Director, KeepShapeMapsTouchesIntoTheDesignBetweenTheBars) {
 }
 
 TEST(Director, AResizedWindowShowsTheRunningSceneWithBordersAndNewScenesFillIt) {
-    HeadlessRun run({1024, 768});
+    EngineRun run({1024, 768});
     Director& d = run.director();
     d.runWithScene(Scene::create());
     run.resize({2048, 768});
@@ -306,7 +306,7 @@ TEST(Director, AResizedWindowShowsTheRunningSceneWithBordersAndNewScenesFillIt) 
 }
 
 TEST(Director, TouchesReachTheSceneInDesignCoordinates) {
-    HeadlessRun run({1920, 1080});
+    EngineRun run({1920, 1080});
     Director& d = run.director();
     auto scene = Scene::create();
     std::vector<std::pair<TouchPhase, Vec2>> seen;
@@ -349,7 +349,7 @@ TEST(Director, TracesSceneStartsAndDeliveredTouches) {
     Trace trace;
     ASSERT_TRUE(trace.open(path));
     {
-        HeadlessRun run;
+        EngineRun run;
         Director& d = run.director();
         d.setTrace(&trace);
         auto first = Scene::create();
@@ -384,7 +384,7 @@ TEST(Director, TwoRunsInOneProcessRepeatExactly) {
     };
     auto runOnce = [] {
         TraceCapture trace;
-        HeadlessRun run;
+        EngineRun run;
         trace.attach(run.director());
         auto scene = Scene::create();
         for (const char* file : {"Star.plist", "star_color_bg.plist", "right2.plist"})
@@ -411,7 +411,7 @@ TEST(Director, TwoRunsInOneProcessRepeatExactly) {
 TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
     TempFolder dir;
     writeEndlessEmitter(dir, "stream.plist", 1000, 100);
-    HeadlessRun run({1024, 768}, dir.str());
+    EngineRun run({1024, 768}, dir.str());
     Director& d = run.director();
     Probe out, in;
     auto scene = probeScene(out);
@@ -434,7 +434,7 @@ TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
     run.down(500, 300);
     run.frames(1);  // the request's frame: the pulse shows its start
     const int ticks = out.ticks;
-    d.queueKeyReleased(6);
+    run.key(6);
     float scale = button->scaleX();
     std::size_t particles = effect->liveParticles();
     EXPECT_EQ(scale, 1.0f);
@@ -467,8 +467,8 @@ TEST(Director, TheOutgoingSceneAnimatesWhileDrawnButRunsNoTimersOrInput) {
 // and its timers run in that director's frames only; a node built with none takes the
 // director of the scene it joins; one that outlives its director goes quietly.
 TEST(Director, NodesBelongToTheDirectorInEffectWhenBuilt) {
-    HeadlessRun a;
-    HeadlessRun b;
+    EngineRun a;
+    EngineRun b;
     EXPECT_EQ(Director::current(), &a.director()) << "the first made stays in effect";
     int ticksA = 0, ticksB = 0;
     auto sceneA = Scene::create();
@@ -492,7 +492,7 @@ TEST(Director, NodesBelongToTheDirectorInEffectWhenBuilt) {
 
     std::unique_ptr<Node> orphan;
     {
-        HeadlessRun gone;
+        EngineRun gone;
         const Director::Use use(gone.director());
         orphan = std::make_unique<Node>();
         orphan->schedule("never", 1, [](float) {});

@@ -7,7 +7,7 @@
 #include "engine/Listeners.h"
 #include "engine/Menu.h"
 #include "engine/Scene.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 using namespace engine;
 
@@ -42,7 +42,7 @@ protected:
     }
     std::string take() { return std::exchange(log, {}); }
 
-    HeadlessRun run;
+    EngineRun run;
     Scene* scene = nullptr;
     std::string log;
 };
@@ -122,7 +122,7 @@ TEST_F(DispatchTest, KeyReleasedReachesRunningUnpausedOwners) {
         n->addKeyListener(std::move(l));
     }
     b->pauseListeners();
-    run.director().queueKeyReleased(kKeyBack);
+    run.key(kKeyBack);
     run.frames(1);
     EXPECT_EQ(keys, "a6 ");
 }
@@ -176,7 +176,7 @@ protected:
     };
     TempFolder dir;
     Files files;
-    HeadlessRun run;
+    EngineRun run;
     Scene* scene = nullptr;
     Menu* menu = nullptr;
     ImageButton* button = nullptr;

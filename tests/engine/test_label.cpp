@@ -13,7 +13,7 @@
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 using namespace engine;
 
@@ -22,7 +22,7 @@ namespace {
 TEST(Label, SizeFollowsItsText) {
     // The font is a committed asset: without it this fails rather than skips.
     ASSERT_TRUE(std::filesystem::is_regular_file(std::string(HIDDEN_TEN_ASSET_DIR) + "/Arial.ttf"));
-    HeadlessRun run;
+    EngineRun run;
     auto label = Label::create("1", "Arial.ttf", 40);
     const Size one = label->contentSize();
     EXPECT_GT(one.width, 0);

@@ -5,7 +5,7 @@
 #include "TestFiles.h"
 #include "engine/Log.h"
 #include "engine/Trace.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_F(LogTest, QuietKeepsStandardErrorCleanButStillTraces) {
     engine::Trace trace;
     ASSERT_TRUE(trace.open(path));
     {
-        HeadlessRun run;  // its director is in effect: the log writes to its trace
+        EngineRun run;  // its director is in effect: the log writes to its trace
         run.director().setTrace(&trace);
         ::testing::internal::CaptureStderr();
         engine::logDebug("level", "touch cancelled");

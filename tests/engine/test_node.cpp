@@ -4,7 +4,7 @@
 #include "engine/Listeners.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 using namespace engine;
 
@@ -129,7 +129,7 @@ protected:
 };
 
 TEST(Node, ChildrenOfARunningParentStartRunningOnce) {
-    HeadlessRun run;
+    EngineRun run;
     auto scene = Scene::create();
     auto* early = scene->addChild(std::make_unique<EnterCounter>());
     auto* nested = new EnterCounter();
@@ -154,7 +154,7 @@ TEST(Node, ChildrenOfARunningParentStartRunningOnce) {
 }
 
 TEST(Node, DestroyingANodeTakesItsTimersActionsAndListeners) {
-    HeadlessRun run;
+    EngineRun run;
     Director& d = run.director();
     const std::size_t listenersBefore = d.dispatcher().count();
     {

@@ -6,7 +6,7 @@
 
 #include "DrawFixture.h"
 #include "engine/ParticleEffect.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 using namespace engine;
 
@@ -116,7 +116,7 @@ TEST_F(DrawTest, AMalformedParticleFileDrawsNothing) {
 TEST(ParticleEffect, ReadsEveryShippedDefinition) {
     const std::string assets = HIDDEN_TEN_ASSET_DIR;
     ASSERT_TRUE(std::filesystem::is_directory(assets)) << assets;
-    HeadlessRun run;
+    EngineRun run;
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(assets)) {
         if (entry.path().extension() != ".plist") continue;

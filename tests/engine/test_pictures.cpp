@@ -8,7 +8,7 @@
 #include "engine/HeadlessBackend.h"
 #include "engine/PictureCache.h"
 #include "engine/Sprite.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 using namespace engine;
 
@@ -44,7 +44,7 @@ TEST(HeadlessBackend, ReadsPictureSizesAndRejectsBrokenFiles) {
 TEST(PictureCache, LoadsEachFileOnceAndSharesIt) {
     TempFolder dir;
     dir.writePng("a.png", 40, 30);
-    HeadlessRun run({1024, 768}, dir.str());
+    EngineRun run({1024, 768}, dir.str());
     PictureCache& cache = run.director().pictures();
     auto first = Sprite::create("a.png");
     auto second = Sprite::create("a.png");
@@ -87,7 +87,7 @@ TEST(PictureCache, PicksThe2xSetByTheFramesDevicePixelsPerDesignUnit) {
           Case{{1400, 1050}, ResolutionPolicy::ShowAll, 2}, Case{{844, 390}, ResolutionPolicy::ExactFit, 1},
           Case{{2532, 1170}, ResolutionPolicy::ExactFit, 2}}) {
         SCOPED_TRACE(testing::Message() << c.frame.width << " x " << c.frame.height);
-        HeadlessRun run(c.frame, dir.str());
+        EngineRun run(c.frame, dir.str());
         run.director().view()->setDesignResolution(1024, 768, c.policy);
         PictureCache& cache = run.director().pictures();
         auto a = cache.get("a.png");

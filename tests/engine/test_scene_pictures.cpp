@@ -7,7 +7,7 @@
 #include "TestFiles.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 using namespace engine;
 
@@ -30,7 +30,7 @@ TEST(ScenePictures, ReleasedWhenTheSceneThatUsedThemEnds) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
         for (const char* f : {"old.png", "shared.png", "new.png", "held.png"}) dir.writePng(f, 8, 8);
-        HeadlessRun run({1024, 768}, dir.str());
+        EngineRun run({1024, 768}, dir.str());
         PictureCache& cache = run.director().pictures();
         run.director().runWithScene(sceneOf({"old.png", "shared.png", "held.png"}));
         run.frames(1);
@@ -57,7 +57,7 @@ TEST(ScenePictures, ReleasedWhenTheSceneThatUsedThemEnds) {
 TEST(ScenePictures, FailedFilesAreNotReadAgainAfterASceneEnds) {
     TempFolder dir;
     dir.writePng("ok.png", 8, 8);
-    HeadlessRun run({1024, 768}, dir.str());
+    EngineRun run({1024, 768}, dir.str());
     PictureCache& cache = run.director().pictures();
     run.director().runWithScene(sceneOf({"missing.png", "ok.png"}));
     run.frames(1);

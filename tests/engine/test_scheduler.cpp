@@ -8,7 +8,7 @@
 #include "engine/Listeners.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 using engine::kFrameStep60Hz;
 using engine::Micros;
@@ -147,7 +147,7 @@ TEST_F(SchedulerTest, TimersAddedByACallbackStartCountingAtTheNextUpdate) {
 
 // Through the director: timers belong to nodes and wait for their scene to run.
 TEST(SchedulerOnNodes, TimersWaitForTheirSceneAndGoWithTheirNode) {
-    HeadlessRun run;
+    EngineRun run;
     auto scene = engine::Scene::create();
     engine::Node* kept = scene->addChild(std::make_unique<engine::Node>());
     engine::Node* doomed = scene->addChild(std::make_unique<engine::Node>());
@@ -178,7 +178,7 @@ TEST(SchedulerOnNodes, TimersWaitForTheirSceneAndGoWithTheirNode) {
 }
 
 TEST(SchedulerOnNodes, PausedDirectorFreezesTimersWhichThenFinishTheirTime) {
-    HeadlessRun run;
+    EngineRun run;
     auto scene = engine::Scene::create();
     int fires = 0;
     scene->scheduleOnce("GameOver", 1.0, [&](float) { ++fires; });
@@ -204,10 +204,10 @@ TEST(SchedulerOnNodes, ATimerCountsFromTheFrameAfterTheOneThatScheduledIt) {
     struct Case {
         const char* from;
         // Makes `arm` run; returns the frame the timer counts from the frame after.
-        std::function<std::uint64_t(HeadlessRun&, const Arm&)> start;
+        std::function<std::uint64_t(EngineRun&, const Arm&)> start;
     };
     // A running scene with one full-screen node; its touch and key handlers run `onInput`.
-    auto runScene = [](HeadlessRun& run, std::function<void(engine::Node*)> onInput) {
+    auto runScene = [](EngineRun& run, std::function<void(engine::Node*)> onInput) {
         auto scene = engine::Scene::create();
         engine::Node* pad = scene->addChild(std::make_unique<engine::Node>());
         pad->setContentSize(scene->contentSize());
@@ -231,7 +231,7 @@ TEST(SchedulerOnNodes, ATimerCountsFromTheFrameAfterTheOneThatScheduledIt) {
     };
     const Case cases[] = {
         {"a touch handler",
-         [&](HeadlessRun& run, const Arm& arm) {
+         [&](EngineRun& run, const Arm& arm) {
              runScene(run, arm);
              run.frames(10);
              run.down(500, 300);
@@ -239,15 +239,15 @@ TEST(SchedulerOnNodes, ATimerCountsFromTheFrameAfterTheOneThatScheduledIt) {
              return run.director().frameCount();
          }},
         {"a key handler",
-         [&](HeadlessRun& run, const Arm& arm) {
+         [&](EngineRun& run, const Arm& arm) {
              runScene(run, arm);
              run.frames(10);
-             run.director().queueKeyReleased(6);
+             run.key(6);
              run.frames(1);
              return run.director().frameCount();
          }},
         {"a timer callback",
-         [&](HeadlessRun& run, const Arm& arm) {
+         [&](EngineRun& run, const Arm& arm) {
              engine::Node* pad = runScene(run, [](engine::Node*) {});
              std::uint64_t firedIn = 0;
              pad->scheduleOnce("first", 0.5, [&, pad](float) {
@@ -258,19 +258,19 @@ TEST(SchedulerOnNodes, ATimerCountsFromTheFrameAfterTheOneThatScheduledIt) {
              return firedIn;
          }},
         {"the first scene's set-up, before any frame",
-         [&](HeadlessRun& run, const Arm& arm) {
+         [&](EngineRun& run, const Arm& arm) {
              run.director().runWithScene(builtScene(arm));
              return run.director().frameCount();
          }},
         {"a scene's set-up, run between frames",
-         [&](HeadlessRun& run, const Arm& arm) {
+         [&](EngineRun& run, const Arm& arm) {
              runScene(run, [](engine::Node*) {});
              run.frames(10);
              run.director().runWithScene(builtScene(arm));
              return run.director().frameCount();
          }},
         {"a scene's set-up, replacing the running scene in a touch handler",
-         [&](HeadlessRun& run, const Arm& arm) {
+         [&](EngineRun& run, const Arm& arm) {
              runScene(run, [&](engine::Node*) { run.director().replaceScene(builtScene(arm)); });
              run.frames(10);
              run.down(500, 300);
@@ -278,7 +278,7 @@ TEST(SchedulerOnNodes, ATimerCountsFromTheFrameAfterTheOneThatScheduledIt) {
              return run.director().frameCount();
          }},
         {"a scene's set-up, fading in from a touch handler",
-         [&](HeadlessRun& run, const Arm& arm) {
+         [&](EngineRun& run, const Arm& arm) {
              runScene(run, [&](engine::Node*) { run.director().replaceScene(builtScene(arm), 0.5); });
              run.frames(10);
              run.down(500, 300);
@@ -289,7 +289,7 @@ TEST(SchedulerOnNodes, ATimerCountsFromTheFrameAfterTheOneThatScheduledIt) {
     for (double seconds : {1.0, 15.0}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.from) + ", " + std::to_string(seconds) + " s");
-            HeadlessRun run;
+            EngineRun run;
             std::uint64_t firedIn = 0;
             const Arm arm = [&](engine::Node* target) {
                 target->scheduleOnce("timer", seconds, [&](float) { firedIn = run.director().frameCount(); });

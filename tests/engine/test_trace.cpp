@@ -14,7 +14,7 @@
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Trace.h"
-#include "support/HeadlessRun.h"
+#include "support/EngineRun.h"
 
 namespace fs = std::filesystem;
 using engine::JsonWriter;
@@ -105,7 +105,7 @@ struct TraceFile : ::testing::Test {
 };
 
 TEST_F(TraceFile, EventLinesOfScenesSoundsLogsAndHostCalls) {
-    HeadlessRun run;
+    EngineRun run;
     run.director().setTrace(&trace);
     run.director().runWithScene(engine::Scene::create());
     run.frames(30);
@@ -139,7 +139,7 @@ TEST_F(TraceFile, EventLinesOfScenesSoundsLogsAndHostCalls) {
 }
 
 TEST_F(TraceFile, StateLineOfATinyScene) {
-    HeadlessRun run;
+    EngineRun run;
     run.director().setTrace(&trace);
     trace.setGlobalsWriter([](JsonWriter& json) { json.key("MUSIC").value(1).key("HINTS").value(0); });
     auto scene = engine::Scene::create();
@@ -177,7 +177,7 @@ TEST_F(TraceFile, StateLineOfATinyScene) {
 }
 
 TEST_F(TraceFile, StateBoxesAreInTheLayersSpaceThroughScaleAndRotation) {
-    HeadlessRun run;
+    EngineRun run;
     run.director().setTrace(&trace);
     auto scene = engine::Scene::create();
     auto* layer = scene->addChild(std::make_unique<TinyLayer>());
@@ -210,7 +210,7 @@ TEST_F(TraceFile, StateBoxesAreInTheLayersSpaceThroughScaleAndRotation) {
 }
 
 TEST(TraceClosed, WritesNothingAndOpeningAnUnwritablePathFails) {
-    HeadlessRun run;
+    EngineRun run;
     engine::Trace trace;
     run.director().setTrace(&trace);
     EXPECT_FALSE(trace.enabled());

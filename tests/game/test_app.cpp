@@ -40,7 +40,7 @@ struct Launch {
 TEST(GameApplication, SurfaceAttributesAreRgba8WithDepth24AndStencil8) {
     Launch launch;
     launch.director.setNextSurfaceAttributes({1, 1, 1, 1, 1, 1});
-    launch.app.initSurfaceAttributes();
+    launch.app.initSurfaceAttributes(launch.director);
     const engine::SurfaceAttributes& a = launch.director.nextSurfaceAttributes();
     EXPECT_EQ(std::vector<int>({a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
               std::vector<int>({8, 8, 8, 8, 24, 8}));
@@ -49,7 +49,7 @@ TEST(GameApplication, SurfaceAttributesAreRgba8WithDepth24AndStencil8) {
 TEST(GameApplication, LaunchStartsMusicMakesTheViewAndRunsTheTitleScene) {
     Launch launch({1920, 1080});
     ASSERT_EQ(launch.director.view(), nullptr);
-    EXPECT_TRUE(launch.app.launchFinished());
+    EXPECT_TRUE(launch.app.launchFinished(launch.director));
 
     ASSERT_NE(launch.director.view(), nullptr);
     EXPECT_EQ(launch.director.view()->name(), "Tutorial");
@@ -66,7 +66,7 @@ TEST(GameApplication, LaunchStartsMusicMakesTheViewAndRunsTheTitleScene) {
 TEST(GameApplication, LaunchWithSoundOffStartsNoMusic) {
     Launch launch;
     MUSIC = 0;
-    launch.app.launchFinished();
+    launch.app.launchFinished(launch.director);
     for (const std::string& call : launch.audio()) EXPECT_NE(call, "playMusic news_intro.mp3");
 }
 
@@ -87,7 +87,7 @@ TEST(GameApplication, HintsComeFromTheStoreAndAreZeroWhenNeverStored) {
         const std::string path = dir.file(std::string("store_") + c.name);
         if (c.contents) dir.write(std::string("store_") + c.name, c.contents);
         launch.director.store().load(path);
-        launch.app.launchFinished();
+        launch.app.launchFinished(launch.director);
         EXPECT_EQ(HINTS, c.hints) << c.name;
     }
 }
@@ -103,16 +103,16 @@ TEST(GameApplication, BackgroundAndForegroundPauseAndResumeSoundOnlyWhenItIsOn) 
     };
     for (const Case& c : cases) {
         Launch launch;
-        launch.app.launchFinished();
+        launch.app.launchFinished(launch.director);
         MUSIC = c.music;
         launch.backend.clearAudioLog();
 
-        launch.app.enteredBackground();
+        launch.app.enteredBackground(launch.director);
         EXPECT_FALSE(launch.director.isAnimating());
         EXPECT_EQ(launch.audio(), c.background) << "MUSIC " << c.music;
         launch.backend.clearAudioLog();
 
-        launch.app.enteringForeground();
+        launch.app.enteringForeground(launch.director);
         EXPECT_TRUE(launch.director.isAnimating());
         EXPECT_EQ(launch.audio(), c.foreground) << "MUSIC " << c.music;
     }

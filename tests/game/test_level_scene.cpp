@@ -152,6 +152,7 @@ TEST(LevelScene, SoundSwitchDecidesTheSoundButtonAndMusicAtConstruction) {
     for (const Case& c : cases) {
         HeadlessRun run;
         MUSIC = c.music;
+        run.backend().clearAudioLog();  // the launch's own: the title's music
         run.director().runWithScene(createLevelScene(4));
         auto* layer = run.director().runningScene()->layerAs<LevelLayer>();
         ASSERT_NE(layer, nullptr);

@@ -155,7 +155,7 @@ TEST_F(LevelSelectScene, MissedTapIsClaimedChangesNothingAndLogsItsEnd) {
 
 TEST_F(LevelSelectScene, BackKeyDoesNothingHere) {
     start();
-    run->director().queueKeyReleased(engine::kKeyBack);
+    run->key(engine::kKeyBack);
     run->frames(2);
     EXPECT_EQ(trace.count({"\"event\":\"host\""}), 1);  // only the build's ad request
     EXPECT_EQ(sceneName(), "Level_Screen");

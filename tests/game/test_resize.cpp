@@ -7,7 +7,6 @@
 
 #include "LevelPlay.h"
 #include "MenuScene.h"
-#include "app/GameApplication.h"
 #include "platform/play/Autoplay.h"
 #include "platform/play/WindowOfDesign.h"
 #include "scenes/menu/HelloWorld.h"
@@ -154,10 +153,8 @@ TEST(Resize, PlayersAimAtTheSpaceTheRunningSceneWasBuiltIn) {
 TEST(Resize, TheDemoCompletesALevelResizedWhileItPlays) {
     for (const Resize& r : kResizes) {
         SCOPED_TRACE(named(r));
-        HeadlessRun run(r.built);
         MUSIC = 0;
-        GameApplication app;
-        app.launchFinished();
+        HeadlessRun run(r.built);
         Autoplay::Options options;
         options.levels = 1;
         options.input = [&](const engine::InputEvent& e) { run.input(e); };

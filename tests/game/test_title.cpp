@@ -166,12 +166,12 @@ TEST_F(TitleScene, PlayButtonPulsesAndFadesToLevelSelectWithSoundOnlyWhenMusicIs
 TEST_F(TitleScene, EachBackKeyReleaseCallsTheHostOnceAndOtherKeysNothing) {
     start();
     const std::initializer_list<std::string> backCall{"\"event\":\"host\"", "\"method\":\"BackButtonClicked\""};
-    for (int code : {0, 1, 5, 7, 27}) run->director().queueKeyReleased(code);
+    for (int code : {0, 1, 5, 7, 27}) run->key(code);
     run->frames(1);
     EXPECT_EQ(trace.count({"\"event\":\"host\""}), 0);
 
     for (int i = 1; i <= 3; ++i) {
-        run->director().queueKeyReleased(engine::kKeyBack);
+        run->key(engine::kKeyBack);
         run->frames(1);
         EXPECT_EQ(trace.count(backCall), i);
     }

@@ -11,7 +11,8 @@ using engine::Vec2;
 constexpr Vec2 kMiss{1000, 740};  // top right corner: no object of level 1 there
 }  // namespace
 
-Tour::Tour(engine::Director& director, std::function<void()> frame) : director_(director), frame_(std::move(frame)) {}
+Tour::Tour(GameHost& host, std::function<void()> frame)
+    : host_(host), director_(host.director()), frame_(std::move(frame)) {}
 
 const std::vector<std::string>& Tour::expectedScenes() {
     static const std::vector<std::string> scenes{"HelloWorld",   "Level_Screen",  "LevelScreen_1",
@@ -33,9 +34,9 @@ void Tour::frames(int n) {
 
 void Tour::tap(Vec2 design) {
     const Vec2 at = windowOfDesign(director_, design);
-    director_.queueTouch(engine::TouchPhase::Began, at);
+    host_.apply({engine::InputEvent::Type::TouchDown, at.x, at.y});
     frames(1);
-    director_.queueTouch(engine::TouchPhase::Ended, at);
+    host_.apply({engine::InputEvent::Type::TouchUp, at.x, at.y});
     frames(1);
 }
 

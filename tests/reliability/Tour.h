@@ -5,6 +5,7 @@
 
 #include "engine/Director.h"
 #include "engine/Geometry.h"
+#include "platform/host/GameHost.h"
 #include "platform/play/Monkey.h"
 
 // A fixed walk through the whole game that uses every asset at least once: title,
@@ -16,8 +17,8 @@
 // class of each scene that starts, so a test can see play went on.
 class Tour {
 public:
-    // `frame` runs one 60 Hz frame of the director's backend.
-    Tour(engine::Director& director, std::function<void()> frame);
+    // `frame` runs one 60 Hz frame of the game; taps go in through the host.
+    Tour(GameHost& host, std::function<void()> frame);
     void run();
 
     const std::vector<std::string>& scenes() const { return scenes_; }
@@ -34,6 +35,7 @@ private:
     void tap(engine::Vec2 design);
     void findAll(int level, int first, int last);
 
+    GameHost& host_;
     engine::Director& director_;
     std::function<void()> frame_;
     std::vector<std::string> scenes_;

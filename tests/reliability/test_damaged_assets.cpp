@@ -9,10 +9,10 @@
 
 #include "AssetCopy.h"
 #include "Tour.h"
-#include "app/GameApplication.h"
 #include "app/Globals.h"
 #include "engine/SdlBackend.h"
 #include "engine/Time.h"
+#include "platform/host/GameHost.h"
 #include "support/HeadlessRun.h"
 
 namespace {
@@ -40,21 +40,27 @@ AssetCopy& assets() {
     return copy;
 }
 
-// A launched game over one backend.
+// A game launched as a host launches it (GameHost), over one backend.
 class Game {
 public:
     virtual ~Game() = default;
-    virtual engine::Director& director() = 0;
+    virtual GameHost& host() = 0;
+    engine::Director& director() { return host().director(); }
     virtual void frame() = 0;
 };
 
 class HeadlessGame : public Game {
 public:
-    explicit HeadlessGame(const std::string& root) : run_({1024, 768}, root) {}
-    engine::Director& director() override { return run_.director(); }
+    explicit HeadlessGame(const std::string& root) : run_({1024, 768}, setup(root)) {}
+    GameHost& host() override { return run_.host(); }
     void frame() override { run_.frames(1); }
 
 private:
+    static HeadlessRun::Setup setup(const std::string& root) {
+        HeadlessRun::Setup s;
+        s.assetRoot = root;
+        return s;
+    }
     HeadlessRun run_;
 };
 
@@ -71,20 +77,22 @@ public:
         std::string error;
         EXPECT_TRUE(backend_->start(error) && backend_->openSurface(error)) << error;
         EXPECT_TRUE(backend_->audioAvailable());
-        director_ = std::make_unique<engine::Director>(*backend_);
-        director_->assets().setRoot(root);
         engine::setLogQuiet(true);
+        host_ = std::make_unique<GameHost>();
+        GameHost::Setup setup;
+        setup.assetRoot = root;
+        EXPECT_TRUE(host_->bringUp(*backend_, setup, error)) << error;
     }
-    ~SdlGame() override { director_.reset(); }
-    engine::Director& director() override { return *director_; }
+    ~SdlGame() override { host_.reset(); }
+    GameHost& host() override { return *host_; }
     void frame() override {
         backend_->setDrawing(frames_++ % 30 == 0);
-        director_->frame(engine::kFrameStep60Hz);
+        host_->frame(engine::kFrameStep60Hz);
     }
 
 private:
     std::unique_ptr<engine::SdlBackend> backend_;
-    std::unique_ptr<engine::Director> director_;
+    std::unique_ptr<GameHost> host_;
     long frames_ = 0;
 };
 
@@ -96,11 +104,10 @@ void playDamaged(const Case& c) {
     assets().damage(c.file, c.damage, c.truncateTo);
     LogLines log;
     {
-        G game(assets().root());
         MUSIC = 1;
-        GameApplication app;
-        ASSERT_TRUE(app.launchFinished());
-        Tour tour(game.director(), [&] { game.frame(); });
+        G game(assets().root());
+        ASSERT_TRUE(game.director().runningScene() != nullptr) << "the game launched";
+        Tour tour(game.host(), [&] { game.frame(); });
         std::vector<engine::Size> sizes;
         if (c.sprite)
             tour.afterFrame = [&] {

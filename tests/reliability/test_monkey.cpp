@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "app/GameApplication.h"
 #include "app/Globals.h"
 #include "engine/Director.h"
 #include "engine/Layer.h"
@@ -26,11 +25,9 @@ struct Outcome {
 };
 
 Outcome play(std::uint32_t seed, long events) {
-    HeadlessRun run;
     MUSIC = 1;
-    GameApplication app;
-    app.launchFinished();
-    Monkey monkey(seed, events, [&](const engine::InputEvent& e) { run.input(e, &app); });
+    HeadlessRun run;
+    Monkey monkey(seed, events, [&](const engine::InputEvent& e) { run.input(e); });
     Outcome out;
     const engine::Scene* last = nullptr;
     while (monkey.beforeFrame(run.director())) {

@@ -13,15 +13,14 @@
 
 namespace {
 
-using engine::TouchPhase;
 using engine::Vec2;
 
 constexpr Vec2 kHome = layout::kLevelHome, kPause = layout::kLevelPause;
 
 void queueTap(HeadlessRun& run, Vec2 design) {
     const Vec2 at = windowOfDesign(run.director(), design);
-    run.director().queueTouch(TouchPhase::Began, at);
-    run.director().queueTouch(TouchPhase::Ended, at);
+    run.down(at.x, at.y);
+    run.up(at.x, at.y);
 }
 
 TEST(SceneChangeRace, HomeAndPauseInOneFrameLeaveTheTitleRunning) {

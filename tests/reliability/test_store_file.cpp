@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/GameApplication.h"
 #include "app/Globals.h"
 #include "engine/TestFiles.h"
 #include "platform/play/Monkey.h"
@@ -40,16 +39,15 @@ TEST(StoreFile, HintsAreZeroOrTheStoredValueAndTheFileIsNeverRewritten) {
         std::ofstream(path, std::ios::binary) << c.contents;
         const auto stamp = fs::last_write_time(path);
         {
-            HeadlessRun run;
             MUSIC = 1;
             HINTS = 10;
-            run.director().store().load(path.string());
-            GameApplication app;
-            app.launchFinished();
+            HeadlessRun::Setup setup;
+            setup.storePath = path.string();
+            HeadlessRun run({1024, 768}, setup);
             EXPECT_EQ(HINTS, c.hints);
             // Some play with the store loaded, background and foreground included:
             // nothing of it writes the file.
-            Monkey monkey(1, 400, [&](const engine::InputEvent& e) { run.input(e, &app); });
+            Monkey monkey(1, 400, [&](const engine::InputEvent& e) { run.input(e); });
             while (monkey.beforeFrame(run.director())) {
                 run.frames(1);
                 ASSERT_TRUE(monkey.check(run.director())) << monkey.failure();

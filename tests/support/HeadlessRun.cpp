@@ -1,38 +1,49 @@
 #include "support/HeadlessRun.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Time.h"
 
-HeadlessRun::HeadlessRun(engine::Size frame, const std::string& assetRoot)
-    : backend_(std::make_unique<engine::HeadlessBackend>(frame)),
-      director_(std::make_unique<engine::Director>(*backend_)) {
+HeadlessRun::HeadlessRun(engine::Size frame) : HeadlessRun(frame, Setup{}) {}
+
+HeadlessRun::HeadlessRun(engine::Size frame, const Setup& setup)
+    : backend_(std::make_unique<engine::HeadlessBackend>(frame)), host_(std::make_unique<GameHost>()) {
     engine::setLogQuiet(true);
-    director_->assets().setRoot(assetRoot);
-    director_->setView("test");
-    director_->view()->setDesignResolution(1024, 768, engine::ResolutionPolicy::FixedHeight);
+    GameHost::Setup s;
+    s.assetRoot = setup.assetRoot;
+    s.storePath = setup.storePath;
+    s.level = setup.level;
+    std::string error;
+    if (!host_->bringUp(*backend_, s, error)) {
+        std::fprintf(stderr, "HeadlessRun: the game did not come up: %s\n", error.c_str());
+        std::abort();
+    }
 }
 
 HeadlessRun::~HeadlessRun() {
-    // The director's scenes go before the backend they draw on.
-    director_.reset();
+    // The game goes before the backend it draws on.
+    host_.reset();
     backend_.reset();
 }
 
 void HeadlessRun::frames(int n) {
     for (int i = 0; i < n; ++i) {
         backend_->advance(engine::kFrameStep60Hz);
-        director_->frame(engine::kFrameStep60Hz);
+        host_->frame(engine::kFrameStep60Hz);
     }
 }
 
 // The path a host's resize takes: the backend's frame changes and its Resize event
-// gives the director the new size.
+// reaches the game.
 void HeadlessRun::resize(engine::Size frame) {
     backend_->requestFrameSize(frame);
     engine::InputEvent e;
     while (backend_->pollEvent(e))
-        if (e.type == engine::InputEvent::Type::Resize) director_->setFrameSize({e.x, e.y});
+        if (e.type == engine::InputEvent::Type::Resize) host_->apply(e);
 }
 
 void HeadlessRun::wait(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
@@ -54,18 +65,15 @@ void HeadlessRun::up(float x, float y) {
 
 void HeadlessRun::cancel() { input({engine::InputEvent::Type::TouchCancel, last_.x, last_.y}); }
 
-void HeadlessRun::input(const engine::InputEvent& e, engine::Application* app) {
-    using T = engine::InputEvent::Type;
-    switch (e.type) {
-    case T::Background:
-        if (app) app->enteredBackground();
-        break;
-    case T::Foreground:
-        if (app) app->enteringForeground();
-        break;
-    case T::Resize: resize({e.x, e.y}); break;
-    default: director_->queueInput(e); break;
-    }
+void HeadlessRun::key(int code) {
+    engine::InputEvent e{engine::InputEvent::Type::KeyUp};
+    e.key = code;
+    input(e);
+}
+
+void HeadlessRun::input(const engine::InputEvent& e) {
+    if (e.type == engine::InputEvent::Type::Resize) resize({e.x, e.y});
+    else host_->apply(e);
 }
 
 void HeadlessRun::tap(float x, float y) {
@@ -74,8 +82,6 @@ void HeadlessRun::tap(float x, float y) {
     up(x, y);
     frames(1);
 }
-
-engine::Vec2 HeadlessRun::windowOf(engine::Vec2 world) const { return director_->worldToWindow(world); }
 
 void HeadlessRun::tapWorld(engine::Vec2 world) {
     const engine::Vec2 w = windowOf(world);

@@ -2,22 +2,30 @@
 #include <memory>
 #include <string>
 
-#include "engine/Application.h"
-#include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
+#include "platform/host/GameHost.h"
 
-// A director over the headless backend at a frame size, with the real assets, driven
-// by 60 Hz frames and touches at window pixels (y down), as a finger gives them.
-// Log output to standard error is kept quiet. It installs a view of the frame size
-// with the 1024 x 768 fixed-height design resolution, so scenes can be built at once.
+// The game as a host runs it, for the game's tests: a GameHost brought up over the
+// headless backend at a frame size (the real assets, the title scene launched), driven
+// by 60 Hz frames and platform input through GameHost::apply, as a host gives them:
+// touches at window pixels (y down), keys, background and foreground, resizes. Log
+// output to standard error is kept quiet. A test that wants another scene runs it
+// with director().runWithScene. The engine's own tests use EngineRun.h.
 class HeadlessRun {
 public:
-    explicit HeadlessRun(engine::Size frame = {1024, 768}, const std::string& assetRoot = HIDDEN_TEN_ASSET_DIR);
+    struct Setup {
+        std::string assetRoot = HIDDEN_TEN_ASSET_DIR;
+        std::string storePath;  // empty: none (the hints start at 0)
+        int level = 0;          // 1..10: opened at launch, in the first frame
+    };
+    explicit HeadlessRun(engine::Size frame = {1024, 768});
+    HeadlessRun(engine::Size frame, const Setup& setup);
     ~HeadlessRun();
 
-    engine::Director& director() { return *director_; }
+    engine::Director& director() { return host_->director(); }
     engine::HeadlessBackend& backend() { return *backend_; }
+    GameHost& host() { return *host_; }
 
     void frames(int n);  // n frames of 16,667 us
     // The window or frame changes size, as a user's resize does: the backend's frame
@@ -30,12 +38,13 @@ public:
     void up(float x, float y);
     void cancel();
     void tap(float x, float y);
-    // Platform input as a host applies it: touches and keys to the director, the
-    // background and foreground to `app` (none: left alone), a resize through resize().
-    void input(const engine::InputEvent& e, engine::Application* app = nullptr);
+    void key(int code);  // a key release, for the next frame
+    // Platform input, as a host hands it over (GameHost::apply); a resize goes
+    // through resize().
+    void input(const engine::InputEvent& e);
     // Window pixel of a design point of the running scene (the inverse of the touch
     // mapping), to tap what the scene shows.
-    engine::Vec2 windowOf(engine::Vec2 world) const;
+    engine::Vec2 windowOf(engine::Vec2 world) { return director().worldToWindow(world); }
     void tapWorld(engine::Vec2 world);
     // The centre of a node's bounding box, and a tap there.
     static engine::Vec2 centre(const engine::Node* node);
@@ -43,6 +52,6 @@ public:
 
 private:
     std::unique_ptr<engine::HeadlessBackend> backend_;
-    std::unique_ptr<engine::Director> director_;
+    std::unique_ptr<GameHost> host_;
     engine::Vec2 last_{};
 };

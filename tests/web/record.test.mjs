@@ -138,12 +138,12 @@ test('a desktop recording of a level on the real clock (its header names the siz
   const dir = outDir('record', 'desktop');
   const file = join(dir, 'recording.txt');
   const trace = join(dir, 'desktop.jsonl');
-  // on the real clock, so its frames have uneven steps
+  // on the real clock: fixed 60 Hz steps, as many between two inputs as the clock gave
   execFileSync(DESKTOP, ['--offscreen', '--real-clock', '--size', '1280x720', '--level', '1', '--shape', 'keep',
     '--trace', trace, '--record', file, '--script', join(SCRIPTS, 'level1_complete.txt')], { cwd: dir, stdio: 'pipe' });
   const recording = readFileSync(file, 'utf8');
   assert.match(recording, /^# hidden-ten recording, version [^:]+: --size 1280x720 --level 1 --shape keep\n/);
-  assert.match(recording, /\nstep \d+/, 'the recording has uneven steps');
+  assert.doesNotMatch(recording, /\nstep \d+/, 'the real clock advances by fixed 60 Hz steps');
   const replayed = await browserReplay(recording, 'desktop');
   writeFileSync(join(dir, 'browser.jsonl'), replayed.join('\n') + '\n');
   assertSameLines(replayed, linesOf(readFileSync(trace, 'utf8')), 'browser replay of the desktop recording', dir);

@@ -1,6 +1,7 @@
 // The same script gives the same trace in the browser as in the desktop program run headless,
 // line by line, state lines included: the whole cycle of scenes, one whole level, and the
-// title's tour (a drag and the back key).
+// title's tour (a drag and the back key); a long script and one of thousands of state
+// lines, during which the page goes on answering.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -17,9 +18,15 @@ const LONG_FRAMES = 30000;
 const LONG = readFileSync(join(SCRIPTS, 'full_cycle.txt'), 'utf8').replace(/^quit$/m, '') +
   `tap 500 400\nframes ${LONG_FRAMES}\nstate\nquit\n`;
 
+// Thousands of lines that run no frame between two frames: each counts against the
+// animation frame's budget, so they can't hold the page in one task either.
+const STATE_LINES = 4000;
+const LINES = `wait 0.1\n${'state\n'.repeat(STATE_LINES)}wait 0.1\nquit\n`;
+
 const CASES = [
   { name: 'full_cycle', script: 'full_cycle.txt' },
   { name: 'long', script: 'long.txt', text: LONG, answers: true },
+  { name: 'lines', script: 'lines.txt', text: LINES, answers: true },
   { name: 'level1_complete', script: 'level1_complete.txt', level: 1 },
   // it saves a screenshot: the browser saves the frame as an offscreen run does, where a
   // headless run logs that it has no pixels
@@ -53,19 +60,17 @@ async function browserTrace(c, dir) {
   return lines;
 }
 
-// While the script runs, the page answers at once (a round trip into it and back, and
-// an animation frame) and its progress grows. The checks follow each other with no
-// pause, so their count is the animation frames the script spans, not a wall time.
+// While the script runs, the page answers (a round trip into it and back, and an
+// animation frame) and its progress grows. The checks follow each other with no
+// pause, so their count is the animation frames the script spans, not a wall time:
+// a script that held the main thread to its end would be answered once or not at all.
 async function answersWhileRunning(page) {
   await page.waitForFunction(() => window.hiddenTen && hiddenTen.scriptProgress > 0, { polling: 20, timeout: 60_000 });
   let last = 0, checks = 0;
   for (;;) {
-    const start = Date.now();
     const { status, progress } = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(
       () => resolve({ status: hiddenTen.status, progress: hiddenTen.scriptProgress }))));
-    const took = Date.now() - start;
     if (status !== 'loading') break;
-    assert.ok(took < 1000, `the page took ${took} ms to answer while the script ran`);
     assert.ok(progress >= last, 'the progress goes forward');
     last = progress;
     ++checks;

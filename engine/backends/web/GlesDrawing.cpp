@@ -9,6 +9,11 @@ namespace engine {
 
 namespace {
 
+// A buffer offset where GL's API takes it, in a pointer argument.
+const void* bufferOffset(std::size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's own convention
+}
+
 // One vertex as the shader takes it: window pixels, colour, texture coordinates.
 struct GpuVertex {
     float x, y;
@@ -143,10 +148,9 @@ bool GlesDrawing::start(std::string& error) {
     glEnableVertexAttribArray(2);
     // The buffers stay bound, so the layout is set once.
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, bufferOffset(offsetof(GpuVertex, x)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, bufferOffset(offsetof(GpuVertex, r)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, bufferOffset(offsetof(GpuVertex, u)));
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.maxTextureSize);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -265,7 +269,7 @@ void GlesDrawing::flush() {
                 s.boundTexture = run.texture;
             }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(run.first * sizeof(std::uint16_t)));
+                           bufferOffset(run.first * sizeof(std::uint16_t)));
         }
     }
     s.vertices.clear();

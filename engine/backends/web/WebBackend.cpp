@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "GlesDrawing.h"
@@ -225,8 +226,8 @@ void WebBackend::refit() {
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(options_.canvas.c_str(), &cssW, &cssH);
     const double ratio = emscripten_get_device_pixel_ratio();
-    const int w = std::max(1, static_cast<int>(cssW * ratio + 0.5));
-    const int h = std::max(1, static_cast<int>(cssH * ratio + 0.5));
+    const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
     const Size size{static_cast<float>(w), static_cast<float>(h)};
     if (size == frame_) return;
     emscripten_set_canvas_element_size(options_.canvas.c_str(), w, h);

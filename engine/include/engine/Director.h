@@ -10,6 +10,7 @@
 #include "engine/Action.h"
 #include "engine/AssetPaths.h"
 #include "engine/Audio.h"
+#include "engine/Backend.h"
 #include "engine/EventDispatcher.h"
 #include "engine/KeyValueStore.h"
 #include "engine/PictureCache.h"
@@ -19,8 +20,6 @@
 
 namespace engine {
 
-class Backend;
-struct InputEvent;
 class JsonWriter;
 class Scene;
 class Trace;
@@ -49,9 +48,6 @@ public:
     // thread while none was in effect, until it goes. Null when there is none. Nodes
     // built now belong to it, and the log writes to its trace.
     static Director* current();
-    // The thin accessor for game code that has no node at hand (the application's
-    // callbacks): current(), which must exist.
-    static Director& get();
     // Makes a director current on this thread for its scope, then restores the one
     // before. A host wraps every call into the game that does not go through the
     // director's own frame (launch, background, foreground) in one.
@@ -66,7 +62,11 @@ public:
         Director* previous_;
     };
     // True while `director` has not been destroyed (a node that outlives its director
-    // has nothing left to remove itself from).
+    // has nothing left to remove itself from). The registry of live directors stays:
+    // a node belongs to whoever holds its unique_ptr (a scene tree, or code that built
+    // it and has not added it yet, such as a scene made for a game that then ended),
+    // so ownership alone can't keep every node inside its director's life; the lock is
+    // there because games live side by side on several threads.
     static bool alive(const Director* director);
 
     Backend& backend() { return backend_; }
@@ -133,11 +133,9 @@ public:
     bool isAnimating() const { return animating_; }
 
     // --- frames -------------------------------------------------------------------
-    void queueTouch(TouchPhase phase, Vec2 window, int id = 0);
-    void queueKeyReleased(int code);
-    // A touch or a key release as a platform gives it: the one place where platform
-    // input becomes touch phases. Other events (background, resize, quit) are the host's
-    // and are left alone.
+    // A touch or a key release as a platform gives it, for the next frame: the
+    // director's one input call, where platform input becomes touch phases. Other
+    // events (background, resize, quit) are the host's and are left alone.
     void queueInput(const InputEvent& event);
     void frame(Micros dt);
     // A frame without its drawing: the same state and trace as frame(dt), nothing
@@ -156,13 +154,6 @@ public:
     std::uint64_t frameCount() const { return frames_; }
 
 private:
-    struct QueuedInput {
-        bool isKey;
-        TouchPhase phase;
-        Vec2 window;
-        int id;
-        int code;
-    };
     void applyPendingScene();
     void endOutgoing();  // stops and releases the outgoing scene of a fade, if any
     void updateNodes(Node* node, Micros dt);
@@ -191,7 +182,7 @@ private:
     Micros transitionElapsed_ = 0;
     bool paused_ = false;
     bool animating_ = true;
-    std::deque<QueuedInput> input_;
+    std::deque<InputEvent> input_;  // touches and key releases only
     Micros time_ = 0;
     std::uint64_t frames_ = 0;
     std::uint32_t particleSeeds_ = 0;

@@ -17,7 +17,7 @@ public:
 // The calls from the game into its host: static methods named by a slash-separated
 // class name, a method name and a JNI signature ("()V", "()Z"). The Java host
 // implements it over JNI, the browser host over a JavaScript object, tests with
-// RecordingHostCalls; with none installed (the desktop) nothing is found.
+// their RecordingHostCalls (tests/support); with none installed (the desktop) nothing is found.
 class HostCalls {
 public:
     virtual ~HostCalls() = default;

@@ -7,8 +7,8 @@
 
 namespace engine {
 
-// A host without a platform behind it, for headless runs and tests: it has only the
-// methods added to it, and records every call made to them.
+// A host without a platform behind it, for tests: it has only the methods added to
+// it, and records every call made to them.
 class RecordingHostCalls : public HostCalls {
 public:
     // Gives the host `methodName` (of any class and signature); a boolean method

@@ -1,4 +1,4 @@
-#include "engine/RecordingHostCalls.h"
+#include "support/RecordingHostCalls.h"
 
 #include "engine/Log.h"
 
