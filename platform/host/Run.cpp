@@ -1,5 +1,5 @@
-#include <filesystem>
 #include "platform/host/Run.h"
+#include <filesystem>
 
 #include <cstdio>
 
