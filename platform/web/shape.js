@@ -37,37 +37,32 @@
     location.replace(url.href);
   }
 
-  const style = document.createElement('style');
-  style.textContent =
-    '#shape { position: fixed; right: max(8px, env(safe-area-inset-right)); top: 8px; display: none; z-index: 1;' +
-    ' border-radius: 14px; background: rgba(0, 0, 0, 0.45); padding: 2px; font-size: 12px; }' +
-    '#shape button { border: 0; border-radius: 12px; padding: 4px 9px; background: none; color: #ddd;' +
-    ' font: inherit; cursor: pointer; }' +
-    '#shape button[aria-pressed="true"] { background: rgba(245, 184, 46, 0.9); color: #000; }';
-  document.head.appendChild(style);
   const box = document.createElement('div');
   box.id = 'shape';
   box.setAttribute('role', 'group');
   box.setAttribute('aria-label', 'Picture shape');
+  // Styled through the elements (the page's security policy allows no inserted <style>).
+  Object.assign(box.style, {
+    position: 'fixed', right: 'max(8px, env(safe-area-inset-right))', top: '8px', display: 'none', zIndex: '1',
+    borderRadius: '14px', background: 'rgba(0, 0, 0, 0.45)', padding: '2px', fontSize: '12px',
+  });
   for (const [shape, label] of SHAPES) {
     const button = document.createElement('button');
     button.type = 'button';
     button.dataset.shape = shape;
     button.textContent = label;
     button.setAttribute('aria-pressed', String(shape === current));
+    Object.assign(button.style, {
+      border: '0', borderRadius: '12px', padding: '4px 9px', font: 'inherit', cursor: 'pointer',
+      background: shape === current ? 'rgba(245, 184, 46, 0.9)' : 'none', color: shape === current ? '#000' : '#ddd',
+    });
     button.addEventListener('click', () => choose(shape));
     box.appendChild(button);
   }
 
-  // On the title only. The scene's name alone: the whole state line, asked this often,
-  // took a tenth of the main thread's time in play on a slow phone.
-  function follow() {
-    const game = window.hiddenTen;
-    const scene = game && game.status === 'running' ? game.scene() : '';
-    box.style.display = scene === 'HelloWorld' ? 'block' : 'none';
-  }
-  window.addEventListener('DOMContentLoaded', () => {
-    document.body.appendChild(box);
-    setInterval(follow, 400);
+  // On the title only: the game tells the page each scene it runs.
+  window.addEventListener('hiddenten:scene', (event) => {
+    box.style.display = event.detail && event.detail.scene === 'HelloWorld' ? 'block' : 'none';
   });
+  window.addEventListener('DOMContentLoaded', () => document.body.appendChild(box));
 })();
