@@ -17,7 +17,10 @@
   let reloadOnTitle = false;
   let offlineNote = '';
 
-  // What an earlier visit learned: { reason: 'quota', needed: bytes }.
+  // A storage too small is tried again after a day (the browser's own estimate of its
+  // quota says nothing of the limit that failed).
+  const QUOTA_RETRY_MS = 24 * 3600 * 1000;
+  // What an earlier visit learned: { reason: 'quota', needed: bytes, at: time }.
   function remembered() {
     try {
       return JSON.parse(localStorage.getItem(NOTE_KEY) || 'null');
@@ -97,7 +100,7 @@
     const message = event.data || {};
     if (message.type === 'offline-unavailable') {
       if (message.reason === 'quota') {
-        remember({ reason: 'quota', needed: message.needed });
+        remember({ reason: 'quota', needed: message.needed, at: Date.now() });
         offlineNote = 'Offline play isn\'t available: the browser\'s storage is full';
       } else {
         offlineNote = 'Offline play isn\'t available: some of the game\'s files could not be stored';
@@ -127,16 +130,10 @@
     showNote();
   });
 
-  // Whether the browser now offers the storage an earlier install was short of.
-  async function worthTrying() {
-    const note = remembered();
-    if (!note || note.reason !== 'quota') return true;
-    try {
-      const { quota, usage } = await navigator.storage.estimate();
-      if (quota - usage >= note.needed) return true;
-    } catch (e) {
-      return true;
-    }
+  // Whether to set up offline play on this visit: not within a day of a storage too small.
+  function worthTrying() {
+    const earlier = remembered();
+    if (!earlier || earlier.reason !== 'quota' || !(Date.now() - earlier.at < QUOTA_RETRY_MS)) return true;
     offlineNote = 'Offline play isn\'t available: the browser\'s storage is full';
     showNote();
     return false;
@@ -145,6 +142,6 @@
   // A page already controlled by a worker checks it for a new build at once.
   if (hadController) register();
   window.addEventListener('hiddenten:loaded', () => {
-    worthTrying().then((yes) => yes && register());
+    if (worthTrying()) register();
   });
 })();
