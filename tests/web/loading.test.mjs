@@ -81,7 +81,7 @@ test('a sign-in page answering for every file never bricks the game: it plays af
 
     // Signed in, the page and its scripts come, then the portal answers again for the
     // rest: the start fails, saying what happened and what to do.
-    site.signIn(SIGN_IN, ['/', '/page.js', '/host.js', '/offline.js', '/hidden-ten.js']);
+    site.signIn(SIGN_IN, ['/', ...['page.js', 'host.js', 'offline.js', 'hidden-ten.js'].map((f) => '/' + list.code[f])]);
     await page.reload();
     await page.waitForFunction(() => window.hiddenTen?.status === 'error', { timeout: 30_000 });
     assert.match(await shown(page), /sign in.*reload/is);

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { createServer } from 'node:net';
 import { after, before, test } from 'node:test';
 import { SiteServer } from './lib/server.mjs';
-import { REPO, SITE } from './lib/paths.mjs';
+import { REPO, SITE, served } from './lib/paths.mjs';
 
 const BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -113,7 +113,7 @@ test('WebKit: the title music of the site decodes to as many frames as the origi
       const decode = (url) => fetch(url).then((r) => r.arrayBuffer())
         .then((data) => new OfflineAudioContext(1, 1, 44100).decodeAudioData(data))
         .then((b) => [b.length, b.numberOfChannels]);
-      Promise.all([decode('assets/news_intro.mp3'), decode('original/news_intro.mp3')])
+      Promise.all([decode(${JSON.stringify('assets/' + encodeURIComponent(served('news_intro.mp3')))}), decode('original/news_intro.mp3')])
         .then(done, (e) => done(String(e)));`,
     args: [],
   });

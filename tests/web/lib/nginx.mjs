@@ -91,3 +91,31 @@ function readLog(prefix, name) {
   const f = join(prefix, 'logs', name);
   return existsSync(f) ? readFileSync(f, 'utf8') : '';
 }
+
+// nginx in front of a TCP proxy whose `bytes` counts what nginx sent (every response,
+// headers included, to the page or its service worker), as phone.mjs's playServer does
+// for ./play --web: a server for its journey.
+export async function countedNginx(site) {
+  const nginx = await startNginx(site);
+  const counted = { bytes: 0, nginx };
+  const sockets = new Set();
+  const proxy = createServer((client) => {
+    const upstream = connect(nginx.port, '127.0.0.1');
+    sockets.add(client).add(upstream);
+    upstream.on('data', (d) => { counted.bytes += d.length; });
+    client.pipe(upstream);
+    upstream.pipe(client);
+    const end = () => { client.destroy(); upstream.destroy(); sockets.delete(client); sockets.delete(upstream); };
+    client.on('error', end).on('close', end);
+    upstream.on('error', end).on('close', end);
+  });
+  await new Promise((r) => proxy.listen(0, '127.0.0.1', r));
+  counted.url = `http://127.0.0.1:${proxy.address().port}/`;
+  counted.directUrl = nginx.url;
+  counted.stop = async () => {
+    for (const s of sockets) s.destroy();
+    await new Promise((r) => proxy.close(r));
+    await nginx.stop();
+  };
+  return counted;
+}
