@@ -236,3 +236,34 @@ test('a storage too small for offline play: said on the title, and not tried aga
     await site.stop();
   }
 });
+
+test('a file that keeps failing: said on the title, and the next try keeps what was stored', async () => {
+  const site = await new SiteServer(SITE).start();
+  const icon = '/' + decodeURIComponent(JSON.parse(readFileSync(join(SITE, 'manifest.webmanifest'), 'utf8')).icons
+    .find((i) => i.sizes === '512x512').src);
+  site.extra[icon] = (req, res) => { res.writeHead(500); res.end(); };
+  const page = await openPage(browser, 'phone');
+  const stored = () => page.evaluate(async () => {
+    const names = await caches.keys();
+    return names.length === 1 ? (await (await caches.open(names[0])).keys()).length : -names.length;
+  });
+  try {
+    await page.goto(gameUrl(site));
+    await settled(page, 'HelloWorld', 'playButton');
+    await page.waitForFunction(() => /Offline play isn't available: some of the game's files could not be stored/
+      .test(document.getElementById('offline-note')?.textContent || ''), { timeout: 60_000, polling: 100 });
+    const files = Object.keys(JSON.parse(readFileSync(join(SITE, 'service-worker.js'), 'utf8')
+      .match(/const FILES = (\{[\s\S]*?\});/)[1])).length;
+    const fallbacks = JSON.parse(readFileSync(join(SITE, 'service-worker.js'), 'utf8').match(/const FALLBACKS = new Set\((\[[\s\S]*?\])\)/)[1]).length;
+    assert.equal(await stored(), files - fallbacks - 1, 'all but the failing file stay stored');
+    // the file comes back: the next visit stores it, and offline play is there
+    delete site.extra[icon];
+    site.requests.length = 0;
+    await page.reload();
+    await controlled(page);
+    assert.equal(await stored(), files - fallbacks);
+  } finally {
+    await page.browserContext().close();
+    await site.stop();
+  }
+});

@@ -75,10 +75,15 @@ test('nginx with the shipped configuration: the journey, its headers, the second
       assert.equal(h['content-encoding'], encoding, path);
       assert.equal(h['cache-control'], cache, path);
       assert.equal(h['x-content-type-options'], 'nosniff', path);
-      assert.equal(h['x-frame-options'], 'DENY', path);
-      assert.equal(h['referrer-policy'], 'no-referrer', path);
-      assert.match(h['content-security-policy'], /script-src 'self' 'wasm-unsafe-eval' 'sha256-/, path);
-      assert.doesNotMatch(h['content-security-policy'], /unsafe-inline/, path);
+    }
+    // the page's policies on the page (and on the worker, whose fetches they govern)
+    for (const path of ['/', '/service-worker.js']) {
+      const h = path === '/' ? headers[path] : (await get(path));
+      const got = h.headers || h;
+      assert.equal(got['x-frame-options'], 'DENY', path);
+      assert.equal(got['referrer-policy'], 'no-referrer', path);
+      assert.match(got['content-security-policy'], /script-src 'self' 'wasm-unsafe-eval' 'sha256-.*frame-ancestors 'none'/, path);
+      assert.doesNotMatch(got['content-security-policy'], /unsafe-inline/, path);
     }
     // the manifest, the font and the plist by their types; gzip where brotli is refused;
     // no copy served raw; no listing

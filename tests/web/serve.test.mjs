@@ -72,12 +72,14 @@ test('answers as the policy says: encodings only where accepted, odd ranges answ
     assert.equal(r.status, status, what);
     assert.equal(r.headers['content-encoding'], encoding, what);
     assert.equal(r.headers['x-content-type-options'], 'nosniff', what);
-    assert.equal(r.headers['x-frame-options'], 'DENY', what);
-    assert.match(r.headers['content-security-policy'], /frame-ancestors 'none'/, what);
     assert.doesNotMatch(r.body.toString('latin1'), /outside the site/, what);
   }
+  // the page's own policies on the page
   const page = await get('/', {});
   assert.equal(page.headers['cache-control'], 'no-cache');
+  assert.equal(page.headers['x-frame-options'], 'DENY');
+  assert.equal(page.headers['referrer-policy'], 'no-referrer');
+  assert.match(page.headers['content-security-policy'], /frame-ancestors 'none'/);
   assert.equal(page.body.toString(), readFileSync(join(dir, 'index.html'), 'utf8'));
 });
 

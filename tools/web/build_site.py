@@ -129,15 +129,16 @@ def inline_hashes(page):
 
 
 def header_rules(rules_policy, scripts, styles):
-    """[(pattern, {header: value})] in _headers' order: every address, then the entry
-    files, then the hashed folders."""
-    every = dict(rules_policy['every'])
-    every['Content-Security-Policy'] = (every['Content-Security-Policy']
-                                        .replace('@INLINE_SCRIPTS@', scripts).replace('@INLINE_STYLES@', styles))
-    every['Content-Security-Policy'] = re.sub(r' +;', ';', every['Content-Security-Policy'])
-    rules = [('/*', every), ('/', rules_policy['entry'])]
+    """[(pattern, {header: value})] in _headers' order: every address, the entry files,
+    the hashed folders, then the documents (the page and the worker) with the page's
+    policies."""
+    page = dict(rules_policy['page'])
+    page['Content-Security-Policy'] = re.sub(r' +;', ';', page['Content-Security-Policy']
+                                             .replace('@INLINE_SCRIPTS@', scripts).replace('@INLINE_STYLES@', styles))
+    rules = [('/*', rules_policy['every']), ('/', rules_policy['entry'])]
     rules += [('/' + name, rules_policy['entry']) for name in rules_policy['entries']]
     rules += [('/%s/*' % folder, rules_policy['hashed']) for folder in rules_policy['hashedFolders']]
+    rules += [(path, page) for path in rules_policy['pages']]
     return rules
 
 
@@ -152,21 +153,26 @@ def headers_file(rules):
 def nginx_conf(rules_policy, rules):
     """The server's part of nginx's configuration, from the template beside the policy."""
     template = open(os.path.join(HERE, '..', '..', 'platform', 'web', 'deploy', 'nginx.conf.in')).read()
-    every = ''.join('        add_header %s "%s" always;\n' % (k, v) for k, v in rules[0][1].items())
+    page = dict(rules)[rules_policy['pages'][0]]
 
-    # (a Cache-Control without `always` goes on answers that succeed only: a 404 is never kept)
-    def block(headers):
-        return every + ''.join('        add_header %s "%s"%s;\n' % (k, v, '' if k == 'Cache-Control' else ' always')
-                               for k, v in headers.items())
+    # (a long Cache-Control without `always` goes on answers that succeed only: a 404 is
+    # never kept)
+    def block(*groups):
+        headers = {}
+        for group in (rules_policy['every'],) + groups:
+            headers.update(group)
+        return ''.join('        add_header %s "%s"%s;\n' % (k, v, '' if k == 'Cache-Control' and v != 'no-cache' else ' always')
+                       for k, v in headers.items()).rstrip('\n')
     types = ''.join('        %s %s;\n' % (t.split(';')[0], ext[1:]) for ext, t in rules_policy['types'].items())
     # (text/html has its charset in nginx already)
     charset = ' '.join(sorted({t.split(';')[0] for t in rules_policy['types'].values() if 'charset' in t} - {'text/html'}))
-    entries = '|'.join(re.escape(e) for e in rules_policy['entries'])
+    pages = '|'.join(re.escape(p.lstrip('/')) for p in rules_policy['pages'] if p != '/')
     folders = '|'.join(rules_policy['hashedFolders'])
     return (template.replace('@TYPES@', types.rstrip('\n')).replace('@CHARSET_TYPES@', charset)
-            .replace('@ENTRIES@', entries).replace('@HASHED_FOLDERS@', folders)
-            .replace('@ENTRY_HEADERS@', block(rules_policy['entry']).rstrip('\n'))
-            .replace('@HASHED_HEADERS@', block(rules_policy['hashed']).rstrip('\n')))
+            .replace('@PAGES@', pages).replace('@HASHED_FOLDERS@', folders)
+            .replace('@PAGE_HEADERS@', block(rules_policy['entry'], page))
+            .replace('@ENTRY_HEADERS@', block(rules_policy['entry']))
+            .replace('@HASHED_HEADERS@', block(rules_policy['hashed'])))
 
 
 def run(command):
