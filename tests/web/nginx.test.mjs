@@ -91,6 +91,8 @@ test('nginx with the shipped configuration: the journey, its headers, the second
       ['/manifest.webmanifest', {}, 200, /^application\/manifest\+json/, undefined],
       ['/' + list.files['Arial.ttf'].url, {}, 200, /^font\/ttf$/, undefined],
       ['/' + list.files['star_color_bg.plist'].url, {}, 200, /^application\/xml/, undefined],
+      ['/' + list.files['news_intro.mp3'].url, {}, 200, /^audio\/mpeg$/, undefined],
+      ['/' + list.files['title.png'].png.url, {}, 200, /^image\/png$/, undefined],
       [program, { 'Accept-Encoding': 'br;q=0, gzip' }, 200, /^application\/wasm$/, 'gzip'],
       [program + '.br', { 'Accept-Encoding': 'br' }, 404, /html/, undefined],
       ['/assets/', {}, 403, /html/, undefined],
