@@ -37,7 +37,8 @@ using engine::Micros;
 constexpr const char* kAssetRoot = "/assets";
 constexpr const char* kStorePath = "/store/store.txt";
 
-// What the page has loaded (page.js calls web_group_loaded as each group comes in).
+// What the page has loaded (page.js calls web_group_loaded as each group comes in, with
+// the group's bit from the site's list: platform/web/asset-groups.txt defines them).
 enum Group { kTitle = 1, kMenu = 2, kLevels = 4, kMusic = 8, kAll = kTitle | kMenu | kLevels | kMusic };
 
 // Tells the page something (page.js: hiddenTenPage.notify(what, value)).
@@ -245,12 +246,28 @@ private:
 WebHost* host = nullptr;
 ScriptRun* scriptRun = nullptr;  // a ?script= run, while it runs
 
+// Tells the page when another scene runs: a `hiddenten:scene` event on the window with
+// { scene: its class name } (offline.js and shape.js show their notes on the title).
+void tellScene() {
+    static const engine::Scene* told = nullptr;
+    const engine::Scene* scene = host->game.running() ? host->game.director().runningScene() : nullptr;
+    if (scene == told || scene == nullptr) return;
+    told = scene;
+    // clang-format off
+    EM_ASM({ window.dispatchEvent(new CustomEvent('hiddenten:scene', { detail: { scene: UTF8ToString($0) } })); },
+           scene->className().c_str());
+    // clang-format on
+}
+
 EM_BOOL onAnimationFrame(double nowMs, void*) {
     if (!scriptRun) {
         host->animationFrame(nowMs);
+        tellScene();
         return EM_TRUE;
     }
-    if (scriptRun->animationFrame()) return EM_TRUE;
+    const bool more = scriptRun->animationFrame();
+    tellScene();
+    if (more) return EM_TRUE;
     host->game.trace().close();
     tellPage("scriptDone", 0);
     return EM_FALSE;
@@ -323,8 +340,14 @@ extern "C" {
 // running yet (the page tells it again once it is), else 1.
 EMSCRIPTEN_KEEPALIVE int web_group_loaded(int group) {
     if (!host || !host->game.running()) return 0;
+    const bool wasAll = host->loaded == kAll;
     host->loaded |= group;
     host->backend->filesArrived(host->loaded == kAll);
+    // every file is in: a `hiddenten:loaded` event on the window (offline.js sets up
+    // offline play then)
+    // clang-format off
+    if (!wasAll && host->loaded == kAll) EM_ASM({ window.dispatchEvent(new CustomEvent('hiddenten:loaded')); });
+    // clang-format on
     host->startPendingLevel();
     return 1;
 }

@@ -11,7 +11,8 @@
   const SCRIPT_FILE = '/run/script.txt';
   // Named to main() as --record's file; the game keeps the recording in memory.
   const RECORD_FILE = '/run/recording.txt';
-  const GROUP_BITS = { title: 1, menu: 2, levels: 4, music: 8 };
+  // The game's flag for each group of files (the site's list gives them).
+  const GROUP_BITS = {};
   const params = new URLSearchParams(location.search);
   const scripted = params.has('script');
   const recording = params.has('record') && !scripted;
@@ -88,9 +89,9 @@
   const NOT_THE_GAME = 'the network answered with something other than the game\'s files';
   const WHAT_TO_DO = 'If the network asks you to sign in (a Wi-Fi login page), sign in; ' +
     'otherwise check the connection. Then reload the page.';
-  let manifest = null;
-  const files = [];  // { name, size, group, level, sound, index, state, got, tries, abort, retryTimer }
-  const program = { size: 0, got: 0, in: false };
+  let manifest = null;  // readSiteList's answer
+  const files = [];  // { name, url, size, group, level, sound, index, state, got, tries, abort, retryTimer }
+  const program = { url: '', size: 0, got: 0, in: false };
   let wantedLevel = 0;
   let active = 0;
   let fileSystemReady = false;
@@ -175,7 +176,7 @@
     f.abort = new AbortController();
     try {
       // after a failure the browser's cache is skipped: it may hold what failed
-      const response = await fetch('assets/' + encodeURIComponent(f.served),
+      const response = await fetch(f.url,
         { signal: f.abort.signal, cache: f.tries ? 'reload' : 'default' });
       if (response.status === 404 || response.status === 410) {
         const e = new Error('HTTP ' + response.status);
@@ -355,28 +356,44 @@
     }
   }
 
+  // The site's list (assets.json, written by tools/web/build_site.py): the groups, and for
+  // each game file what to fetch for it (its WebP copy where it has one and the browser
+  // reads WebP, else the file itself), and the program.
+  function readSiteList(json, webp) {
+    if (!Array.isArray(json.groups) || !json.files || !json.program) throw new Error('no groups');
+    const pick = (entry) => (entry.png && !webp ? entry.png : entry);
+    return {
+      groups: json.groups.map((g) => ({ name: g.name, bit: g.bit || 0, files: g.files.slice() })),
+      file: (name) => {
+        const entry = json.files[name];
+        if (!entry) return null;
+        const { url, size, sha256 } = pick(entry);
+        return { url, size, sha256: sha256 || null };
+      },
+      program: { url: json.program.url, size: json.program.size, sha256: json.program.sha256 || null },
+    };
+  }
+
   async function fetchManifest() {
-    let list;
+    let json;
     try {
       const response = await ((await takeEarly('list')) || fetch('assets.json'));
       if (!response.ok) throw new Error('HTTP ' + response.status);
-      list = await response.json();
-      if (!Array.isArray(list.groups)) throw new Error('no groups');
+      json = await response.json();
+      // A scripted run decodes its pictures in wasm (its screenshots need the pixels at
+      // once), with a decoder that reads PNG only: it gets the PNGs.
+      manifest = readSiteList(json, !scripted && (await readsWebp()));
     } catch (e) {
       throw new Error('the list of the game\'s files (assets.json) could not be loaded (' + e.message + '). ' + WHAT_TO_DO);
     }
-    manifest = list;
-    program.size = (list.program && list.program['hidden-ten.wasm']) || 0;
-    // WebP copies of the pictures where the site has them and the browser reads WebP;
-    // each goes into the file system under the game's own (PNG) name. A scripted run
-    // decodes its pictures in wasm (its screenshots need the pixels at once), with a
-    // decoder that reads PNG only: it gets the PNGs.
-    const pictures = list.pictures && !scripted && (await readsWebp()) ? list.pictures : {};
-    for (const group of list.groups) {
-      for (const [name, pngSize] of group.files) {
+    program.size = manifest.program.size;
+    program.url = manifest.program.url;
+    for (const group of manifest.groups) {
+      GROUP_BITS[group.name] = group.bit;
+      for (const name of group.files) {
         const m = LEVEL_FILE.exec(name);
-        const [served, size] = pictures[name] || [name, pngSize];
-        files.push({ name, served, size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
+        const { url, size } = manifest.file(name);
+        files.push({ name, url, size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
           index: files.length, state: 'queued', got: 0, tries: 0, abort: null, retryTimer: 0 });
       }
     }
@@ -411,7 +428,7 @@
     for (let attempt = 0; ; ++attempt) {
       try {
         const response = await ((attempt === 0 && (await takeEarly('program')))
-          || fetch('hidden-ten.wasm', { cache: attempt ? 'reload' : 'default' }));
+          || fetch(program.url, { cache: attempt ? 'reload' : 'default' }));
         if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
         const wasm = new Response(programStream(response), { headers: { 'Content-Type': 'application/wasm' } });
         const result = WebAssembly.instantiateStreaming ? await WebAssembly.instantiateStreaming(wasm, imports)
@@ -718,7 +735,7 @@
   // hidden-ten.js that does not run (a sign-in page in its place) ends the start here.
   window.addEventListener('error', (e) => {
     if (started && status.value !== 'loading') return;
-    const script = e.filename && /hidden-ten\.js$/.test(e.filename);
+    const script = e.filename && /hidden-ten(\.\w+)?\.js$/.test(e.filename);
     fail(script ? 'the game could not be loaded (' + NOT_THE_GAME + ': ' + e.message + '). ' + WHAT_TO_DO : e.message);
   });
   window.addEventListener('touchstart', (e) => {

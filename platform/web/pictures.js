@@ -17,9 +17,12 @@
   const OPTIONS = { premultiplyAlpha: 'none', colorSpaceConversion: 'none' };
   // The worker's probe picture (picture-decoder.js), for the page's own decoder.
   const PROBE = 'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR42mM4kWL0n0tEzgEAEAwC2ve+S8IAAAAASUVORK5CYII=';
-  // Beside this script, unless its tag names the worker's file (data-worker).
+  // The worker's file: its hashed address in the built site (the page's code list),
+  // or beside this script.
   const script = document.currentScript;
-  const workerUrl = new URL((script && script.dataset.worker) || 'picture-decoder.js', (script && script.src) || location.href).href;
+  const codeList = document.querySelector('meta[name=hidden-ten-code]');
+  const hashed = codeList && JSON.parse(codeList.content)['picture-decoder.js'];
+  const workerUrl = new URL(hashed || 'picture-decoder.js', hashed ? location.href : (script && script.src) || location.href).href;
 
   const inFlight = new Map(); // request id -> request, while a worker has it
   const queued = []; // requests made before the workers said what they can do

@@ -1,24 +1,33 @@
-// Offline play: a cache-first service worker. The site build fills in VERSION (a hash of
-// the site's files) and FILES (each file of the site with its size and SHA-256), so each
-// build gets a cache of its own: the new worker fills its cache while the old one still
-// serves, then takes over and deletes every older cache of the game.
+// Offline play: a cache-first service worker. The site build (tools/web/build_site.py) fills in
+// VERSION (a hash of the site's files), FILES (each file of the site with its size and
+// SHA-256), FALLBACKS and ENTRIES.
+//
+// Each build of each scope has a cache of its own, named after both, so two builds under
+// two paths of one origin keep each other's offline play. Every file but the entry files
+// has a content-hashed name: a new build's worker copies each such file the scope's older
+// cache holds and fetches only what is new. It then waits: the page tells it to take
+// over on the title (the player taps "A new version is ready", or the next start), so a
+// session never mixes the files of two builds.
 //
 // Only the build's own files are stored: an answer whose size or hash differs (a Wi-Fi
-// sign-in page answering for every address, a truncated download) is never cached, and
-// a cached file that no longer matches is dropped and fetched again. An install that
-// could not store every file fails; the browser tries again on the next visit, keeping
-// what was stored.
+// sign-in page answering for every address, a truncated download) is never cached. An
+// install that could not store every file fails and keeps what it stored, so the next
+// try fetches only the rest; the page is told why ('offline-unavailable': the storage is
+// full, or files keep failing), once per install.
 const VERSION = '@VERSION@';
 const FILES = { '@FILES@': [0, ''] };
 // PNGs with a WebP copy: stored when a browser that can't read WebP asks for them.
 const FALLBACKS = new Set(['@FALLBACKS@']);
-const PREFIX = 'hidden-ten-';
+// Files that keep their names from build to build: never copied from an older cache.
+const ENTRIES = new Set(['@ENTRIES@']);
+const SCOPE = self.registration.scope;
+const PREFIX = 'hidden-ten:' + SCOPE + ':';
 const CACHE = PREFIX + VERSION;
 
+// The address relative to the scope ('./' for the scope itself), or null outside it.
 const keyOf = (url) => {
-  const u = new URL(url, self.location.href);
-  const base = new URL('./', self.location.href);
-  return u.href.startsWith(base.href) ? u.pathname.slice(base.pathname.length) || './' : null;
+  const u = new URL(url, SCOPE);
+  return u.href.startsWith(SCOPE) ? u.pathname.slice(new URL(SCOPE).pathname.length) || './' : null;
 };
 
 async function isTheBuilds(key, response) {
@@ -30,45 +39,75 @@ async function isTheBuilds(key, response) {
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('') === want[1];
 }
 
+const isQuota = (e) => e && (e.name === 'QuotaExceededError' || e.code === 22);
+
 // Stores the file at `key` if it is the build's; true when it is in the cache after.
-async function store(cache, key) {
-  const cached = await cache.match(key);
-  if (cached) {
-    if (await isTheBuilds(key, cached)) return true;
-    await cache.delete(key);
+// `older` are the scope's caches of earlier builds. A full storage throws.
+async function store(cache, older, key) {
+  if (await cache.match(key)) return true;  // stored by an earlier try of this build
+  if (!ENTRIES.has(key)) {
+    for (const old of older) {
+      const kept = await old.match(key);
+      if (kept) {
+        await cache.put(key, kept);
+        return true;
+      }
+    }
   }
   try {
     // What the page has just loaded comes from the browser's own cache with no round
-    // trip (on a phone's network, a revalidation of every file took longer than their
-    // download); the hash check keeps a stale or foreign copy out, and it is fetched
-    // once more past that cache.
-    const response = await fetch(new Request(key, { cache: 'force-cache' }));
+    // trip; the hash check keeps a stale or foreign copy out, and it is fetched once
+    // more past that cache.
+    let response = await fetch(new Request(key, { cache: ENTRIES.has(key) ? 'no-cache' : 'force-cache' }));
     if (!(await isTheBuilds(key, response))) {
-      // the browser's own cache may hold what came instead: once more, past it
-      const again = await fetch(new Request(key, { cache: 'reload' }));
-      if (!(await isTheBuilds(key, again))) return false;
-      await cache.put(key, again);
-      return true;
+      response = await fetch(new Request(key, { cache: 'reload' }));
+      if (!(await isTheBuilds(key, response))) return false;
     }
     await cache.put(key, response);
     return true;
   } catch (e) {
+    if (isQuota(e)) throw e;
     return false;
+  }
+}
+
+async function tellPages(message) {
+  for (const client of await self.clients.matchAll({ type: 'window', includeUncontrolled: true })) {
+    client.postMessage(message);
   }
 }
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    const older = [];
+    for (const name of await caches.keys()) {
+      if (name.startsWith(PREFIX) && name !== CACHE) older.push(await caches.open(name));
+    }
     const cache = await caches.open(CACHE);
     const keys = Object.keys(FILES).filter((k) => !FALLBACKS.has(k));
-    const stored = [];
-    // a few at a time
-    for (let i = 0; i < keys.length; i += 6) {
-      stored.push(...(await Promise.all(keys.slice(i, i + 6).map((k) => store(cache, k)))));
+    const needed = keys.reduce((sum, k) => sum + FILES[k][0], 0);
+    const missing = [];
+    try {
+      // a few at a time
+      for (let i = 0; i < keys.length; i += 6) {
+        const batch = keys.slice(i, i + 6);
+        const stored = await Promise.all(batch.map((k) => store(cache, older, k)));
+        missing.push(...batch.filter((k, j) => !stored[j]));
+      }
+    } catch (e) {
+      if (!isQuota(e)) throw e;
+      // What was stored can't be kept: the rest would not fit either, and the space is
+      // the page's. The page remembers how much was needed and does not try again
+      // until the browser offers that much.
+      await caches.delete(CACHE);
+      await tellPages({ type: 'offline-unavailable', reason: 'quota', needed, version: VERSION });
+      throw new Error('the browser\'s storage is full');
     }
-    const missing = keys.filter((k, i) => !stored[i]);
-    if (missing.length) throw new Error('not the build\'s files: ' + missing.slice(0, 5).join(', '));
-    await self.skipWaiting();
+    if (missing.length) {
+      await tellPages({ type: 'offline-unavailable', reason: 'failing', files: missing.slice(0, 5), version: VERSION });
+      throw new Error('not the build\'s files: ' + missing.slice(0, 5).join(', '));
+    }
+    await tellPages({ type: 'version-ready', version: VERSION });
   })());
 });
 
@@ -81,21 +120,29 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
+// The page, on the title: this worker, waiting, takes over.
+self.addEventListener('message', (event) => {
+  if (event.data && event.data.type === 'take-over') self.skipWaiting();
+});
+
+// Navigations to the page get the page, whatever its parameters (?level=3, ?trace);
+// the build's files come from the cache; anything else goes to the network as it is.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  // The page itself is one file whatever its parameters (?level=3, ?trace).
-  const key = request.mode === 'navigate' ? './' : keyOf(request.url);
-  if (!key || !(key in FILES)) return;
+  const key = keyOf(request.url);
+  if (request.mode === 'navigate' && key !== './' && key !== 'index.html') return;
+  const stored = request.mode === 'navigate' ? './' : key;
+  if (!stored || !(stored in FILES)) return;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    const hit = await cache.match(key);
+    const hit = await cache.match(stored);
     if (hit) return hit;
     const response = await fetch(request);
     // a file missing from the cache (a failed install) is stored once it is the build's;
     // the page has its answer meanwhile, as it streams
     const copy = response.clone();
-    event.waitUntil(isTheBuilds(key, copy).then((ok) => ok && cache.put(key, copy)).catch(() => {}));
+    event.waitUntil(isTheBuilds(stored, copy).then((ok) => ok && cache.put(stored, copy)).catch(() => {}));
     return response;
   })());
 });

@@ -66,9 +66,8 @@
     box.appendChild(button);
   }
 
-  // On the title and the level select, in landscape. The scene's name alone: the whole
-  // state line, asked this often, took a tenth of the main thread's time in play on a
-  // slow phone.
+  // On the title and the level select, in landscape: the game tells the page each
+  // scene it runs.
   const SHOWN_ON = ['HelloWorld', 'Level_Screen'];
   const portrait = window.matchMedia('(orientation: portrait)');
   let scene = '';
@@ -76,13 +75,9 @@
     box.style.display = SHOWN_ON.includes(scene) && !portrait.matches ? 'flex' : 'none';
   }
   portrait.addEventListener('change', show);
-  function follow() {
-    const game = window.hiddenTen;
-    scene = game && game.status === 'running' ? game.scene() : '';
+  window.addEventListener('hiddenten:scene', (event) => {
+    scene = (event.detail && event.detail.scene) || '';
     show();
-  }
-  window.addEventListener('DOMContentLoaded', () => {
-    document.body.appendChild(box);
-    setInterval(follow, 400);
   });
+  window.addEventListener('DOMContentLoaded', () => document.body.appendChild(box));
 })();

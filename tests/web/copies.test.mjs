@@ -14,8 +14,10 @@ import { withSite } from './lib/fixture.mjs';
 import { REPO, SITE } from './lib/paths.mjs';
 
 const ASSETS = join(REPO, 'assets');
-const copied = readdirSync(join(SITE, 'assets')).filter((f) => f.endsWith('.mp3')
-  && !readFileSync(join(SITE, 'assets', f)).equals(readFileSync(join(ASSETS, f))));
+// the game's sounds whose file in the site (under its hashed name) is not the original
+const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+const copied = Object.keys(list.files).filter((f) => f.endsWith('.mp3')
+  && !readFileSync(join(SITE, decodeURIComponent(list.files[f].url))).equals(readFileSync(join(ASSETS, f))));
 
 // the originals beside the site, under /original/
 const extra = Object.fromEntries(copied.map((f) => [`/original/${f}`, readFileSync(join(ASSETS, f))]));
@@ -27,15 +29,15 @@ test('the re-encoded sounds decode in the browser to as many frames as the origi
   try {
     await page.goto(web.site.url + 'manifest.webmanifest');
     for (const f of copied) {
-      const [copy, original] = await page.evaluate(async (f) => {
+      const [copy, original] = await page.evaluate(async (f, url) => {
         const decode = async (url) => {
           const data = await (await fetch(url)).arrayBuffer();
           const bytes = data.byteLength;  // decoding detaches the data
           const buffer = await new OfflineAudioContext(1, 1, 44100).decodeAudioData(data);
           return { bytes, frames: buffer.length, channels: buffer.numberOfChannels };
         };
-        return [await decode('assets/' + encodeURIComponent(f)), await decode('original/' + encodeURIComponent(f))];
-      }, f);
+        return [await decode(url), await decode('original/' + encodeURIComponent(f))];
+      }, f, list.files[f].url);
       assert.ok(copy.bytes < original.bytes, `${f}: the copy is smaller (${copy.bytes} against ${original.bytes} bytes)`);
       assert.deepEqual({ ...copy, bytes: 0 }, { ...original, bytes: 0 }, `${f}: frames and channels`);
     }

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { ENGINES, clockedPage, missing } from './lib/engines.mjs';
 import { readPng, offShare, plain } from './lib/png.mjs';
-import { DESKTOP, REPO, SITE, outDir } from './lib/paths.mjs';
+import { DESKTOP, REPO, SITE, outDir, served } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 const WIDTH = 1024, HEIGHT = 768;
@@ -175,12 +175,12 @@ for (const name of ['chromium', 'webkit', 'firefox']) {
 
       if (name === 'webkit') {
         await engine.open(site.url + 'manifest.webmanifest');
-        const decoded = await engine.evaluate(() => {
+        const decoded = await engine.evaluate((music) => {
           const decode = (url) => fetch(url).then((r) => r.arrayBuffer())
             .then((data) => new OfflineAudioContext(1, 1, 44100).decodeAudioData(data))
             .then((b) => [b.length, b.numberOfChannels]);
-          return Promise.all([decode('assets/news_intro.mp3'), decode('original/news_intro.mp3')]);
-        });
+          return Promise.all([decode(music), decode('original/news_intro.mp3')]);
+        }, 'assets/' + encodeURIComponent(served('news_intro.mp3')));
         assert.deepEqual(decoded[0], decoded[1], 'the title music\'s copy against the original: frames and channels');
       }
     } finally {

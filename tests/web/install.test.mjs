@@ -1,14 +1,15 @@
 // Installing and offline play: the manifest and its icons, Chromium's installability check,
-// an offline reload after one visit (the server gone), and a new build's cache replacing
-// the old one.
+// an offline reload after one visit (the server gone); a new build deployed while a level
+// is played (it waits, fetches only what changed, takes over from the title); two builds
+// under two paths; what the worker answers; a storage too small.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
-import { gameScreenshot, gameUrl, settled, waitForScene } from './lib/game.mjs';
+import { gameScreenshot, gameUrl, settled, state, tapNode, waitForScene } from './lib/game.mjs';
 import { REPO, SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
@@ -84,28 +85,185 @@ test('after one visit the game starts offline, and a level loads its pictures fr
   }
 });
 
-test('a new build replaces the old cache: the new files are served and the old cache is deleted', async () => {
+// A rebuild of `dir` from the assets with one pixel of `picture` changed (the program
+// and page as built): the one file that changes is that picture's.
+function rebuildWithPicture(dir, picture) {
+  const assets = mkdtempSync(join(tmpdir(), 'hidden-ten-assets-'));
+  try {
+    cpSync(join(REPO, 'assets'), assets, { recursive: true });
+    execFileSync('/usr/bin/python3', ['-c', 'import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert("RGBA")\n'
+      + 'r, g, b, a = im.getpixel((0, 0))\nim.putpixel((0, 0), (255 - r, g, b, 255))\nim.save(sys.argv[1])', join(assets, picture)]);
+    execFileSync('/usr/bin/python3', [join(REPO, 'tools', 'web', 'build_site.py'), '--program', join(dirname(SITE), 'program'),
+      '--page', join(REPO, 'platform', 'web'), '--assets', assets, '--out', dir], { stdio: 'pipe' });
+  } finally {
+    rmSync(assets, { recursive: true, force: true });
+  }
+}
+const siteList = (dir) => JSON.parse(readFileSync(join(dir, 'assets.json'), 'utf8'));
+const ENTRY_FILES = ['/', '/index.html', '/assets.json', '/service-worker.js', '/manifest.webmanifest'];
+const note = (page) => page.evaluate(() => {
+  const n = document.getElementById('offline-note');
+  return n && getComputedStyle(n).display !== 'none' ? n.textContent : '';
+});
+
+test('a new build deployed mid-level waits, fetches only the changed file, and takes over from the title when tapped', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'hidden-ten-site-'));
   cpSync(SITE, dir, { recursive: true });
   const site = await new SiteServer(dir).start();
   const page = await openPage(browser, 'phone');
   try {
-    await page.goto(gameUrl(site));
+    const seen = [];  // what the page itself asks for (not its worker)
+    page.on('request', (r) => {
+      const u = new URL(r.url());
+      if (u.protocol === 'http:') seen.push(decodeURIComponent(u.pathname));
+    });
+    await page.goto(gameUrl(site, { level: 1 }));
+    let s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
     await controlled(page);
-    const first = await cacheNames(page);
-    assert.equal(first.length, 1);
-    // A rebuild that changes the page gets a new cache version.
-    writeFileSync(join(dir, 'index.html'), readFileSync(join(dir, 'index.html'), 'utf8') + '\n<!-- rebuilt -->\n');
-    execFileSync('node', [join(REPO, 'platform', 'web', 'finish-site.mjs'), dir], { stdio: 'pipe' });
-    await page.reload();
-    await page.waitForFunction((old) => caches.keys().then((k) => k.length === 1 && k[0] !== old),
-      { timeout: 120_000 }, first[0]);
-    await page.reload();
+    const old = await cacheNames(page);
+    const oldList = siteList(dir);
+    const oldFiles = new Set(['/', ...Object.keys(JSON.parse(readFileSync(join(dir, 'service-worker.js'), 'utf8')
+      .match(/const FILES = (\{[\s\S]*?\});/)[1])).map((k) => '/' + decodeURIComponent(k))]);
+
+    rebuildWithPicture(dir, 'particle_star.png');
+    const changed = '/' + decodeURIComponent(siteList(dir).files['particle_star.png'].url);
+    assert.notEqual(changed, '/' + decodeURIComponent(oldList.files['particle_star.png'].url), 'the picture has a new name');
+    site.requests.length = 0;
+    // the browser looks for a new worker now and then (the page does on the title)
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => r.waiting?.state === 'installed'),
+      { timeout: 60_000, polling: 100 });
+    assert.deepEqual(site.requests.filter((p) => !ENTRY_FILES.includes(p)), [changed], 'only the changed picture and the entry files');
+    assert.equal((await state(page)).scene, 'LevelScreen_1', 'the level goes on');
+    assert.equal(await note(page), '', 'no note over the level');
+    assert.deepEqual(seen.filter((p) => !oldFiles.has(p)), [], 'the page asked for no file of the new build');
+
+    s = await settled(page, 'LevelScreen_1', 'homeButton');
+    await tapNode(page, s, 'homeButton');
     await waitForScene(page, 'HelloWorld');
-    assert.match(await page.content(), /rebuilt/);
+    await page.waitForFunction(() => /A new version is ready/.test(document.getElementById('offline-note')?.textContent || '')
+      && getComputedStyle(document.getElementById('offline-note')).display !== 'none', { timeout: 10_000, polling: 100 });
+    assert.deepEqual(seen.filter((p) => !oldFiles.has(p)), [], 'still none of the new build\'s files');
+    await Promise.all([page.waitForNavigation({ timeout: 60_000 }), page.click('#offline-note')]);
+    await waitForScene(page, 'HelloWorld');
+    assert.equal(await page.evaluate(() => fetch('assets.json').then((r) => r.json()).then((l) => l.version)), siteList(dir).version);
+    await page.waitForFunction((o) => caches.keys().then((k) => k.length === 1 && k[0] !== o), { timeout: 60_000 }, old[0]);
   } finally {
     await page.browserContext().close();
     await site.stop();
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('two builds under two paths of one origin keep each other\'s offline play', async () => {
+  const root = mkdtempSync(join(tmpdir(), 'hidden-ten-scopes-'));
+  symlinkSync(SITE, join(root, 'a'));
+  cpSync(SITE, join(root, 'b'), { recursive: true });
+  // another build: a worker of another version
+  const worker = join(root, 'b', 'service-worker.js');
+  writeFileSync(worker, readFileSync(worker, 'utf8').replace(/const VERSION = "(\w+)"/, 'const VERSION = "$1b"'));
+  const site = await new SiteServer(root).start();
+  const context = await browser.createBrowserContext();
+  try {
+    for (const path of ['a/', 'b/']) {
+      const page = await context.newPage();
+      await page.goto(site.url + path);
+      await waitForScene(page, 'HelloWorld');
+      await controlled(page);
+      await page.close();
+    }
+    await site.stop();
+    for (const path of ['a/', 'b/']) {
+      const page = await context.newPage();
+      await page.goto(site.url + path);
+      await waitForScene(page, 'HelloWorld');
+      await page.close();
+    }
+  } finally {
+    await context.close();
+    await site.stop();
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('the worker answers a navigation to the page with the page, and any other address with its file or a 404', async () => {
+  const site = await new SiteServer(SITE).start();
+  const page = await openPage(browser, 'phone');
+  try {
+    await page.goto(gameUrl(site));
+    await controlled(page);
+    const list = siteList(SITE);
+    const cases = [
+      // [address, status, type]: 304 where the tab's own cache has it (past the worker)
+      ['?level=3', 200, /text\/html/],
+      ['index.html', 200, /text\/html/],
+      ['assets.json', 200, /application\/json/],
+      [list.files['title.png'].url, 200, /image\/webp/],
+      ['service-worker.js', 200, /text\/javascript/],
+      ['no/such/page', 404, /text\/plain/],
+    ];
+    const tab = await page.browserContext().newPage();
+    for (const [address, status, type] of cases) {
+      const r = await tab.goto(site.url + address);
+      assert.ok([status, ...(status === 200 ? [304] : [])].includes(r.status()), `${address}: ${r.status()}`);
+      assert.match(r.headers()['content-type'], type, address);
+    }
+  } finally {
+    await page.browserContext().close();
+    await site.stop();
+  }
+});
+
+test('a storage too small for offline play: said on the title, and not tried again on the next visit', async () => {
+  const site = await new SiteServer(SITE).start();
+  const page = await openPage(browser, 'phone');
+  try {
+    await page.cdp.send('Storage.overrideQuotaForOrigin', { origin: site.url.replace(/\/$/, ''), quotaSize: 2e6 });
+    await page.goto(gameUrl(site));
+    await waitForScene(page, 'HelloWorld');
+    await page.waitForFunction(() => /Offline play isn't available: the browser's storage is full/
+      .test(document.getElementById('offline-note')?.textContent || ''), { timeout: 60_000, polling: 100 });
+    assert.match(await note(page), /storage is full/, 'shown on the title');
+    assert.equal(await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r?.active)), false);
+    site.requests.length = 0;
+    await page.reload();
+    await settled(page, 'HelloWorld', 'playButton');
+    await page.waitForFunction(() => /storage is full/.test(document.getElementById('offline-note')?.textContent || ''),
+      { timeout: 10_000, polling: 100 });
+    assert.equal(site.requests.includes('/service-worker.js'), false, 'no new try with the storage as it is');
+  } finally {
+    await page.browserContext().close();
+    await site.stop();
+  }
+});
+
+test('a file that keeps failing: said on the title, and the next try keeps what was stored', async () => {
+  const site = await new SiteServer(SITE).start();
+  const icon = '/' + decodeURIComponent(JSON.parse(readFileSync(join(SITE, 'manifest.webmanifest'), 'utf8')).icons
+    .find((i) => i.sizes === '512x512').src);
+  site.extra[icon] = (req, res) => { res.writeHead(500); res.end(); };
+  const page = await openPage(browser, 'phone');
+  const stored = () => page.evaluate(async () => {
+    const names = await caches.keys();
+    return names.length === 1 ? (await (await caches.open(names[0])).keys()).length : -names.length;
+  });
+  try {
+    await page.goto(gameUrl(site));
+    await settled(page, 'HelloWorld', 'playButton');
+    await page.waitForFunction(() => /Offline play isn't available: some of the game's files could not be stored/
+      .test(document.getElementById('offline-note')?.textContent || ''), { timeout: 60_000, polling: 100 });
+    const files = Object.keys(JSON.parse(readFileSync(join(SITE, 'service-worker.js'), 'utf8')
+      .match(/const FILES = (\{[\s\S]*?\});/)[1])).length;
+    const fallbacks = JSON.parse(readFileSync(join(SITE, 'service-worker.js'), 'utf8').match(/const FALLBACKS = new Set\((\[[\s\S]*?\])\)/)[1]).length;
+    assert.equal(await stored(), files - fallbacks - 1, 'all but the failing file stay stored');
+    // the file comes back: the next visit stores it, and offline play is there
+    delete site.extra[icon];
+    site.requests.length = 0;
+    await page.reload();
+    await controlled(page);
+    assert.equal(await stored(), files - fallbacks);
+  } finally {
+    await page.browserContext().close();
+    await site.stop();
   }
 });

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { DEVICES, launch, openPage } from './lib/browser.mjs';
 import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
-import { REPO, SITE, served } from './lib/paths.mjs';
+import { REPO, SITE, gameName, served } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 const SIGN_IN = '<!doctype html><html><head><title>Guest Wi-Fi</title></head><body>Sign in to use the Wi-Fi</body></html>';
@@ -53,9 +53,9 @@ test('the asked-for level comes first and alone, and the title music after the p
       { offline: false, latency: 20, downloadThroughput: 4e6 / 8, uploadThroughput: 1e6 / 8 });
     await page.goto(gameUrl(site, { level: 7 }));
     await settled(page, 'LevelScreen_7', 'thumbSprites[4]');
-    const assets = site.requests.filter((p) => p.startsWith('/assets/')).map((p) => p.slice(8));
+    const assets = site.requests.filter((p) => p.startsWith('/assets/')).map((p) => gameName(p.slice(8)));
     const list = await page.evaluate(async () => (await fetch('assets.json')).json());
-    const group = (name) => list.groups.find((g) => g.name === name).files.map(([f]) => f);
+    const group = (name) => list.groups.find((g) => g.name === name).files;
     const at = (f) => assets.indexOf(f);
     const lastTitlePicture = Math.max(...group('title').filter((f) => f.endsWith('.png')).map(at));
     assert.ok(at('news_intro.mp3') > lastTitlePicture, 'the music after the title pictures');
@@ -81,7 +81,7 @@ test('a sign-in page answering for every file never bricks the game: it plays af
 
     // Signed in, the page and its scripts come, then the portal answers again for the
     // rest: the start fails, saying what happened and what to do.
-    site.signIn(SIGN_IN, ['/', '/page.js', '/host.js', '/offline.js', '/hidden-ten.js']);
+    site.signIn(SIGN_IN, ['/', ...['page.js', 'host.js', 'offline.js', 'hidden-ten.js'].map((f) => '/' + list.code[f])]);
     await page.reload();
     await page.waitForFunction(() => window.hiddenTen?.status === 'error', { timeout: 30_000 });
     assert.match(await shown(page), /sign in.*reload/is);
@@ -208,14 +208,15 @@ const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
 // that silently gave none would otherwise pass unnoticed.
 test('WebP pictures: the page fetches each picture\'s WebP copy and the game finds it under its own name',
   async () => {
-    assert.ok(list.pictures && Object.keys(list.pictures).length, 'the site has WebP pictures (HIDDEN_TEN_WEB_WEBP is on by default)');
+    const pngs = new Set(Object.values(list.files).filter((f) => f.png).map((f) => decodeURIComponent(f.png.url).slice(7)));
+    assert.ok(pngs.size, 'the site has WebP pictures (HIDDEN_TEN_WEB_WEBP is on by default)');
     const site = await new SiteServer(SITE).start();
     const page = await phone();
     try {
       await page.goto(gameUrl(site, { level: 4 }));
       await settled(page, 'LevelScreen_4', 'thumbSprites[4]');
       const asked = site.requests.filter((p) => p.startsWith('/assets/')).map((p) => p.slice(8));
-      assert.deepEqual(asked.filter((f) => f in list.pictures), [], 'no PNG that has a WebP copy is fetched');
+      assert.deepEqual(asked.filter((f) => pngs.has(f)), [], 'no PNG that has a WebP copy is fetched');
       const magic = await page.evaluate(() => String.fromCharCode(...window.Module.FS.readFile('/assets/L4_bg.png').subarray(8, 12)));
       assert.equal(magic, 'WEBP');
       assert.deepEqual(page.messages.filter((m) => /\[engine\] picture/.test(m)), [], 'every picture decodes');
@@ -247,9 +248,10 @@ test('served by ./play --web: compressed copies with their Content-Encoding and 
       }
     }
     await settled(page, 'HelloWorld', 'playButton');
-    assert.equal(headers['/hidden-ten.wasm']['content-encoding'], 'br');
-    assert.equal(headers['/hidden-ten.wasm']['content-type'], 'application/wasm');
-    assert.equal(headers['/hidden-ten.js']['content-encoding'], 'br');
+    const wasm = '/' + list.program.url;
+    assert.equal(headers[wasm]['content-encoding'], 'br');
+    assert.equal(headers[wasm]['content-type'], 'application/wasm');
+    assert.equal(headers['/' + list.code['hidden-ten.js']]['content-encoding'], 'br');
     const picture = '/assets/' + served('mainscreen_bg.png');
     assert.equal(headers[picture]['content-encoding'], undefined, 'pictures are sent as they are');
     assert.equal(headers[picture]['content-type'], picture.endsWith('.webp') ? 'image/webp' : 'image/png');

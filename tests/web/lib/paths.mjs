@@ -1,6 +1,6 @@
 // Where the tests find what they test: the built site, the desktop program, the repository,
 // and where they leave their screenshots and traces.
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -16,10 +16,20 @@ export function outDir(...parts) {
   return d;
 }
 
-// The site's file the page fetches for the game's file `name` (under assets/): its WebP
-// copy where the site has one (assets.json's pictures), else the file itself.
+// The site's file under assets/ that the page fetches for the game's file `name`: its
+// WebP copy where the site has one, else the file itself, under its hashed name
+// (assets.json's files).
 export function served(name) {
-  const list = join(SITE, 'assets.json');
-  const pictures = existsSync(list) ? JSON.parse(readFileSync(list, 'utf8')).pictures || {} : {};
-  return (pictures[name] || [name])[0];
+  const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+  return decodeURIComponent(list.files[name].url.replace(/^assets\//, ''));
+}
+
+// The game's file name of a file the site serves under assets/ (its hashed name, or its
+// WebP copy's), or the name itself when it is none of them.
+export function gameName(servedName) {
+  const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+  for (const [name, f] of Object.entries(list.files)) {
+    if ([f.url, f.png?.url].some((u) => u && decodeURIComponent(u) === 'assets/' + servedName)) return name;
+  }
+  return servedName;
 }

@@ -1,19 +1,41 @@
-// A static file server for the built site on 127.0.0.1, as any web host serves it (content
-// types, revalidation by ETag), with two test hooks: replace or remove one file (a damaged
+// A static file server for the built site on 127.0.0.1, as any web host serves it (the
+// site's header policy, content types, revalidation by ETag), with two test hooks: replace or remove one file (a damaged
 // or missing asset), and stop and start again on the same port (so an offline reload
 // really has no server).
-import { createReadStream, statSync } from 'node:fs';
+import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize, sep } from 'node:path';
+import { REPO } from './paths.mjs';
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
-  '.json': 'application/json', '.webmanifest': 'application/manifest+json',
-  '.png': 'image/png', '.txt': 'text/plain; charset=utf-8', '.css': 'text/css',
-  '.mp3': 'audio/mpeg', '.wav': 'audio/wav', '.ttf': 'font/ttf', '.plist': 'application/xml',
-  '.data': 'application/octet-stream', '.webp': 'image/webp', '.avif': 'image/avif',
-};
+// The site's header policy, as production sends it: the types of the table
+// (platform/web/deploy/headers.json) and the rules of the site's _headers file, both
+// written from it (tools/web/build_site.py).
+const POLICY = JSON.parse(readFileSync(join(REPO, 'platform', 'web', 'deploy', 'headers.json'), 'utf8'));
+const TYPES = { ...POLICY.types, '.data': 'application/octet-stream' };
+
+export function headerRules(root) {
+  const file = join(root, '_headers');
+  if (!existsSync(file)) return [[/^\//, { ...POLICY.every, 'Content-Security-Policy': undefined, ...POLICY.entry }]];
+  const rules = [];
+  for (const line of readFileSync(file, 'utf8').split('\n')) {
+    if (!line.trim() || line.startsWith('#')) continue;
+    if (!/^\s/.test(line)) {
+      const pattern = line.trim().split('*').map((p) => p.replace(/[.+?^${}()|[\]\\]/g, '\\$&')).join('.*');
+      rules.push([new RegExp('^' + pattern + '$'), {}]);
+    } else if (rules.length && line.includes(':')) {
+      const at = line.indexOf(':');
+      rules.at(-1)[1][line.slice(0, at).trim()] = line.slice(at + 1).trim();
+    }
+  }
+  return rules;
+}
+
+export function headersFor(rules, path) {
+  const headers = {};
+  for (const [pattern, values] of rules) if (pattern.test(path)) Object.assign(headers, values);
+  for (const k of Object.keys(headers)) if (headers[k] === undefined) delete headers[k];
+  return headers;
+}
 
 export class SiteServer {
   constructor(root, { extra = {} } = {}) {
@@ -24,6 +46,7 @@ export class SiteServer {
     this.requests = [];
     this.holds = new Map(); // url path -> promise that a held answer waits for
     this.port = 0;
+    this.rules = headerRules(root);
   }
 
   get url() { return `http://127.0.0.1:${this.port}/`; }
@@ -69,8 +92,9 @@ export class SiteServer {
     const held = this.holds.get(path);
     if (held) return void held.then(() => this.serve(req, res));
     this.requests.push(path);
+    const policy = headersFor(this.rules, path);
     const send = (status, body, type) => {
-      res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
+      res.writeHead(status, { ...policy, 'Content-Type': type, 'Cache-Control': 'no-cache' });
       res.end(body);
     };
     const file = normalize(join(this.root, path.endsWith('/') ? path + 'index.html' : path));
@@ -86,10 +110,11 @@ export class SiteServer {
     }
     if (!file.startsWith(normalize(this.root) + sep)) return send(403, 'forbidden', 'text/plain');
     const st = statSync(file, { throwIfNoEntry: false });
-    if (!st?.isFile()) return send(404, 'not found', 'text/plain');
+    // the compressed copies are never sent as they are
+    if (!st?.isFile() || /\.(br|gz)$/.test(file)) return send(404, 'not found', 'text/plain');
     // Revalidation as static hosts do it: an unchanged file answers 304 without its body.
     const etag = `"${st.size}-${Math.round(st.mtimeMs)}"`;
-    const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', ETag: etag };
+    const headers = { 'Cache-Control': 'no-cache', ...policy, 'Content-Type': type, ETag: etag };
     if (req.headers['if-none-match'] === etag) {
       res.writeHead(304, headers);
       return res.end();

@@ -1,0 +1,308 @@
+#!/usr/bin/python3
+"""Builds the browser site: every file the browser gets, under a content-hashed name
+(NAME.<hash>.EXT) but for the entry files, which keep their names and are revalidated on
+every visit (index.html, assets.json, service-worker.js, manifest.webmanifest). A
+hashed file never changes under its name, so every cache may keep it for good.
+
+    tools/web/build_site.py --program DIR --page DIR --assets DIR --out SITE [--deploy DIR]
+                      [--no-webp] [--no-copies]
+
+--program holds hidden-ten.js and hidden-ten.wasm, --page the page's sources
+(platform/web), --assets the game's asset folder. SITE is written afresh (assembled in
+SITE.next, then put in its place). It holds:
+- assets/: each game file under its hashed name, the WebP copy of each picture beside
+  its PNG (tools/web/pictures.py), the smaller sounds, font and icons (tools/web/copies.py);
+- code/: the page's scripts and the program; icons/ and screenshots/ for the manifest;
+- assets.json, the list the page reads first (below), and the worker with its precache
+  list (each file's size and SHA-256);
+- NAME.br and NAME.gz beside each file that compresses;
+- _headers, the header policy (platform/web/deploy/headers.json) for static hosts that
+  read one, with the hashes of the page's inline scripts and styles in its
+  Content-Security-Policy; and in DIR (--deploy) nginx.conf, the same policy for nginx.
+
+assets.json:
+  {"version": V, "program": FILE, "code": {"page.js": "code/page.<h>.js", ...},
+   "groups": [{"name": "title", "bit": 1, "files": ["mainscreen_bg.png", ...]}, ...],
+   "files": {"mainscreen_bg.png": FILE + {"png": FILE}?, ...}}
+where FILE is {"url": address relative to the page, "size": bytes, "sha256": hex}. A
+picture with a WebP copy has the copy as its FILE and its PNG under "png" (for a browser
+without WebP, and for scripted runs, which decode in wasm). The groups come from
+platform/web/asset-groups.txt, the one place they are defined; "bit" is the game's flag
+for the group (platform/web/main.cpp), 0 for a group nothing waits for.
+"""
+import argparse
+import base64
+import gzip
+import hashlib
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+import brotli
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGE_SCRIPTS = ('host.js', 'shape.js', 'pictures.js', 'page.js', 'offline.js')
+WORKER = 'service-worker.js'
+COMPRESSIBLE = re.compile(r'\.(wasm|js|json|html|webmanifest|wav|plist|ttf|txt|css|svg)$', re.I)
+HASH_LENGTH = 10
+
+
+def policy():
+    with open(os.path.join(HERE, '..', '..', 'platform', 'web', 'deploy', 'headers.json')) as f:
+        return json.load(f)
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def hashed_name(path, data):
+    """dir/NAME.EXT -> dir/NAME.<hash>.EXT (the hash of the contents)."""
+    folder, base = os.path.split(path)
+    stem, ext = os.path.splitext(base)
+    return os.path.join(folder, '%s.%s%s' % (stem, sha256(data)[:HASH_LENGTH], ext))
+
+
+def url_of(path):
+    return '/'.join(urllib.parse.quote(part) for part in path.split('/'))
+
+
+class Site:
+    def __init__(self, out):
+        self.out = out
+        self.files = {}  # path in the site -> bytes
+
+    def put(self, path, data):
+        self.files[path] = data
+
+    def put_hashed(self, path, data):
+        """Stores data under its hashed name; returns {url, size, sha256}."""
+        served = hashed_name(path, data)
+        self.put(served, data)
+        return {'url': url_of(served), 'size': len(data), 'sha256': sha256(data)}
+
+    def write(self):
+        for path, data in self.files.items():
+            target = os.path.join(self.out, path)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, 'wb') as f:
+                f.write(data)
+
+
+def read_groups(path, names):
+    """The groups of asset-groups.txt, each with its files; the group whose list is `*`
+    takes every file no other group names."""
+    groups, listed, rest = [], set(), None
+    for number, line in enumerate(open(path, encoding='utf-8'), 1):
+        line = line.strip()
+        if not line or line.startswith('#'):
+            continue
+        header = re.fullmatch(r'\[(\w+)(?:\s+(\d+))?\]', line)
+        if header:
+            groups.append({'name': header.group(1), 'bit': int(header.group(2) or 0), 'files': []})
+        elif not groups:
+            sys.exit('%s:%d: a file before any [group]' % (path, number))
+        elif line == '*':
+            rest = groups[-1]
+        elif line not in names:
+            sys.exit('%s:%d: names %s, which is not an asset file' % (path, number, line))
+        else:
+            groups[-1]['files'].append(line)
+            listed.add(line)
+    if rest is not None:
+        rest['files'] += sorted(n for n in names if n not in listed)
+    return groups
+
+
+def inline_hashes(page):
+    """The CSP sources of the page's inline scripts and styles."""
+    def hashes(tag):
+        found = re.findall(r'<%s(?![^>]*\bsrc=)[^>]*>(.*?)</%s>' % (tag, tag), page, re.S)
+        return ' '.join("'sha256-%s'" % base64.b64encode(hashlib.sha256(t.encode()).digest()).decode() for t in found)
+    return hashes('script'), hashes('style')
+
+
+def header_rules(rules_policy, scripts, styles):
+    """[(pattern, {header: value})] in _headers' order: every address, the entry files,
+    the hashed folders, then the documents (the page and the worker) with the page's
+    policies."""
+    page = dict(rules_policy['page'])
+    page['Content-Security-Policy'] = re.sub(r' +;', ';', page['Content-Security-Policy']
+                                             .replace('@INLINE_SCRIPTS@', scripts).replace('@INLINE_STYLES@', styles))
+    rules = [('/*', rules_policy['every']), ('/', rules_policy['entry'])]
+    rules += [('/' + name, rules_policy['entry']) for name in rules_policy['entries']]
+    rules += [('/%s/*' % folder, rules_policy['hashed']) for folder in rules_policy['hashedFolders']]
+    rules += [(path, page) for path in rules_policy['pages']]
+    return rules
+
+
+def headers_file(rules):
+    out = ['# The site\'s headers, for static hosts that read a _headers file (written by tools/web/build_site.py).']
+    for pattern, headers in rules:
+        out.append(pattern)
+        out += ['  %s: %s' % kv for kv in headers.items()]
+    return '\n'.join(out) + '\n'
+
+
+def nginx_conf(rules_policy, rules):
+    """The server's part of nginx's configuration, from the template beside the policy."""
+    template = open(os.path.join(HERE, '..', '..', 'platform', 'web', 'deploy', 'nginx.conf.in')).read()
+    page = dict(rules)[rules_policy['pages'][0]]
+
+    # (a long Cache-Control without `always` goes on answers that succeed only: a 404 is
+    # never kept)
+    def block(*groups):
+        headers = {}
+        for group in (rules_policy['every'],) + groups:
+            headers.update(group)
+        return ''.join('        add_header %s "%s"%s;\n' % (k, v, '' if k == 'Cache-Control' and v != 'no-cache' else ' always')
+                       for k, v in headers.items()).rstrip('\n')
+    types = ''.join('        %s %s;\n' % (t.split(';')[0], ext[1:]) for ext, t in rules_policy['types'].items())
+    # (text/html has its charset in nginx already)
+    charset = ' '.join(sorted({t.split(';')[0] for t in rules_policy['types'].values() if 'charset' in t} - {'text/html'}))
+    pages = '|'.join(re.escape(p.lstrip('/')) for p in rules_policy['pages'] if p != '/')
+    folders = '|'.join(rules_policy['hashedFolders'])
+    return (template.replace('@TYPES@', types.rstrip('\n')).replace('@CHARSET_TYPES@', charset)
+            .replace('@PAGES@', pages).replace('@HASHED_FOLDERS@', folders)
+            .replace('@PAGE_HEADERS@', block(rules_policy['entry'], page))
+            .replace('@ENTRY_HEADERS@', block(rules_policy['entry']))
+            .replace('@HASHED_HEADERS@', block(rules_policy['hashed'])))
+
+
+def run(command):
+    subprocess.run(command, check=True)
+
+
+def build(args):
+    rules_policy = policy()
+    site = Site(args.out + '.next')
+    with tempfile.TemporaryDirectory() as tmp:
+        # The game's files and the icons, as the browser gets them before hashing.
+        assets = os.path.join(tmp, 'assets')
+        shutil.copytree(args.assets, assets)
+        if os.path.exists(os.path.join(assets, 'LICENSES.md')):
+            os.remove(os.path.join(assets, 'LICENSES.md'))
+        # The 2x set stays off the site until the page fetches it per scene: the web
+        # backend offers no 2x set yet.
+        shutil.rmtree(os.path.join(assets, '2x'), ignore_errors=True)
+        os.makedirs(os.path.join(tmp, 'icons'))
+        for side in (192, 512):
+            os.replace(os.path.join(assets, 'icon_%d.png' % side), os.path.join(tmp, 'icons', 'icon_%d.png' % side))
+        if args.copies:
+            run([sys.executable, os.path.join(HERE, 'copies.py'), tmp])
+        pictures = {}
+        if args.webp:
+            run([sys.executable, os.path.join(HERE, 'pictures.py'), assets, os.path.join(tmp, 'pictures.json')])
+            pictures = json.load(open(os.path.join(tmp, 'pictures.json')))
+        webps = {webp for webp, _, _ in pictures.values()}
+        names = sorted(n for n in os.listdir(assets) if not n.endswith('.md') and n not in webps)
+        read = lambda *p: open(os.path.join(*p), 'rb').read()  # noqa: E731
+
+        files, fallbacks = {}, []
+        for name in names:
+            entry = site.put_hashed('assets/' + name, read(assets, name))
+            if name in pictures:
+                png = entry
+                entry = site.put_hashed('assets/' + pictures[name][0], read(assets, pictures[name][0]))
+                entry['png'] = png
+                fallbacks.append(png['url'])
+            files[name] = entry
+        groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
+
+        refs = {}  # a name the page's sources use -> its hashed address
+        for side in (192, 512):
+            refs['icons/icon_%d.png' % side] = site.put_hashed('icons/icon_%d.png' % side,
+                                                                read(tmp, 'icons', 'icon_%d.png' % side))['url']
+    shots = os.path.join(args.page, 'screenshots')
+    for shot in sorted(os.listdir(shots)):
+        refs['screenshots/' + shot] = site.put_hashed('screenshots/' + shot, read(shots, shot))['url']
+    code = {}
+    program = site.put_hashed('code/hidden-ten.wasm', read(args.program, 'hidden-ten.wasm'))
+    code['hidden-ten.wasm'] = program['url']
+    # the page's scripts: those index.html names, and any other of the page's own (a worker's)
+    own = sorted(f for f in os.listdir(args.page) if f.endswith('.js') and f != WORKER)
+    for script in own:
+        code[script] = site.put_hashed('code/' + script, read(args.page, script))['url']
+    code['hidden-ten.js'] = site.put_hashed('code/hidden-ten.js', read(args.program, 'hidden-ten.js'))['url']
+    refs.update(code)
+
+    # The entry files.
+    manifest = json.load(open(os.path.join(args.page, 'manifest.webmanifest')))
+    for item in manifest.get('icons', []) + manifest.get('screenshots', []):
+        item['src'] = refs[item['src']]
+    site.put('manifest.webmanifest', (json.dumps(manifest, indent=2) + '\n').encode())
+
+    page = open(os.path.join(args.page, 'index.html'), encoding='utf-8').read()
+    page = re.sub(r'\b(src|href)="([^"#:]+)"', lambda m: '%s="%s"' % (m.group(1), refs.get(m.group(2), m.group(2))), page)
+    # where the page's scripts find the addresses of the program and of one another
+    meta = '<meta name="hidden-ten-code" content="%s">\n' % html.escape(json.dumps(code, sort_keys=True))
+    page = page.replace('<title>', meta + '<title>', 1)
+    site.put('index.html', page.encode())
+    scripts, styles = inline_hashes(page)
+
+    everything = hashlib.sha256()
+    for path in sorted(site.files):
+        everything.update(path.encode() + b'\0' + site.files[path] + b'\0')
+    version = everything.hexdigest()[:16]
+    listing = {'version': version, 'program': program, 'code': code, 'groups': groups, 'files': files}
+    site.put('assets.json', (json.dumps(listing, separators=(',', ':'), sort_keys=True) + '\n').encode())
+
+    # The worker's precache list: every file the game may need offline (the manifest's
+    # screenshots only show when installing), with its size and SHA-256; './' is the
+    # page as opened by its folder's address.
+    precache = {url_of(path): [len(data), sha256(data)] for path, data in sorted(site.files.items())
+                if not path.startswith('screenshots/') and path != '_headers'}
+    precache['./'] = precache['index.html']
+    worker = open(os.path.join(args.page, WORKER), encoding='utf-8').read()
+    worker = (worker.replace("'@VERSION@'", json.dumps(version))
+              .replace("{ '@FILES@': [0, ''] }", json.dumps(precache, indent=0, sort_keys=True))
+              .replace("['@FALLBACKS@']", json.dumps(sorted(fallbacks)))
+              .replace("['@ENTRIES@']", json.dumps(sorted(rules_policy['entries'] + ['./']))))
+    site.put(WORKER, worker.encode())
+
+    rules = header_rules(rules_policy, scripts, styles)
+    site.put('_headers', headers_file(rules).encode())  # after the worker's list: not for the browser
+    if args.deploy:
+        os.makedirs(args.deploy, exist_ok=True)
+        with open(os.path.join(args.deploy, 'nginx.conf'), 'w') as f:
+            f.write(nginx_conf(rules_policy, rules))
+
+    # Compressed copies beside the files that compress: pictures and MP3s are already.
+    saved = 0
+    for path, data in list(site.files.items()):
+        if not COMPRESSIBLE.search(path):
+            continue
+        br = brotli.compress(data, quality=11)
+        if len(br) > 0.9 * len(data):
+            continue
+        site.put(path + '.br', br)
+        site.put(path + '.gz', gzip.compress(data, 9, mtime=0))
+        saved += len(data) - len(br)
+
+    shutil.rmtree(site.out, ignore_errors=True)
+    site.write()
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.replace(site.out, args.out)
+    print('site: %d files, version %s, compressed copies save %.2f MB' % (len(precache) - 1, version, saved / 1e6))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--program', required=True)
+    parser.add_argument('--page', required=True)
+    parser.add_argument('--assets', required=True)
+    parser.add_argument('--out', required=True)
+    parser.add_argument('--deploy')
+    parser.add_argument('--no-webp', dest='webp', action='store_false')
+    parser.add_argument('--no-copies', dest='copies', action='store_false')
+    build(parser.parse_args())
+
+
+if __name__ == '__main__':
+    main()
