@@ -12,7 +12,7 @@ import { test } from 'node:test';
 import { openPage } from './lib/browser.mjs';
 import { withSite } from './lib/fixture.mjs';
 import { gameUrl, settled } from './lib/game.mjs';
-import { SITE, served } from './lib/paths.mjs';
+import { SITE, codeUrl, served } from './lib/paths.mjs';
 
 const web = withSite();
 
@@ -39,7 +39,8 @@ function sameShare(page, a, b) {
 // Each way to decode: the worker reading the pixels back with its WebGL context; a
 // worker without WebGL (as in WebKitGTK) sending its bitmaps to the page; the page alone
 // (the worker's file missing).
-const WORKER = readFileSync(join(SITE, 'picture-decoder.js'), 'utf8');
+const DECODER = codeUrl('picture-decoder.js');
+const WORKER = readFileSync(join(SITE, DECODER), 'utf8');
 const PATHS = [
   { mode: 'pixels', worker: undefined },
   { mode: 'bitmap', worker: 'self.OffscreenCanvas = undefined;\n' + WORKER },
@@ -47,7 +48,7 @@ const PATHS = [
 ];
 for (const path of PATHS) {
   test(`level 1 at one pixel a design unit, decoded as '${path.mode}': the textures show the backdrop file pixel for pixel`, async () => {
-    if (path.worker !== undefined) web.site.override('/picture-decoder.js', path.worker);
+    if (path.worker !== undefined) web.site.override('/' + DECODER, path.worker);
     try {
       const page = await openPage(web.browser, 'desktop');
       await page.goto(gameUrl(web.site, { level: 1 }));
@@ -94,7 +95,7 @@ test('a picture damaged behind a sound header: logged, left transparent, the lev
 // Where neither the worker (its file missing here) nor the page can decode, the start
 // ends with a message that says so, and the game never reports itself running.
 test('pictures: the worker missing and createImageBitmap failing on the page: a clear message, not a running game', async () => {
-  web.site.override('/picture-decoder.js', null);
+  web.site.override('/' + DECODER, null);
   try {
     const page = await openPage(web.browser, 'desktop');
     await page.evaluateOnNewDocument(() => {

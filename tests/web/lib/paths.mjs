@@ -33,3 +33,10 @@ export function gameName(servedName) {
   }
   return servedName;
 }
+
+// The site's address of one of the page's scripts or the program (`NAME.js`), under its
+// hashed name (assets.json's code).
+export function codeUrl(name) {
+  const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+  return list.code[name];
+}
