@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
-import { settled, tapNode, waitForScene } from './lib/game.mjs';
+import { settled, tapNode } from './lib/game.mjs';
 import { startNginx } from './lib/nginx.mjs';
 import { SITE } from './lib/paths.mjs';
 
