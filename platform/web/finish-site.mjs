@@ -41,6 +41,18 @@ if (existsSync(picturesPath)) {
   rmSync(picturesPath);
 }
 writeFileSync(listPath, JSON.stringify(list) + '\n');
+// The page's first files (index.html's "hidden-ten-start" block: the list, the program
+// and the scripts) get their sizes and SHA-256, which the page's loader checks.
+const pagePath = join(site, 'index.html');
+const START = /(<script type="application\/json" id="hidden-ten-start">)([\s\S]*?)(<\/script>)/;
+const page = readFileSync(pagePath, 'utf8');
+const start = JSON.parse(START.exec(page)[2]);
+for (const entry of [start.list, start.wasm, start.glue, ...start.scripts]) {
+  const bytes = readFileSync(join(site, decodeURIComponent(entry.url)));
+  entry.size = bytes.length;
+  entry.sha256 = createHash('sha256').update(bytes).digest('hex');
+}
+writeFileSync(pagePath, page.replace(START, (m, open, body, close) => `${open}\n${JSON.stringify(start)}\n${close}`));
 // The PNGs that have a WebP copy are fallbacks: a browser fetches them only when it
 // can't read WebP, so the worker stores them only then.
 const fallbacks = Object.keys(list.pictures || {}).map((png) => 'assets/' + encodeURIComponent(png));

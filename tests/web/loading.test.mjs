@@ -80,11 +80,11 @@ test('a sign-in page answering for every file never bricks the game: it plays af
     assert.match(await page.content(), /Sign in to use the Wi-Fi/);
 
     // Signed in, the page and its scripts come, then the portal answers again for the
-    // rest: the start fails, saying what happened and what to do.
+    // rest: the page says what happened and what to do, and keeps trying.
     site.signIn(SIGN_IN, ['/', '/page.js', '/host.js', '/offline.js', '/hidden-ten.js']);
     await page.reload();
-    await page.waitForFunction(() => window.hiddenTen?.status === 'error', { timeout: 30_000 });
-    assert.match(await shown(page), /sign in.*reload/is);
+    await page.waitForFunction(() => /sign in/i.test(document.getElementById('message').textContent), { timeout: 30_000 });
+    assert.notEqual(await page.evaluate(() => window.hiddenTen?.status), 'running');
 
     // The real site, and the portal back while the offline cache fills: the service
     // worker stores none of it. (Its script is held until the portal is back.)
@@ -236,7 +236,9 @@ test('served by ./play --web: compressed copies with their Content-Encoding and 
   const page = await phone();
   try {
     const headers = {};
-    page.on('response', (r) => { headers[new URL(r.url()).pathname] = r.headers(); });
+    // each file's first answer (the page's scripts are fetched, checked, then run from
+    // the browser's cache: a revalidation)
+    page.on('response', (r) => { headers[new URL(r.url()).pathname] ??= r.headers(); });
     for (let tries = 0; ; ++tries) {
       try {
         await page.goto(`http://127.0.0.1:${port}/`);
