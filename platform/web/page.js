@@ -417,6 +417,22 @@
   // ?script=URL, read with a cap enforced while it streams and a time limit on silence,
   // so that a huge or endless body, or a server that never answers, ends in one clear
   // message.
+  async function readCounted(response, onBytes) {
+    const reader = response.body.getReader();
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      length += value.length;
+      onBytes(length);
+    }
+    const data = new Uint8Array(length);
+    let at = 0;
+    for (const p of parts) { data.set(p, at); at += p.length; }
+    return data;
+  }
   const SCRIPT_CAP = 16 << 20;
   const SCRIPT_SILENCE_MS = 10000;
   async function fetchScript() {

@@ -1,6 +1,7 @@
 // Loading on a real network: files in the order of need, a Wi-Fi sign-in page that
 // answers for every file (it must never brick the game), a network that drops while a
-// level's pictures come in, and the frame inside a phone's safe area.
+// level's pictures come in, the cover until the first frame is drawn, and the frame
+// inside a phone's safe area. (Each way a download can fail: network.test.mjs.)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -168,6 +169,33 @@ test('a network drop while a tapped level loads: the card shows the wait, the fi
     assert.equal(page.messages.filter((m) => /can't|cannot/.test(m) && /L3_/.test(m)).length, 0, page.messages.join('\n'));
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('waiting')).display), 'none');
     assert.equal(await shown(page), '', 'the connection message is gone');
+  } finally {
+    await page.browserContext().close();
+    await site.stop();
+  }
+});
+
+test('the loading cover stays until the title is drawn with its pictures: no black frame between them', async () => {
+  const site = await new SiteServer(SITE).start();
+  const page = await phone();
+  try {
+    // what the decoding is doing the moment the cover goes
+    await page.evaluateOnNewDocument(() => {
+      addEventListener('DOMContentLoaded', () => {
+        const cover = document.getElementById('loading');
+        new MutationObserver(() => {
+          if (window.coverGone || getComputedStyle(cover).display !== 'none') return;
+          const p = window.hiddenTenPictures;
+          window.coverGone = { pending: p.pending, decoded: p.decoded, status: window.hiddenTen.status };
+        }).observe(cover, { attributes: true });
+      });
+    });
+    await page.goto(gameUrl(site));
+    await settled(page, 'HelloWorld', 'playButton');
+    const gone = await page.evaluate(() => window.coverGone);
+    assert.equal(gone.pending, 0, 'no title picture still on its way');
+    assert.ok(gone.decoded > 0, 'the title\'s pictures are in');
+    assert.equal(gone.status, 'running');
   } finally {
     await page.browserContext().close();
     await site.stop();
