@@ -42,7 +42,8 @@ if (existsSync(picturesPath)) {
 }
 writeFileSync(listPath, JSON.stringify(list) + '\n');
 // The page's first files (index.html's "hidden-ten-start" block: the list, the program
-// and the scripts) get their sizes and SHA-256, which the page's loader checks.
+// and the scripts) get their sizes and SHA-256, which the page's loader checks; the site
+// sets no script policy, so the loader runs the scripts' checked bytes inline ("inline").
 const pagePath = join(site, 'index.html');
 const START = /(<script type="application\/json" id="hidden-ten-start">)([\s\S]*?)(<\/script>)/;
 const page = readFileSync(pagePath, 'utf8');
@@ -52,6 +53,7 @@ for (const entry of [start.list, start.wasm, start.glue, ...start.scripts]) {
   entry.size = bytes.length;
   entry.sha256 = createHash('sha256').update(bytes).digest('hex');
 }
+start.inline = true;
 writeFileSync(pagePath, page.replace(START, (m, open, body, close) => `${open}\n${JSON.stringify(start)}\n${close}`));
 // The PNGs that have a WebP copy are fallbacks: a browser fetches them only when it
 // can't read WebP, so the worker stores them only then.

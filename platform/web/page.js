@@ -692,6 +692,7 @@
       (async () => {
         try {
           await manifestIn;
+          await load.scriptsRun;  // the pictures' decoder and the host object among them
           if (scripted) await fetchScript();
           if (allFilesFirst) await Promise.all(manifest.groups.map((g) => groupIn(g.name)));
           else await new Promise((resolve) => {
@@ -724,8 +725,6 @@
       tellGroups();
     },
   };
-  // The program's script, once the page's own have run (the loader fetched it beside them).
-  load.runGlue();
   window.addEventListener('touchstart', (e) => {
     const t = e.touches[0];
     if (t) lastTouch = { x: t.clientX, y: t.clientY };

@@ -4,6 +4,8 @@
 // with its pictures. ?patience=0.1 makes the page's waits short (1.5 s of silence ends
 // a try; tries again after 0.1, 0.2, 0.4 ... s).
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { DEVICES, launch, openPage } from './lib/browser.mjs';
 import { FaultServer } from './lib/faults.mjs';
@@ -44,9 +46,11 @@ async function started(page) {
 // ended, a stalled one by the page, and the note says `note`) the network heals, and the
 // game starts. `later`: the faults fall after the start; `reload` reloads the page
 // after the heal; `keep` leaves the faults on (the game starts through them);
-// `check(site, page)` looks at what happened.
+// `check(site, page)` looks at what happened; `elements`: run again with the scripts
+// loaded by script elements.
 const CASES = [
-  { what: 'a dropped connection on page.js', faults: [['/page.js', { drop: 0.5 }, { times: 1 }]], note: /connection dropped/ },
+  { what: 'a dropped connection on page.js', faults: [['/page.js', { drop: 0.5 }, { times: 1 }]], note: /connection dropped/,
+    elements: true },
   { what: 'a dropped connection on the program\'s script', faults: [['/hidden-ten.js', { drop: 0.3 }, { times: 2 }]], note: /connection dropped/ },
   { what: 'HTTP 500 on the program\'s script', faults: [['/hidden-ten.js', { status: 500 }, { times: 3 }]], note: /connection dropped/ },
   { what: 'every fifth answer dropped, all along', faults: [['*', { drop: 0.4 }, { every: 5 }]], keep: true,
@@ -54,7 +58,7 @@ const CASES = [
       await page.waitForFunction(() => window.hiddenTen.loadedGroups().includes('levels'), { timeout: 60_000, polling: 100 });
       assert.ok(site.served.length >= 10, `answers dropped: ${site.served.length}`);
     } },
-  { what: 'pictures.js cut short', faults: [['/pictures.js', { short: 0.5 }, { times: 1 }]], note: /damaged/ },
+  { what: 'pictures.js cut short', faults: [['/pictures.js', { short: 0.5 }, { times: 1 }]], note: /damaged/, elements: true },
   { what: 'the title picture stalled after its headers and 100 bytes', faults: [[TITLE_PICTURE, { stall: 100 }, { times: 1 }]],
     note: /connection dropped/ },
   { what: 'four level files stalled, holding every download slot',
@@ -73,15 +77,25 @@ const CASES = [
   { what: 'the list answering HTTP 500, then healing', faults: [['/assets.json', { status: 500 }, { times: 3 }]], note: /connection dropped/ },
   { what: 'a sign-in page answering the page\'s scripts', faults: [[SCRIPTS, { signIn: true }]], note: /sign in/ },
   { what: 'a sign-in page answering the page\'s scripts, cacheable for an hour, and the page reloaded after signing in',
-    faults: [[SCRIPTS, { signIn: true, maxAge: 3600 }]], note: /sign in/, reload: true },
+    faults: [[SCRIPTS, { signIn: true, maxAge: 3600 }]], note: /sign in/, reload: true, elements: true },
 ];
 
-for (const c of CASES) {
+// The page as a site with a script policy has it: the scripts run by script elements
+// that load them again (index.html's start block without "inline").
+const INDEX = readFileSync(join(SITE, 'index.html'), 'utf8');
+const BY_ELEMENTS = INDEX.replace('"inline":true', '"inline":false');
+const byElements = (c) => ({ ...c, what: `${c.what}, the scripts run by elements`, elements: true });
+
+for (const c of [...CASES, ...CASES.filter((x) => x.elements).map(byElements)]) {
   test(`${c.what}: the page says so, and the game starts once the network behaves`, async () => {
     const site = await new FaultServer(SITE).start();
     const page = await openPage(browser, 'phone');
     await page.setViewport({ ...DEVICES.phone, deviceScaleFactor: 1 });
     try {
+      if (c.elements) {
+        assert.notEqual(BY_ELEMENTS, INDEX, 'the built page runs its scripts inline');
+        site.override('/', BY_ELEMENTS);
+      }
       for (const [path, fault, options] of c.faults) site.fault(path, fault, options);
       const url = gameUrl(site, { patience: 0.1 });
       await page.goto(url);
