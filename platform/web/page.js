@@ -403,13 +403,18 @@
         clearTimeout(timer);
         program.got = 0;
         program.in = false;
-        reject(why || (e instanceof load.LoadError ? e : new load.LoadError(entry.url + ': ' + e.message, 'dropped')));
+        // whole and of the right size, yet not a program: damaged; one that does not fit
+        // this page (its imports) or stops as it starts is no network's doing
+        const kind = e instanceof WebAssembly.CompileError ? 'damaged' : 'dropped';
+        if (e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError) reject(e);
+        else reject(why || (e instanceof load.LoadError ? e : new load.LoadError(entry.url + ': ' + e.message, kind)));
       });
     });
   }
   const fetchProgram = async (imports) => {
     await manifestIn;
-    return load.keepTrying(manifest.program.url, (tries) => fetchProgramOnce(imports, tries));
+    return load.keepTrying(manifest.program.url, (tries) => fetchProgramOnce(imports, tries),
+      (e) => e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError);
   };
 
   const manifestIn = fetchManifest();
@@ -550,19 +555,18 @@
   }
 
   // The loading cover stays until the title's first frame is drawn with its pictures:
-  // once none is on its way from the decoding workers, the game's next animation frame
-  // draws them, and the cover goes with that frame. Only then is the game 'running'.
+  // in the first animation frame that begins with none on its way from the decoding
+  // workers (they fill the textures between frames), the game draws them, and the cover
+  // goes with that frame. Only then is the game 'running'.
   function coverUntilDrawn() {
     const pictures = window.hiddenTenPictures;
     const check = () => requestAnimationFrame(() => {
       if (pictures && pictures.pending) return check();
-      requestAnimationFrame(() => {
-        if (status.value === 'loading') {
-          status.value = 'running';
-          $('loading').style.display = 'none';
-        }
-        startedResolve();
-      });
+      if (status.value === 'loading') {
+        status.value = 'running';
+        $('loading').style.display = 'none';
+      }
+      startedResolve();
     });
     check();
   }
