@@ -66,8 +66,11 @@
     const scene = game && game.status === 'running' ? game.scene() : '';
     box.style.display = scene === 'HelloWorld' ? 'block' : 'none';
   }
-  window.addEventListener('DOMContentLoaded', () => {
+  // The page's loader runs this once the document is read (index.html).
+  const show = () => {
     document.body.appendChild(box);
     setInterval(follow, 400);
-  });
+  };
+  if (document.readyState === 'loading') window.addEventListener('DOMContentLoaded', show);
+  else show();
 })();
