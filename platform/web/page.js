@@ -360,7 +360,7 @@
         const early = tries ? null : await load.takeEarly('wasm');
         const response = await ((early && new URL(load.start.wasm.url, location.href).href === new URL(entry.url, location.href).href && early)
           || fetch(entry.url, { signal: abort.signal, cache: tries ? 'reload' : 'default' }));
-        if (!response.ok) throw new load.LoadError(entry.url + ': HTTP ' + response.status, 'dropped');
+        if (!response.ok) throw new load.LoadError(entry.url + ': HTTP ' + response.status, 'server');
         let got = 0;
         const checked = response.body.pipeThrough(new TransformStream({
           start(controller) { stream = controller; },

@@ -52,7 +52,7 @@ const CASES = [
   { what: 'a dropped connection on page.js', faults: [['/page.js', { drop: 0.5 }, { times: 1 }]], note: /connection dropped/,
     elements: true },
   { what: 'a dropped connection on the program\'s script', faults: [['/hidden-ten.js', { drop: 0.3 }, { times: 2 }]], note: /connection dropped/ },
-  { what: 'HTTP 500 on the program\'s script', faults: [['/hidden-ten.js', { status: 500 }, { times: 3 }]], note: /connection dropped/ },
+  { what: 'HTTP 500 on the program\'s script', faults: [['/hidden-ten.js', { status: 500 }, { times: 3 }]], note: /server answered with an error/ },
   { what: 'every fifth answer dropped, all along', faults: [['*', { drop: 0.4 }, { every: 5 }]], keep: true,
     check: async (site, page) => {
       await page.waitForFunction(() => window.hiddenTen.loadedGroups().includes('levels'), { timeout: 60_000, polling: 100 });
@@ -74,7 +74,8 @@ const CASES = [
       assert.ok(answer.closedEarly && answer.sent < 16 * MB, `the page stopped reading: ${answer.sent} bytes sent`);
     } },
   { what: 'the program half its length', faults: [['/hidden-ten.wasm', { short: 0.5 }, { times: 1 }]], note: /damaged/ },
-  { what: 'the list answering HTTP 500, then healing', faults: [['/assets.json', { status: 500 }, { times: 3 }]], note: /connection dropped/ },
+  { what: 'the list answering HTTP 500, then healing', faults: [['/assets.json', { status: 500 }, { times: 3 }]],
+    note: /server answered with an error/ },
   { what: 'a sign-in page answering the page\'s scripts', faults: [[SCRIPTS, { signIn: true }]], note: /sign in/ },
   { what: 'a sign-in page answering the page\'s scripts, cacheable for an hour, and the page reloaded after signing in',
     faults: [[SCRIPTS, { signIn: true, maxAge: 3600 }]], note: /sign in/, reload: true, elements: true },
