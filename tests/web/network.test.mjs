@@ -47,7 +47,7 @@ async function started(page) {
 // game starts. `later`: the faults fall after the start; `reload` reloads the page
 // after the heal; `keep` leaves the faults on (the game starts through them);
 // `check(site, page)` looks at what happened; `elements`: run again with the scripts
-// loaded by script elements.
+// loaded by script elements; `reloads`: the page may start itself again.
 const CASES = [
   { what: 'a dropped connection on page.js', faults: [['/page.js', { drop: 0.5 }, { times: 1 }]], note: /connection dropped/,
     elements: true },
@@ -87,7 +87,15 @@ const INDEX = readFileSync(join(SITE, 'index.html'), 'utf8');
 const BY_ELEMENTS = INDEX.replace('"inline":true', '"inline":false');
 const byElements = (c) => ({ ...c, what: `${c.what}, the scripts run by elements`, elements: true });
 
-for (const c of [...CASES, ...CASES.filter((x) => x.elements).map(byElements)]) {
+// With script elements only: page.js's element failing after its checked bytes came
+// (its second request dropped), while the scripts after it run on.
+const BY_ELEMENTS_ONLY = [
+  // the program's script then runs without the page's: the page starts again
+  { what: 'page.js\'s script element failing to load', faults: [['/page.js', { drop: 0.5 }, { times: 1, every: 2 }]], later: true,
+    reloads: true },
+];
+
+for (const c of [...CASES, ...[...CASES.filter((x) => x.elements), ...BY_ELEMENTS_ONLY].map(byElements)]) {
   test(`${c.what}: the page says so, and the game starts once the network behaves`, async () => {
     const site = await new FaultServer(SITE).start();
     const page = await openPage(browser, 'phone');
@@ -108,7 +116,15 @@ for (const c of [...CASES, ...CASES.filter((x) => x.elements).map(byElements)]) 
         site.heal();
         if (c.reload) await page.goto(url);
       }
-      await started(page);
+      for (let restarts = 0; ; ++restarts) {
+        try {
+          await started(page);
+          break;
+        } catch (e) {
+          // the page's own start again, once
+          if (!c.reloads || restarts || !/context was destroyed|navigation/i.test(e.message)) throw e;
+        }
+      }
       await c.check?.(site, page);
     } finally {
       await page.browserContext().close();
