@@ -29,22 +29,9 @@
   const scriptPromise = new Promise((resolve) => { scriptResolve = resolve; });
   let screenshotWaiters = [];
 
-  // A message over the game; `kind` names a passing one (the network's), which
-  // hideMessage(kind) takes away once it no longer holds.
-  let messageKind = '';
-  function showMessage(text, fatal, kind = '') {
-    if (status.value === 'error' && !fatal) return;
-    const box = $('message');
-    box.textContent = text;
-    box.className = fatal ? 'fatal' : '';
-    box.style.display = fatal ? 'flex' : 'block';
-    messageKind = kind;
-  }
-  function hideMessage(kind) {
-    if (!kind || messageKind !== kind) return;
-    $('message').style.display = 'none';
-    messageKind = '';
-  }
+  // The loader (index.html) fetches every file, checked and tried again, and keeps the
+  // note at the bottom that says what the network is doing.
+  const load = window.hiddenTenLoad;
 
   function fail(text) {
     if (status.value === 'error') return;
@@ -52,7 +39,7 @@
     status.value = 'error';
     status.error = text;
     $('loading').style.display = 'none';
-    showMessage(text, true);
+    load.fatal(text);
   }
 
   // --- the arguments of main(), in the desktop's option form ------------------------
@@ -71,44 +58,47 @@
     return args;
   }
 
+  // --- the site list -----------------------------------------------------------------
+  // The one reader of the list of the game's files (assets.json): its groups of asset
+  // names in loading order, what to fetch for each name (its WebP copy where there is
+  // one, unless `webp` is false), and the program.
+  function readSiteList(json, { webp = true } = {}) {
+    if (!json || !Array.isArray(json.groups) || !json.files || !json.program) throw new Error('no groups');
+    const pick = (entry) => (entry.png && !webp ? entry.png : entry);
+    return {
+      groups: json.groups.map((g) => ({ name: g.name, bit: g.bit || 0, files: g.files.slice() })),
+      file(name) {
+        const entry = json.files[name];
+        if (!entry) return null;
+        const { url, size, sha256 } = pick(entry);
+        return { url, size, sha256: sha256 || null };
+      },
+      program: { url: json.program.url, size: json.program.size, sha256: json.program.sha256 || null },
+    };
+  }
+
   // --- asset loading ----------------------------------------------------------------
   // Every file is fetched in the order the player needs it: the title's pictures (the
   // game starts on them), the level select's, the title music, then the levels' in the
   // order a player reaches them. A level the player asks for goes first and alone: the
-  // other downloads in flight are stopped and queued again. A file that fails on the
-  // network (or comes back as something else, a Wi-Fi sign-in page, say) is fetched
-  // again when the network returns and with a growing delay; a file the server says is
-  // not there (HTTP 404) is reported once and left out, as the game goes on without it.
+  // other downloads in flight are stopped and queued again. Each try is the loader's
+  // (bounded, checked); a file that fails is fetched again when the network returns and
+  // with a growing delay; a file the server says is not there (HTTP 404) is reported
+  // once and left out, as the game goes on without it.
   const SLOTS = 4;
-  const RETRY_FIRST_MS = 1000;
-  const RETRY_LAST_MS = 30000;
   const LEVEL_FILE = /^L(\d+)_/;
   const SOUND_FILE = /\.(mp3|wav|ogg)$/i;
   // A backdrop's sides: the kept shape shows them from when they are in.
   const SIDES_FILE = /_sides\.png$/;
-  const NOT_THE_GAME = 'the network answered with something other than the game\'s files';
-  const WHAT_TO_DO = 'If the network asks you to sign in (a Wi-Fi login page), sign in; ' +
-    'otherwise check the connection. Then reload the page.';
-  let manifest = null;  // readSiteList's answer
-  const files = [];  // { name, url, size, group, level, sound, index, state, got, tries, abort, retryTimer }
-  const program = { url: '', size: 0, got: 0, in: false };
+  let manifest = null;
+  const files = [];  // { name, entry, size, group, level, sound, index, state, got, tries, abort }
+  const program = { size: 0, got: 0, in: false };
   let wantedLevel = 0;
   let active = 0;
   let fileSystemReady = false;
   const early = [];  // [name, bytes] in before the file system exists
   const groupWaiters = new Map();  // group name -> [resolve]
 
-  class NotTheGameError extends Error {}
-  // The fetches index.html starts after its first paint (the program and the list),
-  // each taken once; null where the page has none (a page of its own around the game).
-  const fetchedEarly = window.hiddenTenEarly;
-  async function takeEarly(name) {
-    if (!fetchedEarly) return null;
-    await fetchedEarly.ready;
-    const p = fetchedEarly[name] || null;
-    fetchedEarly[name] = null;
-    return p;
-  }
 
   // What must be in before a level can be built: its pictures and the levels' shared
   // ones (sounds may follow: a sound asked for before it is in plays once it is; so do
@@ -146,67 +136,29 @@
     }
   }
 
-  async function readCounted(response, onBytes) {
-    if (!response.body) {
-      const data = new Uint8Array(await response.arrayBuffer());
-      onBytes(data.length);
-      return data;
-    }
-    const reader = response.body.getReader();
-    const parts = [];
-    let length = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(value);
-      length += value.length;
-      onBytes(length);
-    }
-    const data = new Uint8Array(length);
-    let at = 0;
-    for (const p of parts) { data.set(p, at); at += p.length; }
-    return data;
-  }
-
-  const looksLikeHtml = (data) => /^\s*<(!doctype html|html|head|body)/i.test(String.fromCharCode.apply(null, data.subarray(0, 64)));
-
   async function fetchFile(f) {
     ++active;
     f.state = 'fetching';
     f.abort = new AbortController();
     try {
-      // after a failure the browser's cache is skipped: it may hold what failed
-      const response = await fetch(f.url,
-        { signal: f.abort.signal, cache: f.tries ? 'reload' : 'default' });
-      if (response.status === 404 || response.status === 410) {
-        const e = new Error('HTTP ' + response.status);
-        e.missing = true;
-        throw e;
-      }
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      const data = await readCounted(response, (n) => { f.got = n; showProgress(); });
-      // Not the size listed: a web page in its place (a sign-in page) is tried again
-      // until the real file comes; anything else, twice, then taken as the server has
-      // it (the game logs a picture it can't read and goes on).
-      if (data.length !== f.size && (looksLikeHtml(data) || f.tries < 2)) {
-        const e = new NotTheGameError(NOT_THE_GAME + ' (' + f.name + ': ' + data.length + ' bytes, not ' + f.size + ')');
-        e.quiet = !looksLikeHtml(data);
-        throw e;
-      }
+      const data = await load.fetchOnce(f.entry, {
+        tries: f.tries, signal: f.abort.signal, onBytes: (n) => { f.got = n; showProgress(); },
+      });
       f.got = f.size;
       f.state = 'in';
+      load.problem(f.entry.url, '');
       install(f.name, data);
     } catch (e) {
       if (f.abort.signal.aborted) {
         f.state = 'queued';  // stopped for an asked-for level; it goes again later
         f.got = 0;
-      } else if (e.missing) {
+      } else if (e.kind === 'missing') {
         f.state = 'missing';
         f.got = f.size;
-        console.error('[assets] ' + f.name + ': ' + e.message);
-        showMessage('A game file could not be loaded: ' + f.name + ' (' + e.message + ')', false);
+        console.error('[assets] ' + f.name + ': ' + e.message.replace(/^.*: /, ''));
+        load.problem(f.entry.url, 'missing', 'A game file could not be loaded: ' + f.name + ' (' + e.message.replace(/^.*: /, '') + ').');
       } else {
-        failedOnNetwork(f, e);
+        failed(f, e);
       }
     }
     f.abort = null;
@@ -215,27 +167,17 @@
     pump();
   }
 
-  // A file that failed on the network: fetched again when the network returns (the
-  // online event), and meanwhile after 1, 2, 4 ... up to 30 seconds.
-  function failedOnNetwork(f, e) {
+  // A file that failed on the network, or came as something else: fetched again after
+  // the loader's growing wait (at once when the network returns).
+  async function failed(f, e) {
     f.state = 'failed';
     f.got = 0;
-    const delay = Math.min(RETRY_LAST_MS, RETRY_FIRST_MS * 2 ** f.tries);
-    ++f.tries;
-    f.retryTimer = setTimeout(() => retry(f), delay);
-    if (e.quiet) return;  // a damaged file, tried again before it is taken as it is
-    console.warn('[assets] ' + f.name + ': ' + e.message + '; trying again in ' + delay / 1000 + ' s or when the network returns');
-    if (e instanceof NotTheGameError) showMessage('The game\'s files could not be loaded: ' + NOT_THE_GAME + '. ' + WHAT_TO_DO, false, 'network');
-    else showMessage('The connection dropped; the game goes on loading when it returns.', false, 'network');
-  }
-
-  function retry(f) {
-    if (f.state !== 'failed') return;
-    clearTimeout(f.retryTimer);
+    console.warn('[assets] ' + f.name + ': ' + e.message + '; trying again');
+    load.problem(f.entry.url, e.kind || 'dropped');
+    await load.pause(f.tries++);
     f.state = 'queued';
     pump();
   }
-  window.addEventListener('online', () => { for (const f of files) retry(f); });
 
   function install(name, data) {
     if (fileSystemReady) Module.FS.writeFile('/assets/' + name, data);
@@ -261,7 +203,6 @@
       for (const resolve of groupWaiters.get(f.group) || []) resolve();
       groupWaiters.delete(f.group);
     }
-    if (!files.some((g) => g.state === 'failed')) hideMessage('network');
     showProgress();
   }
 
@@ -356,106 +297,147 @@
     }
   }
 
-  // The site's list (assets.json, written by tools/web/build_site.py): the groups, and for
-  // each game file what to fetch for it (its WebP copy where it has one and the browser
-  // reads WebP, else the file itself), and the program.
-  function readSiteList(json, webp) {
-    if (!Array.isArray(json.groups) || !json.files || !json.program) throw new Error('no groups');
-    const pick = (entry) => (entry.png && !webp ? entry.png : entry);
-    return {
-      groups: json.groups.map((g) => ({ name: g.name, bit: g.bit || 0, files: g.files.slice() })),
-      file: (name) => {
-        const entry = json.files[name];
-        if (!entry) return null;
-        const { url, size, sha256 } = pick(entry);
-        return { url, size, sha256: sha256 || null };
-      },
-      program: { url: json.program.url, size: json.program.size, sha256: json.program.sha256 || null },
-    };
-  }
-
+  // The list, tried until it comes whole and reads as the list.
   async function fetchManifest() {
-    let json;
-    try {
-      const response = await ((await takeEarly('list')) || fetch('assets.json'));
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      json = await response.json();
-      // A scripted run decodes its pictures in wasm (its screenshots need the pixels at
-      // once), with a decoder that reads PNG only: it gets the PNGs.
-      manifest = readSiteList(json, !scripted && (await readsWebp()));
-    } catch (e) {
-      throw new Error('the list of the game\'s files (assets.json) could not be loaded (' + e.message + '). ' + WHAT_TO_DO);
-    }
-    program.size = manifest.program.size;
-    program.url = manifest.program.url;
-    for (const group of manifest.groups) {
+    const entry = load.start.list;
+    const json = await load.keepTrying(entry.url, async (tries) => {
+      const data = await load.fetchOnce(entry, { tries, early: tries ? null : () => load.takeEarly('list') });
+      try {
+        const json = JSON.parse(new TextDecoder().decode(data));
+        readSiteList(json);
+        return json;
+      } catch (e) {
+        throw new load.LoadError(entry.url + ': not the list (' + e.message + ')', load.looksLikeHtml(data) ? 'foreign' : 'damaged');
+      }
+    });
+    // WebP copies of the pictures where the site has them and the browser reads WebP;
+    // each goes into the file system under the game's own (PNG) name. A scripted run
+    // decodes its pictures in wasm (its screenshots need the pixels at once), with a
+    // decoder that reads PNG only: it gets the PNGs.
+    const list = readSiteList(json, { webp: !scripted && (await readsWebp()) });
+    manifest = list;
+    program.size = list.program.size || 0;
+    for (const group of list.groups) {
       GROUP_BITS[group.name] = group.bit;
       for (const name of group.files) {
         const m = LEVEL_FILE.exec(name);
-        const { url, size } = manifest.file(name);
-        files.push({ name, url, size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
-          index: files.length, state: 'queued', got: 0, tries: 0, abort: null, retryTimer: 0 });
+        const entry = list.file(name);
+        files.push({ name, entry, size: entry.size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
+          index: files.length, state: 'queued', got: 0, tries: 0, abort: null });
       }
     }
     pump();
   }
 
-  // The program, compiled while it streams in (a server sends it compressed: docs/web.md);
-  // its bytes are counted for the progress, and what is not a wasm program (a sign-in
-  // page) is refused at its first bytes with a message that says so.
-  function programStream(response) {
-    let first = true;
-    return response.body.pipeThrough(new TransformStream({
-      transform(chunk, out) {
-        if (first) {
-          first = false;
-          if (chunk[0] !== 0 || chunk[1] !== 0x61 || chunk[2] !== 0x73 || chunk[3] !== 0x6d) {
-            program.notTheGame = new NotTheGameError(NOT_THE_GAME + ' (hidden-ten.wasm is not a program)');
-            throw program.notTheGame;
-          }
-        }
-        program.got += chunk.length;
-        showProgress();
-        out.enqueue(chunk);
-      },
-      flush() {
-        program.in = true;  // the other files may come now
-        pump();
-      },
-    }));
-  }
-  async function fetchProgram(imports) {
-    for (let attempt = 0; ; ++attempt) {
-      try {
-        const response = await ((attempt === 0 && (await takeEarly('program')))
-          || fetch(program.url, { cache: attempt ? 'reload' : 'default' }));
-        if (!response.ok) throw new Error('hidden-ten.wasm: HTTP ' + response.status);
-        const wasm = new Response(programStream(response), { headers: { 'Content-Type': 'application/wasm' } });
-        const result = WebAssembly.instantiateStreaming ? await WebAssembly.instantiateStreaming(wasm, imports)
-          : await WebAssembly.instantiate(await wasm.arrayBuffer(), imports);
-        if (!files.some((f) => f.state === 'failed')) hideMessage('network');
-        return result;
-      } catch (e) {
+  // The program, compiled while it streams in (a server sends it compressed: docs/web.md),
+  // through a stream that counts its bytes for the progress, ends the try on silence,
+  // and checks it: its first bytes are wasm's (else a sign-in page, say, answered), it
+  // is no longer than listed and, at its end, exactly as long; where the list has its
+  // SHA-256, the compiled program is used only once its bytes have that hash.
+  function fetchProgramOnce(imports, tries) {
+    const entry = manifest.program;
+    const whole = entry.size;
+    const keep = entry.sha256 && load.canHash ? [] : null;
+    return new Promise((resolve, reject) => {
+      const abort = new AbortController();
+      let why = null;
+      let stream = null;
+      let timer = 0;
+      const stop = (error) => {
+        why = why || error;
+        clearTimeout(timer);
+        abort.abort();
+        if (stream) stream.error(why);
         program.got = 0;
-        // a network drop is tried again when the network returns; anything else ends here
-        if (program.notTheGame) throw program.notTheGame;
-        if (!(e instanceof TypeError) || attempt >= 5) throw e;
-        console.warn('[load] hidden-ten.wasm: ' + e.message + '; trying again');
-        showMessage('The connection dropped; the game goes on loading when it returns.', false, 'network');
-        await new Promise((resolve) => {
-          const t = setTimeout(resolve, Math.min(RETRY_LAST_MS, RETRY_FIRST_MS * 2 ** attempt));
-          window.addEventListener('online', () => { clearTimeout(t); resolve(); }, { once: true });
-        });
-      }
-    }
+        reject(why);  // a silence before the answer's headers too
+      };
+      const arm = () => {
+        clearTimeout(timer);
+        timer = setTimeout(() => stop(new load.LoadError(entry.url + ': nothing came for ' + load.IDLE_MS / 1000 + ' s', 'dropped')), load.IDLE_MS);
+      };
+      arm();
+      (async () => {
+        const early = tries ? null : await load.takeEarly('wasm');
+        const response = await ((early && new URL(load.start.wasm.url, location.href).href === new URL(entry.url, location.href).href && early)
+          || fetch(entry.url, { signal: abort.signal, cache: tries ? 'reload' : 'default' }));
+        if (!response.ok) throw new load.LoadError(entry.url + ': HTTP ' + response.status, 'server');
+        let got = 0;
+        const checked = response.body.pipeThrough(new TransformStream({
+          start(controller) { stream = controller; },
+          transform(chunk, out) {
+            arm();
+            if (got === 0 && (chunk[0] !== 0 || chunk[1] !== 0x61 || chunk[2] !== 0x73 || chunk[3] !== 0x6d)) {
+              throw (why = new load.LoadError(entry.url + ': not a program', load.looksLikeHtml(chunk) ? 'foreign' : 'damaged'));
+            }
+            got += chunk.length;
+            if (whole && got > whole) throw (why = new load.LoadError(entry.url + ': more than its ' + whole + ' bytes', 'damaged'));
+            program.got = got;
+            showProgress();
+            if (keep) keep.push(chunk);
+            out.enqueue(chunk);
+          },
+          flush() {
+            clearTimeout(timer);
+            if (whole && got !== whole) throw (why = new load.LoadError(entry.url + ': ' + got + ' bytes, not ' + whole, 'damaged'));
+            program.in = true;  // the other files may come now
+            pump();
+          },
+        }), { signal: abort.signal });
+        const wasm = new Response(checked, { headers: { 'Content-Type': 'application/wasm' } });
+        if (!keep) {
+          return WebAssembly.instantiateStreaming ? WebAssembly.instantiateStreaming(wasm, imports)
+            : WebAssembly.instantiate(await wasm.arrayBuffer(), imports);
+        }
+        const module = await WebAssembly.compileStreaming(wasm);
+        const data = new Uint8Array(got);
+        let at = 0;
+        for (const c of keep) { data.set(c, at); at += c.length; }
+        if (load.hex(await crypto.subtle.digest('SHA-256', data)) !== entry.sha256) {
+          throw (why = new load.LoadError(entry.url + ': not the listed SHA-256', 'damaged'));
+        }
+        return { module, instance: await WebAssembly.instantiate(module, imports) };
+      })().then((result) => {
+        clearTimeout(timer);
+        resolve(result);
+      }, (e) => {
+        clearTimeout(timer);
+        program.got = 0;
+        program.in = false;
+        // whole and of the right size, yet not a program: damaged; one that does not fit
+        // this page (its imports) or stops as it starts is no network's doing
+        const kind = e instanceof WebAssembly.CompileError ? 'damaged' : 'dropped';
+        if (e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError) reject(e);
+        else reject(why || (e instanceof load.LoadError ? e : new load.LoadError(entry.url + ': ' + e.message, kind)));
+      });
+    });
   }
+  const fetchProgram = async (imports) => {
+    await manifestIn;
+    return load.keepTrying(manifest.program.url, (tries) => fetchProgramOnce(imports, tries),
+      (e) => e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError);
+  };
 
   const manifestIn = fetchManifest();
-  manifestIn.catch((e) => fail(e.message));
 
   // ?script=URL, read with a cap enforced while it streams and a time limit on silence,
   // so that a huge or endless body, or a server that never answers, ends in one clear
   // message.
+  async function readCounted(response, onBytes) {
+    const reader = response.body.getReader();
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      length += value.length;
+      onBytes(length);
+    }
+    const data = new Uint8Array(length);
+    let at = 0;
+    for (const p of parts) { data.set(p, at); at += p.length; }
+    return data;
+  }
   const SCRIPT_CAP = 16 << 20;
   const SCRIPT_SILENCE_MS = 10000;
   async function fetchScript() {
@@ -572,6 +554,23 @@
     });
   }
 
+  // The loading cover stays until the title's first frame is drawn with its pictures:
+  // in the first animation frame that begins with none on its way from the decoding
+  // workers (they fill the textures between frames), the game draws them, and the cover
+  // goes with that frame. Only then is the game 'running'.
+  function coverUntilDrawn() {
+    const pictures = window.hiddenTenPictures;
+    const check = () => requestAnimationFrame(() => {
+      if (pictures && pictures.pending) return check();
+      if (status.value === 'loading') {
+        status.value = 'running';
+        $('loading').style.display = 'none';
+      }
+      startedResolve();
+    });
+    check();
+  }
+
   // --- notifications from the game (main.cpp) -------------------------------------------
   window.hiddenTenPage = {
     levelReady: levelReady,
@@ -579,11 +578,9 @@
       if (what === 'wantLevel') wantLevel(value);
       else if (what === 'waiting') showWaiting(!!value);
       else if (what === 'started') {
-        status.value = 'running';
-        $('loading').style.display = 'none';
         tellGroups();
         if (recording) offerRecording();
-        startedResolve();
+        coverUntilDrawn();
       } else if (what === 'scriptProgress') {
         // A ?script= run goes a few frames each animation frame: how far it is, in 1/1000.
         status.scriptProgress = value / 1000;
@@ -626,7 +623,7 @@
     // 'loading', 'running', 'done' (a script ended) or 'error' (status.error says why).
     get status() { return status.value; },
     get error() { return status.error || ''; },
-    // Resolves when the title's first frame is on its way (or a script has run).
+    // Resolves when the title's first frame is drawn (or a script has run).
     started: startedPromise,
     // Resolves with the trace's lines when a ?script= run has ended.
     scriptDone: scriptPromise,
@@ -674,7 +671,6 @@
   };
 
   // --- start-up ----------------------------------------------------------------------------
-  const args = argumentsFromUrl();
   window.Module = {
     canvas: null,
     print: (text) => console.log(text),
@@ -684,7 +680,7 @@
     instantiateWasm: function (imports, done) {
       fetchProgram(imports)
         .then((result) => done(result.instance, result.module))
-        .catch((e) => fail('the game could not be loaded (' + e.message + '). ' + WHAT_TO_DO));
+        .catch((e) => fail('the game could not be loaded (' + e.message + ')'));
       return {};
     },
     preRun: [function () {
@@ -700,6 +696,7 @@
       (async () => {
         try {
           await manifestIn;
+          await load.scriptsRun;  // the pictures' decoder and the host object among them
           if (scripted) await fetchScript();
           if (allFilesFirst) await Promise.all(manifest.groups.map((g) => groupIn(g.name)));
           else await new Promise((resolve) => {
@@ -716,7 +713,7 @@
       if (status.value === 'error') return;
       started = true;
       try {
-        const code = Module.callMain(args);
+        const code = Module.callMain(argumentsFromUrl());
         if (code) {
           started = false;
           if (status.value !== 'error') fail('the game could not start (status ' + code + ')');
@@ -732,12 +729,6 @@
       tellGroups();
     },
   };
-  // hidden-ten.js that does not run (a sign-in page in its place) ends the start here.
-  window.addEventListener('error', (e) => {
-    if (started && status.value !== 'loading') return;
-    const script = e.filename && /hidden-ten(\.\w+)?\.js$/.test(e.filename);
-    fail(script ? 'the game could not be loaded (' + NOT_THE_GAME + ': ' + e.message + '). ' + WHAT_TO_DO : e.message);
-  });
   window.addEventListener('touchstart', (e) => {
     const t = e.touches[0];
     if (t) lastTouch = { x: t.clientX, y: t.clientY };

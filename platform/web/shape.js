@@ -79,5 +79,7 @@
     scene = (event.detail && event.detail.scene) || '';
     show();
   });
-  window.addEventListener('DOMContentLoaded', () => document.body.appendChild(box));
+  // The page's loader runs this once the document is read (index.html).
+  if (document.readyState === 'loading') window.addEventListener('DOMContentLoaded', () => document.body.appendChild(box));
+  else document.body.appendChild(box);
 })();

@@ -3,11 +3,13 @@
 // is not a script. Each gives one clear message (on the page or in the console) and the
 // game goes on, or stops with the message on the page: never a blank page.
 import assert from 'node:assert/strict';
+import { statSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import { openPage } from './lib/browser.mjs';
 import { withSite } from './lib/fixture.mjs';
 import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
-import { served } from './lib/paths.mjs';
+import { SITE, served } from './lib/paths.mjs';
 
 const STORE_KEY = 'hidden-ten.store';
 
@@ -52,7 +54,11 @@ test('a missing picture: one message naming it, and the game plays on past the s
 });
 
 test('a damaged picture: the game logs the file it cannot decode and goes on', async () => {
-  web.site.override('/assets/' + served('mainscreen_bg.png'), Buffer.from('\x89PNG\r\n\x1a\nthis is not a picture'));
+  // as long as the listed file (the page fetches one of another length again)
+  const file = served('mainscreen_bg.png');
+  const damaged = Buffer.alloc(statSync(join(SITE, 'assets', file)).size, 0x20);
+  Buffer.from(file.endsWith('.webp') ? 'RIFF\0\0\0\0WEBPthis is not a picture' : '\x89PNG\r\n\x1a\nthis is not a picture').copy(damaged);
+  web.site.override('/assets/' + file, damaged);
   const page = await openPage(web.browser, 'tablet');
   try {
     await page.goto(gameUrl(web.site));

@@ -1,6 +1,7 @@
 // Loading on a real network: files in the order of need, a Wi-Fi sign-in page that
 // answers for every file (it must never brick the game), a network that drops while a
-// level's pictures come in, and the frame inside a phone's safe area.
+// level's pictures come in, the cover until the first frame is drawn, and the frame
+// inside a phone's safe area. (Each way a download can fail: network.test.mjs.)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -80,11 +81,11 @@ test('a sign-in page answering for every file never bricks the game: it plays af
     assert.match(await page.content(), /Sign in to use the Wi-Fi/);
 
     // Signed in, the page and its scripts come, then the portal answers again for the
-    // rest: the start fails, saying what happened and what to do.
+    // rest: the page says what happened and what to do, and keeps trying.
     site.signIn(SIGN_IN, ['/', ...['page.js', 'host.js', 'offline.js', 'hidden-ten.js'].map((f) => '/' + list.code[f])]);
     await page.reload();
-    await page.waitForFunction(() => window.hiddenTen?.status === 'error', { timeout: 30_000 });
-    assert.match(await shown(page), /sign in.*reload/is);
+    await page.waitForFunction(() => /sign in/i.test(document.getElementById('message').textContent), { timeout: 30_000 });
+    assert.notEqual(await page.evaluate(() => window.hiddenTen?.status), 'running');
 
     // The real site, and the portal back while the offline cache fills: the service
     // worker stores none of it. (Its script is held until the portal is back.)
@@ -174,6 +175,33 @@ test('a network drop while a tapped level loads: the card shows the wait, the fi
   }
 });
 
+test('the loading cover stays until the title is drawn with its pictures: no black frame between them', async () => {
+  const site = await new SiteServer(SITE).start();
+  const page = await phone();
+  try {
+    // what the decoding is doing the moment the cover goes
+    await page.evaluateOnNewDocument(() => {
+      addEventListener('DOMContentLoaded', () => {
+        const cover = document.getElementById('loading');
+        new MutationObserver(() => {
+          if (window.coverGone || getComputedStyle(cover).display !== 'none') return;
+          const p = window.hiddenTenPictures;
+          window.coverGone = { pending: p.pending, decoded: p.decoded, status: window.hiddenTen.status };
+        }).observe(cover, { attributes: true });
+      });
+    });
+    await page.goto(gameUrl(site));
+    await settled(page, 'HelloWorld', 'playButton');
+    const gone = await page.evaluate(() => window.coverGone);
+    assert.equal(gone.pending, 0, 'no title picture still on its way');
+    assert.ok(gone.decoded > 0, 'the title\'s pictures are in');
+    assert.equal(gone.status, 'running');
+  } finally {
+    await page.browserContext().close();
+    await site.stop();
+  }
+});
+
 test('on a phone with a notch the frame stays inside the safe area, the border colour outside', async () => {
   const site = await new SiteServer(SITE).start();
   const page = await phone();
@@ -237,7 +265,9 @@ test('served by ./play --web: compressed copies with their Content-Encoding and 
   const page = await phone();
   try {
     const headers = {};
-    page.on('response', (r) => { headers[new URL(r.url()).pathname] = r.headers(); });
+    // each file's first answer (the page's scripts are fetched, checked, then run from
+    // the browser's cache: a revalidation)
+    page.on('response', (r) => { headers[new URL(r.url()).pathname] ??= r.headers(); });
     for (let tries = 0; ; ++tries) {
       try {
         await page.goto(`http://127.0.0.1:${port}/`);

@@ -75,7 +75,8 @@ for (const path of PATHS) {
 
 test('a picture damaged behind a sound header: logged, left transparent, the level plays', async () => {
   const good = readFileSync(join(SITE, 'assets', served('L1_object_01.png')));
-  web.site.override('/assets/' + served('L1_object_01.png'), Buffer.concat([good.subarray(0, 40), Buffer.alloc(200, 7)]));
+  // as long as the listed file (the page fetches one of another length again)
+  web.site.override('/assets/' + served('L1_object_01.png'), Buffer.concat([good.subarray(0, 40), Buffer.alloc(good.length - 40, 7)]));
   try {
     const page = await openPage(web.browser, 'desktop');
     await page.goto(gameUrl(web.site, { level: 1 }));

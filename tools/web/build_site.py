@@ -128,6 +128,29 @@ def inline_hashes(page):
     return hashes('script'), hashes('style')
 
 
+def path_of(url):
+    return urllib.parse.unquote(url)
+
+
+START = re.compile(r'(<script type="application/json" id="hidden-ten-start">)(.*?)(</script>)', re.S)
+
+
+def fill_start(page, served_code, list_entry):
+    """Fills index.html's start block (what the page's loader fetches first: the list,
+    the program, its script and the page's scripts) with each file's address, size and
+    SHA-256, and says the scripts run inline. Returns the page and the entries that run
+    as scripts."""
+    found = START.search(page)
+    start = json.loads(found.group(2))
+    start['list'] = dict(start['list'], **list_entry)
+    for key in ('wasm', 'glue'):
+        start[key] = dict(start[key], **served_code[start[key]['url']])
+    start['scripts'] = [dict(e, **served_code[e['url']]) for e in start['scripts']]
+    start['inline'] = True
+    body = '\n' + json.dumps(start) + '\n'
+    return page[:found.start(2)] + body + page[found.end(2):], start['scripts'] + [start['glue']]
+
+
 def header_rules(rules_policy, scripts, styles):
     """[(pattern, {header: value})] in _headers' order: every address, the entry files,
     the hashed folders, then the documents (the page and the worker) with the page's
@@ -222,14 +245,16 @@ def build(args):
     shots = os.path.join(args.page, 'screenshots')
     for shot in sorted(os.listdir(shots)):
         refs['screenshots/' + shot] = site.put_hashed('screenshots/' + shot, read(shots, shot))['url']
-    code = {}
+    code, served_code = {}, {}  # a script's name -> its address, and -> {url, size, sha256}
     program = site.put_hashed('code/hidden-ten.wasm', read(args.program, 'hidden-ten.wasm'))
     code['hidden-ten.wasm'] = program['url']
+    served_code['hidden-ten.wasm'] = program
     # the page's scripts: those index.html names, and any other of the page's own (a worker's)
     own = sorted(f for f in os.listdir(args.page) if f.endswith('.js') and f != WORKER)
     for script in own:
-        code[script] = site.put_hashed('code/' + script, read(args.page, script))['url']
-    code['hidden-ten.js'] = site.put_hashed('code/hidden-ten.js', read(args.program, 'hidden-ten.js'))['url']
+        served_code[script] = site.put_hashed('code/' + script, read(args.page, script))
+    served_code['hidden-ten.js'] = site.put_hashed('code/hidden-ten.js', read(args.program, 'hidden-ten.js'))
+    code.update({name: entry['url'] for name, entry in served_code.items()})
     refs.update(code)
 
     # The entry files.
@@ -243,15 +268,23 @@ def build(args):
     # where the page's scripts find the addresses of the program and of one another
     meta = '<meta name="hidden-ten-code" content="%s">\n' % html.escape(json.dumps(code, sort_keys=True))
     page = page.replace('<title>', meta + '<title>', 1)
-    site.put('index.html', page.encode())
-    scripts, styles = inline_hashes(page)
 
+    # The build's version: every file, and the page as it is before its start block is
+    # filled in (what fills it, the list and the scripts, is counted already).
     everything = hashlib.sha256()
     for path in sorted(site.files):
         everything.update(path.encode() + b'\0' + site.files[path] + b'\0')
+    everything.update(b'index.html\0' + page.encode() + b'\0')
     version = everything.hexdigest()[:16]
     listing = {'version': version, 'program': program, 'code': code, 'groups': groups, 'files': files}
-    site.put('assets.json', (json.dumps(listing, separators=(',', ':'), sort_keys=True) + '\n').encode())
+    list_bytes = (json.dumps(listing, separators=(',', ':'), sort_keys=True) + '\n').encode()
+    site.put('assets.json', list_bytes)
+    page, run_inline = fill_start(page, served_code, {'url': 'assets.json', 'size': len(list_bytes), 'sha256': sha256(list_bytes)})
+    site.put('index.html', page.encode())
+    scripts, styles = inline_hashes(page)
+    # The page's loader runs its scripts' checked bytes inline: the policy lets them by their hashes.
+    scripts = ' '.join([scripts] + ["'sha256-%s'" % base64.b64encode(hashlib.sha256(site.files[path_of(e['url'])]).digest()).decode()
+                                    for e in run_inline]).strip()
 
     # The worker's precache list: every file the game may need offline (the manifest's
     # screenshots only show when installing), with its size and SHA-256; './' is the
