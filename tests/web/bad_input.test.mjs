@@ -54,11 +54,11 @@ test('a missing picture: one message naming it, and the game plays on past the s
 });
 
 test('a damaged picture: the game logs the file it cannot decode and goes on', async () => {
-  // as long as the listed file (the page fetches one of another length again)
+  // shipped damaged: the list has its size and hash, so the page takes it and the game meets it
   const file = served('mainscreen_bg.png');
   const damaged = Buffer.alloc(statSync(join(SITE, 'assets', file)).size, 0x20);
   Buffer.from(file.endsWith('.webp') ? 'RIFF\0\0\0\0WEBPthis is not a picture' : '\x89PNG\r\n\x1a\nthis is not a picture').copy(damaged);
-  web.site.override('/assets/' + file, damaged);
+  web.site.shipInstead('mainscreen_bg.png', damaged);
   const page = await openPage(web.browser, 'tablet');
   try {
     await page.goto(gameUrl(web.site));

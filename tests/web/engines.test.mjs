@@ -52,7 +52,9 @@ async function journey(engine, dir) {
     const h = window.hiddenTen;
     if (!h) return null;
     if (h.status === 'error') return { error: h.error };
-    return h.status === 'running' && h.loadedGroups().length === groups && window.hiddenTenPictures.mode !== '' ? { mode: hiddenTenPictures.mode } : null;
+    // the program's main has run (the cover goes with the first frame, which the test runs)
+    const begun = h.status === 'running' || (h.status === 'loading' && window.Module && window.Module.calledRun);
+    return begun && h.loadedGroups().length === groups && window.hiddenTenPictures.mode !== '' ? { mode: hiddenTenPictures.mode } : null;
   }, GROUPS), 120_000);
   assert.ok(!start.error, `the page stopped: ${start.error}`);
 

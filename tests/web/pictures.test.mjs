@@ -75,8 +75,8 @@ for (const path of PATHS) {
 
 test('a picture damaged behind a sound header: logged, left transparent, the level plays', async () => {
   const good = readFileSync(join(SITE, 'assets', served('L1_object_01.png')));
-  // as long as the listed file (the page fetches one of another length again)
-  web.site.override('/assets/' + served('L1_object_01.png'), Buffer.concat([good.subarray(0, 40), Buffer.alloc(good.length - 40, 7)]));
+  // shipped damaged: the list has its size and hash, so the page takes it and the game meets it
+  web.site.shipInstead('L1_object_01.png', Buffer.concat([good.subarray(0, 40), Buffer.alloc(good.length - 40, 7)]));
   try {
     const page = await openPage(web.browser, 'desktop');
     await page.goto(gameUrl(web.site, { level: 1 }));
@@ -105,7 +105,7 @@ test('pictures: the worker missing and createImageBitmap failing on the page: a 
     await page.goto(gameUrl(web.site));
     await page.waitForFunction(() => window.hiddenTen && hiddenTen.status !== 'loading', { timeout: 30_000 });
     const { status, error, shown } = await page.evaluate(() => ({
-      status: hiddenTen.status, error: hiddenTen.error, shown: document.getElementById('message').textContent,
+      status: hiddenTen.status, error: hiddenTen.error, shown: document.querySelector('#message .text').textContent,
     }));
     assert.equal(status, 'error');
     assert.match(error, /this browser can't decode the game's pictures \(.*did not load; on the page: refused by the test\)/);

@@ -2,6 +2,7 @@
 // site's header policy, content types, revalidation by ETag), with two test hooks: replace or remove one file (a damaged
 // or missing asset), and stop and start again on the same port (so an offline reload
 // really has no server).
+import { createHash } from 'node:crypto';
 import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize, sep } from 'node:path';
@@ -54,6 +55,27 @@ export class SiteServer {
   // Serve `body` (a Buffer or string) at `path`, or answer 404 for it when body is null.
   override(path, body) { this.overrides.set(path, body === null ? null : Buffer.from(body)); }
   clearOverrides() { this.overrides.clear(); }
+
+  // Serve a build whose file for the game's asset `name` is `body` (a damaged picture
+  // shipped as it is): the file in place of the site's, the list giving its size and
+  // SHA-256, and the page's start block giving the list's, so the page takes it as the
+  // build's own and the game meets the damage.
+  shipInstead(name, body) {
+    const bytes = Buffer.from(body);
+    const sha = (b) => createHash('sha256').update(b).digest('hex');
+    const list = JSON.parse(readFileSync(join(this.root, 'assets.json'), 'utf8'));
+    const entry = list.files[name];
+    this.override('/' + entry.url, bytes);
+    Object.assign(entry, { size: bytes.length, sha256: sha(bytes) });
+    const listBytes = Buffer.from(JSON.stringify(list) + '\n');
+    this.override('/assets.json', listBytes);
+    const START = /(<script type="application\/json" id="hidden-ten-start">)([\s\S]*?)(<\/script>)/;
+    const page = readFileSync(join(this.root, 'index.html'), 'utf8');
+    const start = JSON.parse(START.exec(page)[2]);
+    Object.assign(start.list, { size: listBytes.length, sha256: sha(listBytes) });
+    const newPage = page.replace(START, (m, open, body, close) => `${open}\n${JSON.stringify(start)}\n${close}`);
+    for (const path of ['/', '/index.html']) this.override(path, newPage);
+  }
 
   // Answer requests for `path` only once the returned function is called: a file
   // still on its way over a slow network.
