@@ -50,7 +50,9 @@
     if (note.dataset.kind === 'update') takeOver();
     else note.style.display = 'none';
   });
-  document.addEventListener('DOMContentLoaded', () => document.body.appendChild(note));
+  // The page's loader may run this after the document is read (index.html).
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => document.body.appendChild(note));
+  else document.body.appendChild(note);
 
   let waiting = null;
   function showNote() {
