@@ -10,14 +10,16 @@ import { after, before, test } from 'node:test';
 import { DEVICES, launch, openPage } from './lib/browser.mjs';
 import { FaultServer } from './lib/faults.mjs';
 import { gameUrl, settled } from './lib/game.mjs';
-import { SITE, served } from './lib/paths.mjs';
+import { SITE, codeUrl, served } from './lib/paths.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
 const TITLE_PICTURE = '/assets/' + served('mainscreen_bg.png');
-const SCRIPTS = /^\/(host|shape|pictures|page|offline|hidden-ten)\.js$/;
+// The page's scripts and the program under their hashed names (assets.json's code).
+const CODE = (name) => '/' + codeUrl(name);
+const SCRIPTS = /^\/code\/(host|shape|pictures|page|offline|hidden-ten)\.[0-9a-f]+\.js$/;
 const MB = 1 << 20;
 
 const note = (page) => page.evaluate(() => {
@@ -49,16 +51,16 @@ async function started(page) {
 // `check(site, page)` looks at what happened; `elements`: run again with the scripts
 // loaded by script elements; `reloads`: the page may start itself again.
 const CASES = [
-  { what: 'a dropped connection on page.js', faults: [['/page.js', { drop: 0.5 }, { times: 1 }]], note: /connection dropped/,
+  { what: 'a dropped connection on page.js', faults: [[CODE('page.js'), { drop: 0.5 }, { times: 1 }]], note: /connection dropped/,
     elements: true },
-  { what: 'a dropped connection on the program\'s script', faults: [['/hidden-ten.js', { drop: 0.3 }, { times: 2 }]], note: /connection dropped/ },
-  { what: 'HTTP 500 on the program\'s script', faults: [['/hidden-ten.js', { status: 500 }, { times: 3 }]], note: /server answered with an error/ },
+  { what: 'a dropped connection on the program\'s script', faults: [[CODE('hidden-ten.js'), { drop: 0.3 }, { times: 2 }]], note: /connection dropped/ },
+  { what: 'HTTP 500 on the program\'s script', faults: [[CODE('hidden-ten.js'), { status: 500 }, { times: 3 }]], note: /server answered with an error/ },
   { what: 'every fifth answer dropped, all along', faults: [['*', { drop: 0.4 }, { every: 5 }]], keep: true,
     check: async (site, page) => {
       await page.waitForFunction(() => window.hiddenTen.loadedGroups().includes('levels'), { timeout: 60_000, polling: 100 });
       assert.ok(site.served.length >= 10, `answers dropped: ${site.served.length}`);
     } },
-  { what: 'pictures.js cut short', faults: [['/pictures.js', { short: 0.5 }, { times: 1 }]], note: /damaged/, elements: true },
+  { what: 'pictures.js cut short', faults: [[CODE('pictures.js'), { short: 0.5 }, { times: 1 }]], note: /damaged/, elements: true },
   { what: 'the title picture stalled after its headers and 100 bytes', faults: [[TITLE_PICTURE, { stall: 100 }, { times: 1 }]],
     note: /connection dropped/ },
   { what: 'four level files stalled, holding every download slot',
@@ -73,7 +75,7 @@ const CASES = [
       const [answer] = site.answers(TITLE_PICTURE);
       assert.ok(answer.closedEarly && answer.sent < 16 * MB, `the page stopped reading: ${answer.sent} bytes sent`);
     } },
-  { what: 'the program half its length', faults: [['/hidden-ten.wasm', { short: 0.5 }, { times: 1 }]], note: /damaged/ },
+  { what: 'the program half its length', faults: [[CODE('hidden-ten.wasm'), { short: 0.5 }, { times: 1 }]], note: /damaged/ },
   { what: 'the list answering HTTP 500, then healing', faults: [['/assets.json', { status: 500 }, { times: 3 }]],
     note: /server answered with an error/ },
   { what: 'a sign-in page answering the page\'s scripts', faults: [[SCRIPTS, { signIn: true }]], note: /sign in/ },
@@ -91,8 +93,10 @@ const byElements = (c) => ({ ...c, what: `${c.what}, the scripts run by elements
 // (its second request dropped), while the scripts after it run on.
 const BY_ELEMENTS_ONLY = [
   // the program's script then runs without the page's: the page starts again
-  { what: 'page.js\'s script element failing to load', faults: [['/page.js', { drop: 0.5 }, { times: 1, every: 2 }]], later: true,
-    reloads: true },
+  // (with the browser's cache off: a hashed file the page has just fetched is otherwise
+  // served to its element from that cache, with no request to fail)
+  { what: 'page.js\'s script element failing to load', faults: [[CODE('page.js'), { drop: 0.5 }, { times: 1, every: 2 }]], later: true,
+    reloads: true, noCache: true },
 ];
 
 for (const c of [...CASES, ...[...CASES.filter((x) => x.elements), ...BY_ELEMENTS_ONLY].map(byElements)]) {
@@ -101,6 +105,7 @@ for (const c of [...CASES, ...[...CASES.filter((x) => x.elements), ...BY_ELEMENT
     const page = await openPage(browser, 'phone');
     await page.setViewport({ ...DEVICES.phone, deviceScaleFactor: 1 });
     try {
+      if (c.noCache) await page.setCacheEnabled(false);
       if (c.elements) {
         assert.notEqual(BY_ELEMENTS, INDEX, 'the built page runs its scripts inline');
         site.override('/', BY_ELEMENTS);
@@ -138,7 +143,7 @@ test('"Try again now" tries at once, not after the wait', async () => {
   const page = await openPage(browser, 'phone');
   await page.setViewport({ ...DEVICES.phone, deviceScaleFactor: 1 });
   try {
-    site.fault('/page.js', { drop: 0.5 }, { times: 1 });
+    site.fault(CODE('page.js'), { drop: 0.5 }, { times: 1 });
     // the next try would be 100 s away
     await page.goto(gameUrl(site, { patience: 100 }));
     await until('the note says the connection dropped', async () => /connection dropped/.test(await note(page)), page);

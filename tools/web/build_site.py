@@ -147,7 +147,7 @@ def fill_start(page, served_code, list_entry):
         start[key] = dict(start[key], **served_code[start[key]['url']])
     start['scripts'] = [dict(e, **served_code[e['url']]) for e in start['scripts']]
     start['inline'] = True
-    body = '\n' + json.dumps(start) + '\n'
+    body = '\n' + json.dumps(start, separators=(',', ':')) + '\n'
     return page[:found.start(2)] + body + page[found.end(2):], start['scripts'] + [start['glue']]
 
 
