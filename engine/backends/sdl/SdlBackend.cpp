@@ -362,10 +362,13 @@ SdlBackend::SdlBackend(Options options) : impl_(std::make_unique<Impl>(std::move
 SdlBackend::~SdlBackend() {
     Impl& s = *impl_;
     // Closing the audio device waits for SDL's mixing thread to play out its last
-    // buffers (some 25 ms); it runs beside the rest of the teardown, which touches no
-    // audio, and ends before SDL quits.
+    // buffers (some 25 ms). When the process ends next, the sound stops now and the
+    // device is left open for the process's end; otherwise it closes beside the rest of
+    // the teardown, which touches no audio, and ends before SDL quits.
+    const bool leaveAudio = s.options.endsWithProcess && s.audio.available();
     std::thread audioClosing;
-    if (s.audio.available())
+    if (leaveAudio) s.audio.silenceForExit();
+    else if (s.audio.available())
         audioClosing = std::thread([&s] {
             s.audio.close();
             SDL_TLSCleanup();  // SDL's per-thread error text, on a thread SDL did not start
@@ -382,7 +385,9 @@ SdlBackend::~SdlBackend() {
     if (audioClosing.joinable()) audioClosing.join();
     if (s.sdlStarted) {
         IMG_Quit();
-        SDL_Quit();
+        // SDL_Quit would close the audio device and wait for it; video goes, audio stays.
+        if (leaveAudio) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        else SDL_Quit();
     }
 }
 
