@@ -6,7 +6,9 @@
 // built in it, as the card's handler does) through the whole 0.5 s fade, for levels
 // 1 to 10, with frames paced to 60 Hz as vsync would; it reports the longest frame
 // of each level and of all ten, and the longest of as many frames of the level
-// select just before (longest_ms_idle), which is what the machine gives anyway.
+// select just before (longest_ms_idle), which is what the machine gives anyway;
+// p99_ms is the 99th-percentile frame of all of them, and longest_over_p99 the
+// longest opening frame against it.
 //
 // BM_DrawLevelFrameWindow: level 1 in mid-play (the scene of figure 2) drawn with the
 // director paused, frames back to back with vsync off; frame_ms is the median frame
@@ -112,22 +114,42 @@ void BM_LevelOpenWindow(benchmark::State& state) {
     MUSIC = 0;
     double longest[kLevelCount] = {};
     double idle = 0;
+    std::vector<double> every;  // every frame of the run, the level select's and the openings'
+    std::vector<int> worstAt;   // of each opening, the frame that took longest (0: the tap's)
+    // The game's first fade (the title's PLAY) comes before any level opens: one here
+    // too, so the renderer's first-use costs of a fade (Mesa compiling its blending
+    // and overlay state) are not counted as the first level's.
+    director.runWithScene(Level_Screen::createScene());
+    run.pacedFrame();
+    director.replaceScene(Level_Screen::createScene(), 0.5);
+    while (director.inTransition()) run.pacedFrame();
     for (auto _ : state) {
         for (int level = 1; level <= kLevelCount; ++level) {
             director.runWithScene(Level_Screen::createScene());
             run.pacedFrame();  // draws (so decodes) the level select
             // The control: as many frames of the level select as the fade has, so a
             // slow frame that is the machine's, not the level's opening, shows here.
-            for (int i = 0; i < 31; ++i) idle = std::max(idle, run.pacedFrame());
+            for (int i = 0; i < 31; ++i) {
+                every.push_back(run.pacedFrame());
+                idle = std::max(idle, every.back());
+            }
             // The tap's frame: the card's handler builds the level scene and asks for
             // the fade; then every frame of the fade and the first after it.
             const Clock::time_point start = Clock::now();
             director.replaceScene(createLevelScene(level), 0.5);
-            double worst = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            worst += run.pacedFrame();
-            while (director.inTransition()) worst = std::max(worst, run.pacedFrame());
-            worst = std::max(worst, run.pacedFrame());
-            longest[level - 1] = std::max(longest[level - 1], worst);
+            const double build = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            std::vector<double> opening{build + run.pacedFrame()};
+            while (director.inTransition()) opening.push_back(run.pacedFrame());
+            opening.push_back(run.pacedFrame());
+            if (std::getenv("BENCH_TRACE")) {
+                std::fprintf(stderr, "L%d build %.2f:", level, build);
+                for (double f : opening) std::fprintf(stderr, " %.2f", f);
+                std::fprintf(stderr, "\n");
+            }
+            const auto worst = std::max_element(opening.begin(), opening.end());
+            longest[level - 1] = std::max(longest[level - 1], *worst);
+            worstAt.push_back(static_cast<int>(worst - opening.begin()));
+            every.insert(every.end(), opening.begin(), opening.end());
         }
     }
     double all = 0;
@@ -135,8 +157,15 @@ void BM_LevelOpenWindow(benchmark::State& state) {
         state.counters["longest_ms_L" + std::to_string(level)] = longest[level - 1];
         all = std::max(all, longest[level - 1]);
     }
+    std::sort(every.begin(), every.end());
+    const double p99 = every.empty() ? 0 : every[std::min(every.size() - 1, every.size() * 99 / 100)];
+    std::sort(worstAt.begin(), worstAt.end());
     state.counters["longest_ms"] = all;
     state.counters["longest_ms_idle"] = idle;
+    state.counters["p99_ms"] = p99;
+    state.counters["longest_over_p99"] = p99 > 0 ? all / p99 : 0;
+    // Where in the openings their slowest frames fall (median over the ten).
+    state.counters["longest_at_frame"] = worstAt.empty() ? 0 : worstAt[worstAt.size() / 2];
 }
 BENCHMARK(BM_LevelOpenWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 

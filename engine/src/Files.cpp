@@ -54,18 +54,23 @@ private:
             error = tooLarge();
             return Status::Failed;
         }
-        char chunk[64 * 1024];
-        while (bytes.size() < limit) {
-            const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
-            const ssize_t got = ::read(fd, chunk, want);
+        // Read straight into the string, sized for the file and one byte more (so the
+        // end shows at once); growing only when the file grew meanwhile. Appending
+        // chunks made it grow and copy itself several times a picture.
+        std::size_t have = 0;
+        bytes.resize(std::min(static_cast<std::size_t>(info.st_size) + 1, limit));
+        while (have < limit) {
+            if (have == bytes.size()) bytes.resize(std::min(std::max<std::size_t>(2 * have, 64 * 1024), limit));
+            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 error = std::strerror(errno);
                 return Status::Failed;
             }
             if (got == 0) break;
-            bytes.append(chunk, static_cast<std::size_t>(got));
+            have += static_cast<std::size_t>(got);
         }
+        bytes.resize(have);
         if (whole && bytes.size() > kMaxBytes) {
             error = tooLarge();
             return Status::Failed;

@@ -147,6 +147,7 @@ int makeBackend(const Launch& launch, Platform& platform) {
     o.fullscreen = options.fullscreen;
     o.vsync = options.vsync && !launch.scripted();
     o.audio = windowed(launch);
+    o.endsWithProcess = true;
     platform.sdl = std::make_unique<engine::SdlBackend>(o);
     std::string error;
     if (!platform.sdl->start(error)) {

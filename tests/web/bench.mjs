@@ -1,12 +1,13 @@
 // The browser build's figures (a benchmark run, not a test): wasm size, what the title's
 // first frame needs, first frame at 10 Mbps, 50 Mbps, on localhost and offline; a new
 // player's way in on a phone on slow 4G with the CPU slowed 4 times, served by
-// `./play --web` (journey); Lighthouse's mobile audit (lighthouse); frame times and
+// `./play --web` (journey); Lighthouse's mobile audit, portrait and landscape (lighthouse); frame times and
 // main-thread time of the mid-play level scene on a phone against a raw-WebGL page
-// drawing the same triangles (frames), long tasks on finds and misses (spikes); memory
+// drawing the same triangles (frames), a level's opening frames against the run's p99
+// (opening), long tasks on finds and misses (spikes); memory
 // after each of the ten levels, twice (memory).
 //   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
-// BENCH_ONLY=load,journey,lighthouse,frames,spikes,memory runs only those parts;
+// BENCH_ONLY=load,journey,lighthouse,frames,opening,spikes,memory runs only those parts;
 // BENCH_RUNS=N sets the journey's runs (default 3), BENCH_LH_RUNS=N Lighthouse's (default 3),
 // BENCH_TURNS=N the frames part's turns of each page against the floor (default 5).
 import { execFileSync } from 'node:child_process';
@@ -19,10 +20,11 @@ import { SITE, outDir } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 import { journey, lighthouse, playServer } from './lib/phone.mjs';
 import { captureFrame, gameAgainstFloor, midPlay, spikes } from './lib/frames.mjs';
+import { levelOpenings } from './lib/opening.mjs';
 
 const site = process.argv[2] || SITE;
 const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',')
-  : ['load', 'journey', 'lighthouse', 'frames', 'spikes', 'memory'];
+  : ['load', 'journey', 'lighthouse', 'frames', 'opening', 'spikes', 'memory'];
 // Lighthouse is a development package of tests/web, left out of the tests' install (run).
 if (only.includes('lighthouse') && !existsSync(join(import.meta.dirname, 'node_modules', 'lighthouse'))) {
   execFileSync('npm', ['ci', '--prefer-offline', '--no-audit', '--no-fund', '--loglevel=error'], { cwd: import.meta.dirname, stdio: 'inherit' });
@@ -160,6 +162,16 @@ if (only.includes('journey') || only.includes('lighthouse')) {
     add('Lighthouse mobile: main-thread work', fmt(mid((r) => r.mainThread)), 's');
     add('Lighthouse mobile: largest contentful paint element', runs.map((r) => r.lcpElement).join(' | '), '');
     add('Lighthouse mobile: audits short of full marks', [...new Set(runs.flatMap((r) => r.failed))].join(' ') || 'none', '');
+    // The same preset turned to landscape, where the game starts (in portrait it asks to
+    // turn the phone): the start's long tasks.
+    const turned = [];
+    for (let i = 0; i < Number(process.env.BENCH_LH_RUNS || 3); ++i) {
+      const lh = await lighthouse(play.directUrl, join(outDir('bench'), `lighthouse-landscape-${i + 1}.json`), { landscape: true });
+      console.log(`lighthouse landscape run ${i + 1}: performance ${lh.performance}, TBT ${fmt(lh.tbt)} s; long tasks: ${lh.longTasks.join(', ') || 'none'}`);
+      turned.push(lh);
+    }
+    add('Lighthouse mobile, landscape: performance / TBT', `${median(turned.map((r) => r.performance))} / ${fmt(median(turned.map((r) => r.tbt)))}`, 's',
+      `(long tasks: ${turned.map((r) => r.longTasks.join(', ') || 'none').join('; ')})`);
   }
   await play.stop();
 }
@@ -190,6 +202,13 @@ if (only.includes('frames')) {
       `(${r.split.toFixed(2)} ms, ${r.draws.split} draw calls; turns: ${runs(r.runs.splitRatio)})`);
   }
   await floorServer.stop();
+}
+
+// ---------------------------------------------------------------- a level opening
+if (only.includes('opening')) {
+  const r = await levelOpenings(browser, server, { cpu: 4, levels: 3 });
+  add('level opening: worst frame / the run\'s p99 frame, main thread, CPU 4x', r.ratio.toFixed(2), 'x',
+    `(worst ${r.worst.toFixed(1)} ms, p99 ${r.p99.toFixed(1)} ms over ${r.frames} frames; levels 1-3: ${r.each.map((x) => x.toFixed(1)).join(', ')} ms)`);
 }
 
 // ---------------------------------------------------------------- finds and misses

@@ -15,7 +15,7 @@ namespace {
 constexpr int kChannels = 16;
 }
 
-void SdlAudio::close() {
+void SdlAudio::silenceForExit() {
     if (!open_) return;
     open_ = false;
     Mix_HaltMusic();
@@ -26,6 +26,11 @@ void SdlAudio::close() {
         if (chunk) Mix_FreeChunk(chunk);
     music_.clear();
     effects_.clear();
+}
+
+void SdlAudio::close() {
+    if (!open_) return;
+    silenceForExit();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

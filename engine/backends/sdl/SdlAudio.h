@@ -23,6 +23,10 @@ public:
     bool available() const { return open_; }
     // Frees what was loaded and closes the device (before SDL shuts down).
     void close();
+    // Stops every sound at once and frees what was loaded, but leaves the device open
+    // for the process's end to close: closing it waits for SDL's mixing thread to drain
+    // its buffers (some 25 ms). Only for a process that ends right after.
+    void silenceForExit();
 
     void playMusic(const std::string& path, bool loop);
     void stopMusic();

@@ -47,6 +47,7 @@ public:
     }
     ~SdlTexture() override {
         if (job_) job_->cancel();
+        if (pixels_) SDL_FreeSurface(pixels_);
         if (alive_.expired()) return;
         if (texture_) SDL_DestroyTexture(texture_);
         if (scaled_) SDL_DestroyTexture(scaled_);
@@ -54,12 +55,35 @@ public:
     SDL_Texture* get() const { return texture_; }
     // Every pixel fully covers what is under it (a picture without an alpha channel).
     bool opaque() const { return opaque_; }
-    PictureDecoder::Job* pending() const { return job_.get(); }
+    // Its pixels are not all in its texture yet (decoding, or being uploaded).
+    bool pending() const { return job_ || pixels_; }
+    PictureDecoder::Job* decoding() const { return job_.get(); }
     // The decoded pixels are in (texture null when they could not be used).
     void finish(SDL_Texture* texture, bool opaque) {
         texture_ = texture;
         opaque_ = opaque;
         job_.reset();
+    }
+    // The decoded pixels go into `texture` a band of rows at a time (uploadRows): a
+    // large picture's upload is spread over frames instead of stalling one.
+    void startUpload(SDL_Texture* texture, SDL_Surface* pixels, bool opaque) {
+        finish(texture, opaque);
+        pixels_ = pixels;
+        rowsIn_ = 0;
+    }
+    // Uploads up to `budget` pixels' worth of rows (at least one row; all of them for
+    // a budget of 0) and returns the pixels uploaded; the surface goes when all are in.
+    long uploadRows(long budget) {
+        if (!pixels_) return 0;
+        const int w = pixels_->w, h = pixels_->h;
+        const int rows =
+            budget <= 0 ? h - rowsIn_ : std::clamp(static_cast<int>(budget / std::max(w, 1)), 1, h - rowsIn_);
+        const SDL_Rect band{0, rowsIn_, w, rows};
+        SDL_UpdateTexture(texture_, &band, static_cast<const Uint8*>(pixels_->pixels) + rowsIn_ * pixels_->pitch,
+                          pixels_->pitch);
+        rowsIn_ += rows;
+        if (rowsIn_ >= h) SDL_FreeSurface(std::exchange(pixels_, nullptr));
+        return static_cast<long>(rows) * w;
     }
     // Software renderer: the picture scaled once to `w` x `h` (made on first use, and
     // again when the size changes), so a background stretched to the frame is copied
@@ -94,6 +118,8 @@ private:
     std::weak_ptr<void> alive_;
     bool opaque_;
     std::shared_ptr<PictureDecoder::Job> job_;
+    SDL_Surface* pixels_ = nullptr;  // decoded pixels not all uploaded yet
+    int rowsIn_ = 0;
 };
 
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
@@ -323,30 +349,57 @@ struct SdlBackend::Impl {
         return std::make_shared<SdlTexture>(texture, w, h, alive, opaque);
     }
 
-    // Puts a decoding picture's pixels in its texture, waiting for them if need be.
-    // A file whose pixels can't be used logs one line and draws nothing; its size
-    // stays the header's.
-    void finishDecoding(SdlTexture& picture) {
-        PictureDecoder::Job& job = *picture.pending();
+    // Takes a decoded picture's pixels (waiting for them if need be) into a texture of
+    // its size, whose rows uploadRows fills. A file whose pixels can't be used logs one
+    // line and draws nothing; its size stays the header's.
+    void startUpload(SdlTexture& picture) {
+        PictureDecoder::Job& job = *picture.decoding();
         bool opaque = false;
         std::string error;
         SDL_Texture* texture = nullptr;
-        if (SDL_Surface* pixels = decoder->take(job, opaque, error)) texture = sdlTextureFrom(pixels, error);
+        SDL_Surface* pixels = decoder->take(job, opaque, error);
+        if (pixels) {
+            texture =
+                SDL_CreateTexture(renderer, pixels->format->format, SDL_TEXTUREACCESS_STATIC, pixels->w, pixels->h);
+            if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            else error = sdlError("SDL_CreateTexture");
+        }
         if (!texture && undecodable.insert(job.path()).second)
             logDebug("sdl", "picture %s: %s", job.path().c_str(), error.c_str());
-        picture.finish(texture, opaque);
+        if (texture) picture.startUpload(texture, pixels, opaque);
+        else {
+            if (pixels) SDL_FreeSurface(pixels);
+            picture.finish(nullptr, opaque);
+        }
     }
 
-    // Starts decoding the pictures loaded since the last frame, makes the textures of
-    // those decoded since, and forgets those released before they were drawn.
+    // A picture's pixels are needed now: all of them into its texture, waiting for
+    // them if they are still decoding.
+    void finishDecoding(SdlTexture& picture) {
+        if (picture.decoding()) startUpload(picture);
+        picture.uploadRows(0);
+    }
+
+    // Pixels uploaded to textures per frame at most (1 MB) when no draw waits for
+    // them: the level's 1024 x 768 background goes in over three frames.
+    static constexpr long kUploadPixelsPerFrame = 128 * 1024;
+
+    // Starts decoding the pictures loaded since the last frame, uploads the pixels of
+    // those decoded since (oldest first, up to a frame's budget), and forgets those
+    // released before they were drawn.
     void collectDecoded() {
         if (decoder) decoder->release();
+        long budget = kUploadPixelsPerFrame;
         auto end = std::remove_if(decoding.begin(), decoding.end(), [&](const std::weak_ptr<SdlTexture>& weak) {
             std::shared_ptr<SdlTexture> picture = weak.lock();
             if (!picture || !picture->pending()) return true;
-            if (!picture->pending()->done()) return false;
-            finishDecoding(*picture);
-            return true;
+            if (budget <= 0) return false;
+            if (picture->decoding()) {
+                if (!picture->decoding()->done()) return false;
+                startUpload(*picture);
+            }
+            budget -= picture->uploadRows(budget);
+            return !picture->pending();
         });
         decoding.erase(end, decoding.end());
     }
@@ -362,10 +415,13 @@ SdlBackend::SdlBackend(Options options) : impl_(std::make_unique<Impl>(std::move
 SdlBackend::~SdlBackend() {
     Impl& s = *impl_;
     // Closing the audio device waits for SDL's mixing thread to play out its last
-    // buffers (some 25 ms); it runs beside the rest of the teardown, which touches no
-    // audio, and ends before SDL quits.
+    // buffers (some 25 ms). When the process ends next, the sound stops now and the
+    // device is left open for the process's end; otherwise it closes beside the rest of
+    // the teardown, which touches no audio, and ends before SDL quits.
+    const bool leaveAudio = s.options.endsWithProcess && s.audio.available();
     std::thread audioClosing;
-    if (s.audio.available())
+    if (leaveAudio) s.audio.silenceForExit();
+    else if (s.audio.available())
         audioClosing = std::thread([&s] {
             s.audio.close();
             SDL_TLSCleanup();  // SDL's per-thread error text, on a thread SDL did not start
@@ -382,7 +438,9 @@ SdlBackend::~SdlBackend() {
     if (audioClosing.joinable()) audioClosing.join();
     if (s.sdlStarted) {
         IMG_Quit();
-        SDL_Quit();
+        // SDL_Quit would close the audio device and wait for it; video goes, audio stays.
+        if (leaveAudio) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        else SDL_Quit();
     }
 }
 

@@ -97,8 +97,26 @@ struct GlesDrawing::State {
     std::vector<Run> runs;
     GLuint boundTexture = 0;
     int width = 0, height = 0;
+    int viewportWidth = 0, viewportHeight = 0;
     float frameUniformWidth = 0, frameUniformHeight = 0;
+    // The buffers' sizes in bytes: they grow, and each frame's data goes into them in
+    // place (no new storage each frame).
+    std::size_t vertexBytes = 0, indexBytes = 0;
 };
+
+namespace {
+
+// Puts `bytes` at the start of the bound buffer `target`, whose storage is `capacity`
+// bytes, growing it (to twice what is asked, so growing stays rare) when it is short.
+void upload(GLenum target, const void* data, std::size_t bytes, std::size_t& capacity) {
+    if (bytes > capacity) {
+        capacity = std::max<std::size_t>(2 * bytes, 16 * 1024);
+        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+}  // namespace
 
 GlesDrawing::GlesDrawing() : s_(std::make_unique<State>()) {}
 
@@ -222,7 +240,11 @@ void GlesDrawing::beginFrame(int width, int height) {
     s.indices.clear();
     s.runs.clear();
     s.boundTexture = 0;  // the page may have bound another between frames (pictures.js)
-    glViewport(0, 0, width, height);
+    if (width != s.viewportWidth || height != s.viewportHeight) {
+        glViewport(0, 0, width, height);
+        s.viewportWidth = width;
+        s.viewportHeight = height;
+    }
     const float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
     if (w != s.frameUniformWidth || h != s.frameUniformHeight) {
         glUniform2f(s.frameUniform, w, h);
@@ -258,10 +280,8 @@ void GlesDrawing::drawTriangles(const Texture* texture, const Vertex* vertices, 
 void GlesDrawing::flush() {
     State& s = *s_;
     if (!s.indices.empty()) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(GpuVertex)), s.vertices.data(),
-                     GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint16_t)),
-                     s.indices.data(), GL_STREAM_DRAW);
+        upload(GL_ARRAY_BUFFER, s.vertices.data(), s.vertices.size() * sizeof(GpuVertex), s.vertexBytes);
+        upload(GL_ELEMENT_ARRAY_BUFFER, s.indices.data(), s.indices.size() * sizeof(std::uint16_t), s.indexBytes);
         for (const State::Run& run : s.runs) {
             if (run.count == 0) continue;
             if (run.texture != s.boundTexture) {

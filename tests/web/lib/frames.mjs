@@ -142,6 +142,11 @@ function installCapture() {
   wrap('bufferData', (a) => {
     const target = a[0] === 0x8892 ? arrayBuffer : elementBuffer;
     if (ArrayBuffer.isView(a[1])) buffers.set(target, new Uint8Array(a[1].buffer, a[1].byteOffset, a[1].byteLength).slice());
+    else if (typeof a[1] === 'number') buffers.set(target, new Uint8Array(a[1]));
+  });
+  wrap('bufferSubData', (a) => {
+    const bytes = buffers.get(a[0] === 0x8892 ? arrayBuffer : elementBuffer);
+    if (bytes && ArrayBuffer.isView(a[2])) bytes.set(new Uint8Array(a[2].buffer, a[2].byteOffset, a[2].byteLength), a[1]);
   });
   wrap('vertexAttribPointer', (a) => { attribs[a[0]] = { size: a[1], type: a[2], normalized: a[3], stride: a[4], offset: a[5] }; });
   wrap('texImage2D', function (a) {

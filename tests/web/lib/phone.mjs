@@ -151,13 +151,17 @@ export async function journey(browser, server, { network = SLOW_4G, cpu = CPU_SL
 // against Debian's Chromium: the four category scores, the load figures, what its
 // largest contentful paint was and its long tasks (simulated); the whole report is
 // kept in `keep` when given.
-export async function lighthouse(url, keep = '') {
+// `landscape`: the default mobile preset turned to the phone's landscape (844 x 390 at
+// scale 3), where the game runs instead of asking to turn the device.
+export async function lighthouse(url, keep = '', { landscape = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'hidden-ten-lh-'));
   const out = join(profile, 'report.json');
   const bin = join(REPO, 'tests', 'web', 'node_modules', '.bin', 'lighthouse');
   const flags = `--headless=new --no-sandbox --use-angle=swiftshader --enable-unsafe-swiftshader --user-data-dir=${profile}/chrome`;
   await new Promise((resolve, reject) => {
-    const child = spawn(bin, [url, '--quiet', '--output=json', `--output-path=${out}`, `--chrome-flags=${flags}`],
+    const screen = landscape ? ['--screenEmulation.mobile', '--screenEmulation.width=844', '--screenEmulation.height=390',
+      '--screenEmulation.deviceScaleFactor=3'] : [];
+    const child = spawn(bin, [url, '--quiet', '--output=json', `--output-path=${out}`, `--chrome-flags=${flags}`, ...screen],
       { env: { ...process.env, CHROME_PATH: CHROMIUM }, stdio: ['ignore', 'inherit', 'inherit'] });
     child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`lighthouse ended with ${code}`))));
   });

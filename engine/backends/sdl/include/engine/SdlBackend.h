@@ -24,6 +24,11 @@ public:
         bool fullscreen = false;
         bool vsync = true;
         bool audio = true;  // false: every audio call is a no-op
+        // The process ends with this backend: its destructor stops the sound at once
+        // and leaves the audio device to the process's end instead of waiting for its
+        // close (some 25 ms of SDL draining its buffers). Off for a backend that a
+        // process makes again (tests), which closes everything.
+        bool endsWithProcess = false;
         std::string title = "Hidden Ten";
         Files* files = nullptr;  // where pictures, fonts and sounds are read; null: the file system
     };
