@@ -39,6 +39,9 @@ export function waitForScene(page, scene, check = () => true, timeout) {
 // a second of game time (buttons wait off screen, then slide in; thumbnails bounce).
 export async function settled(page, scene, name, check = () => true) {
   let box = '', since = -1;
+  // The loading cover lies over the canvas (and takes its touches) until the first frame
+  // drawn with the title's pictures: a page still loading is not settled.
+  await page.waitForFunction(() => window.hiddenTen && window.hiddenTen.status !== 'loading', { timeout: 60_000, polling: 50 });
   return waitForScene(page, scene, (s) => {
     const b = s.nodes.find((n) => n.name === name)?.box;
     const now = JSON.stringify(b);
