@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { ENGINES, clockedPage, missing } from './lib/engines.mjs';
+import { ENGINES, clockedPage, missing, until } from './lib/engines.mjs';
 import { readPng, offShare, plain } from './lib/png.mjs';
 import { DESKTOP, REPO, SITE, outDir, served } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
@@ -33,15 +33,6 @@ before(async () => {
 });
 after(() => site?.stop());
 
-async function until(what, fn, timeout = 60_000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
 
 // The journey in `engine`; each screen checked against Chromium's (saved as the
 // reference when it is Chromium).

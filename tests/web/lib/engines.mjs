@@ -9,9 +9,9 @@
 //   close()
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { freePort } from './net.mjs';
 import { CHROMIUM, launch } from './browser.mjs';
 
 export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -76,21 +76,14 @@ async function startXvfb() {
   return { display, stop: () => xvfb.kill('SIGTERM') };
 }
 
-async function freePort() {
-  const s = createServer().listen(0, '127.0.0.1');
-  await new Promise((r) => s.once('listening', r));
-  const { port } = s.address();
-  await new Promise((r) => s.close(r));
-  return port;
-}
-
-async function until(what, fn, timeout) {
+// fn()'s first truthy value, asked every 50 ms; a timeout names `what`.
+export async function until(what, fn, timeout = 60_000) {
   const deadline = Date.now() + timeout;
   for (;;) {
     const v = await fn();
     if (v) return v;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
+    await new Promise((r) => setTimeout(r, 50));
   }
 }
 

@@ -3,22 +3,12 @@
 // temporary folders, pid file and logs in a temporary folder, removed when it stops.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
-import { connect, createServer } from 'node:net';
+import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { countingProxy, freePort } from './net.mjs';
 
 export const NGINX = process.env.NGINX || '/usr/sbin/nginx';
-
-// A port free now (nginx can't be given port 0).
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-    probe.on('error', reject);
-  });
-}
 
 export async function startNginx(site, config = join(dirname(site), 'deploy', 'nginx.conf')) {
   const prefix = mkdtempSync(join(tmpdir(), 'hidden-ten-nginx-'));
@@ -97,24 +87,11 @@ function readLog(prefix, name) {
 // for ./play --web: a server for its journey.
 export async function countedNginx(site) {
   const nginx = await startNginx(site);
-  const counted = { bytes: 0, nginx };
-  const sockets = new Set();
-  const proxy = createServer((client) => {
-    const upstream = connect(nginx.port, '127.0.0.1');
-    sockets.add(client).add(upstream);
-    upstream.on('data', (d) => { counted.bytes += d.length; });
-    client.pipe(upstream);
-    upstream.pipe(client);
-    const end = () => { client.destroy(); upstream.destroy(); sockets.delete(client); sockets.delete(upstream); };
-    client.on('error', end).on('close', end);
-    upstream.on('error', end).on('close', end);
-  });
-  await new Promise((r) => proxy.listen(0, '127.0.0.1', r));
-  counted.url = `http://127.0.0.1:${proxy.address().port}/`;
-  counted.directUrl = nginx.url;
+  const counted = await countingProxy(nginx.port);
+  const stopProxy = counted.stop;
+  counted.nginx = nginx;
   counted.stop = async () => {
-    for (const s of sockets) s.destroy();
-    await new Promise((r) => proxy.close(r));
+    await stopProxy();
     await nginx.stop();
   };
   return counted;

@@ -4,24 +4,19 @@
 // throttling), the taps a player makes as soon as each screen allows, and Lighthouse's
 // mobile audit of the same address.
 import { spawn } from 'node:child_process';
-import { createServer, connect } from 'node:net';
+import { connect } from 'node:net';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CHROMIUM, openPage } from './browser.mjs';
 import { settled, tapNode, waitForState } from './game.mjs';
+import { countingProxy, freePort } from './net.mjs';
 import { REPO } from './paths.mjs';
 
 // Chromium's "slow 4G" as the DevTools Protocol takes it; CPU 4x is a mid-range phone.
 export const SLOW_4G = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 };
 export const CPU_SLOWDOWN = 4;
 
-const freePort = () => new Promise((resolve, reject) => {
-  const s = createServer().listen(0, '127.0.0.1', () => {
-    const { port } = s.address();
-    s.close(() => resolve(port));
-  }).on('error', reject);
-});
 
 // `./play --web` on a free port (it builds the site when out of date), and in front of
 // it a TCP proxy whose `bytes` counts what the server sent: every response, headers
@@ -47,24 +42,10 @@ export async function playServer() {
     if (up) break;
     await new Promise((r) => setTimeout(r, 100));
   }
-  const proxy = { bytes: 0 };
-  const sockets = new Set();
-  const server = createServer((client) => {
-    const upstream = connect(port, '127.0.0.1');
-    sockets.add(client).add(upstream);
-    upstream.on('data', (d) => { proxy.bytes += d.length; });
-    client.pipe(upstream);
-    upstream.pipe(client);
-    const end = () => { client.destroy(); upstream.destroy(); sockets.delete(client); sockets.delete(upstream); };
-    client.on('error', end).on('close', end);
-    upstream.on('error', end).on('close', end);
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  proxy.url = `http://127.0.0.1:${server.address().port}/`;
-  proxy.directUrl = `http://127.0.0.1:${port}/`;
+  const proxy = await countingProxy(port);
+  const stopProxy = proxy.stop;
   proxy.stop = async () => {
-    for (const s of sockets) s.destroy();
-    await new Promise((r) => server.close(r));
+    await stopProxy();
     try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
   };
   return proxy;
