@@ -17,53 +17,20 @@
 #include <string>
 #include <thread>
 
+#include "ProgramFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Outputs : public ::testing::Test {
+class Outputs : public ProgramFolder {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(E2E_WORK_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-
-    fs::path file(const std::string& name) const { return dir_ / name; }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
-
     // Runs a shell command line in the test's folder, the program named $P; its status.
     int shell(const std::string& line) const {
         const std::string cmd = "cd '" + dir_.string() + "' && P='" + HIDDEN_TEN_EXE + "' && " + line;
         const int raw = std::system(cmd.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
-
-    // Starts the program in the test's folder with `args`, its output in out.txt and
-    // err.txt; the caller waits for it.
-    pid_t start(const std::string& args) const {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-            const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            ::execl("/bin/sh", "sh", "-c", ("exec '" HIDDEN_TEN_EXE "' " + args).c_str(), nullptr);
-            ::_exit(127);
-        }
-        return child;
-    }
-
-    fs::path dir_;
 };
 
 std::string procLine(pid_t pid, const char* what) {

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ProgramFolder.h"
 #include "support/Conditions.h"
 
 namespace fs = std::filesystem;
@@ -32,26 +33,8 @@ struct Result {
     std::string err;
 };
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Program : public ::testing::Test {
+class Program : public ProgramFolder {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(E2E_WORK_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-
-    fs::path file(const std::string& name) const { return dir_ / name; }
-
-    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
-
     // Runs the program in the test's folder; `env` goes before it (VAR=value ...).
     Result run(const std::string& args, const std::string& env = "",
                const std::string& program = HIDDEN_TEN_EXE) const {
@@ -65,18 +48,8 @@ protected:
         return r;
     }
 
-    // Starts the program in the test's folder and returns at once with its process id;
-    // stop(pid, signal) signals it and gives its result.
-    pid_t start(const std::string& args) const {
-        const std::string cmd = "cd '" + dir_.string() + "' && exec '" + std::string(HIDDEN_TEN_EXE) + "' " + args +
-                                " > out.txt 2> err.txt < /dev/null";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        return pid;
-    }
+    // start(args) starts it (ProgramFolder); stop(pid, signal) signals it and gives its
+    // result.
     // Waits until `ready` holds of the running program: true, or false when the program
     // ended first. It waits on the condition, whatever the machine's speed.
     static bool waitUntil(pid_t pid, const std::function<bool()>& ready) {
@@ -143,8 +116,6 @@ protected:
         SDL_FreeSurface(s);
         return {sum.r / 25, sum.g / 25, sum.b / 25};
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Program, OffscreenScriptWritesAPictureOfTheScene) {

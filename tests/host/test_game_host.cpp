@@ -17,19 +17,13 @@
 #include "engine/Trace.h"
 #include "platform/host/GameHost.h"
 #include "scenes/Layout.h"
+#include "support/FileText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::InputEvent;
 using engine::kFrameStep60Hz;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string sceneName(GameHost& host) {
     engine::Scene* scene = host.director().runningScene();

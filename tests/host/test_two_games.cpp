@@ -19,6 +19,7 @@
 #include "platform/host/GameHost.h"
 #include "scenes/Layout.h"
 #include "scenes/level/LevelLayer.h"
+#include "support/FileText.h"
 
 namespace {
 
@@ -64,13 +65,6 @@ const std::vector<Step> kPlan = {
     {Step::Wait, {}, 120},
     {Step::State},
 };
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A game on its own headless frame, walking the plan one frame per call.
 class Game {

@@ -9,16 +9,12 @@
 #include "app/Globals.h"
 #include "engine/TestFiles.h"
 #include "platform/play/Monkey.h"
+#include "support/FileText.h"
 #include "support/HeadlessRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // How the store reads each kind of broken file is the store's own table
 // (tests/engine/test_store.cpp); here a valid and a broken file go through a launch.

@@ -1,7 +1,6 @@
 #include "support/EngineRun.h"
 
 #include "engine/Log.h"
-#include "engine/Node.h"
 #include "engine/Time.h"
 
 EngineRun::EngineRun(engine::Size frame, const std::string& assetRoot)
@@ -35,48 +34,4 @@ void EngineRun::resize(engine::Size frame) {
         if (e.type == engine::InputEvent::Type::Resize) director_->setFrameSize({e.x, e.y});
 }
 
-void EngineRun::wait(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
-
-void EngineRun::down(float x, float y) {
-    last_ = {x, y};
-    input({engine::InputEvent::Type::TouchDown, x, y});
-}
-
-void EngineRun::move(float x, float y) {
-    last_ = {x, y};
-    input({engine::InputEvent::Type::TouchMove, x, y});
-}
-
-void EngineRun::up(float x, float y) {
-    last_ = {x, y};
-    input({engine::InputEvent::Type::TouchUp, x, y});
-}
-
-void EngineRun::cancel() { input({engine::InputEvent::Type::TouchCancel, last_.x, last_.y}); }
-
-void EngineRun::key(int code) {
-    engine::InputEvent e{engine::InputEvent::Type::KeyUp};
-    e.key = code;
-    input(e);
-}
-
 void EngineRun::input(const engine::InputEvent& e) { director_->queueInput(e); }
-
-void EngineRun::tap(float x, float y) {
-    down(x, y);
-    frames(1);
-    up(x, y);
-    frames(1);
-}
-
-engine::Vec2 EngineRun::windowOf(engine::Vec2 world) const { return director_->worldToWindow(world); }
-
-void EngineRun::tapWorld(engine::Vec2 world) {
-    const engine::Vec2 w = windowOf(world);
-    tap(w.x, w.y);
-}
-
-engine::Vec2 EngineRun::centre(const engine::Node* node) {
-    const engine::Rect b = node->boundingBox();
-    return {b.x + b.width / 2, b.y + b.height / 2};
-}

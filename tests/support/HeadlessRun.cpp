@@ -1,11 +1,9 @@
 #include "support/HeadlessRun.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/Log.h"
-#include "engine/Node.h"
 #include "engine/Time.h"
 
 HeadlessRun::HeadlessRun(engine::Size frame) : HeadlessRun(frame, Setup{}) {}
@@ -46,49 +44,7 @@ void HeadlessRun::resize(engine::Size frame) {
         if (e.type == engine::InputEvent::Type::Resize) host_->apply(e);
 }
 
-void HeadlessRun::wait(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
-
-void HeadlessRun::down(float x, float y) {
-    last_ = {x, y};
-    input({engine::InputEvent::Type::TouchDown, x, y});
-}
-
-void HeadlessRun::move(float x, float y) {
-    last_ = {x, y};
-    input({engine::InputEvent::Type::TouchMove, x, y});
-}
-
-void HeadlessRun::up(float x, float y) {
-    last_ = {x, y};
-    input({engine::InputEvent::Type::TouchUp, x, y});
-}
-
-void HeadlessRun::cancel() { input({engine::InputEvent::Type::TouchCancel, last_.x, last_.y}); }
-
-void HeadlessRun::key(int code) {
-    engine::InputEvent e{engine::InputEvent::Type::KeyUp};
-    e.key = code;
-    input(e);
-}
-
 void HeadlessRun::input(const engine::InputEvent& e) {
     if (e.type == engine::InputEvent::Type::Resize) resize({e.x, e.y});
     else host_->apply(e);
-}
-
-void HeadlessRun::tap(float x, float y) {
-    down(x, y);
-    frames(1);
-    up(x, y);
-    frames(1);
-}
-
-void HeadlessRun::tapWorld(engine::Vec2 world) {
-    const engine::Vec2 w = windowOf(world);
-    tap(w.x, w.y);
-}
-
-engine::Vec2 HeadlessRun::centre(const engine::Node* node) {
-    const engine::Rect b = node->boundingBox();
-    return {b.x + b.width / 2, b.y + b.height / 2};
 }

@@ -5,6 +5,7 @@
 #include "engine/Director.h"
 #include "engine/HeadlessBackend.h"
 #include "platform/host/GameHost.h"
+#include "support/FingerInput.h"
 
 // The game as a host runs it, for the game's tests: a GameHost brought up over the
 // headless backend at a frame size (the real assets, the title scene launched), driven
@@ -12,7 +13,7 @@
 // touches at window pixels (y down), keys, background and foreground, resizes. Log
 // output to standard error is kept quiet. A test that wants another scene runs it
 // with director().runWithScene. The engine's own tests use EngineRun.h.
-class HeadlessRun {
+class HeadlessRun : public FingerInput {
 public:
     struct Setup {
         std::string assetRoot = HIDDEN_TEN_ASSET_DIR;
@@ -21,37 +22,21 @@ public:
     };
     explicit HeadlessRun(engine::Size frame = {1024, 768});
     HeadlessRun(engine::Size frame, const Setup& setup);
-    ~HeadlessRun();
+    ~HeadlessRun() override;
 
-    engine::Director& director() { return host_->director(); }
+    engine::Director& director() override { return host_->director(); }
     engine::HeadlessBackend& backend() { return *backend_; }
     GameHost& host() { return *host_; }
 
-    void frames(int n);  // n frames of 16,667 us
+    void frames(int n) override;  // n frames of 16,667 us
     // The window or frame changes size, as a user's resize does: the backend's frame
     // and the director's view follow it; the running scene keeps its own space.
     void resize(engine::Size frame);
-    void wait(double seconds);  // round(seconds * 60) frames
-    // Touches take effect in the next frame; tap = down, one frame, up, one frame.
-    void down(float x, float y);
-    void move(float x, float y);
-    void up(float x, float y);
-    void cancel();
-    void tap(float x, float y);
-    void key(int code);  // a key release, for the next frame
     // Platform input, as a host hands it over (GameHost::apply); a resize goes
     // through resize().
-    void input(const engine::InputEvent& e);
-    // Window pixel of a design point of the running scene (the inverse of the touch
-    // mapping), to tap what the scene shows.
-    engine::Vec2 windowOf(engine::Vec2 world) { return director().worldToWindow(world); }
-    void tapWorld(engine::Vec2 world);
-    // The centre of a node's bounding box, and a tap there.
-    static engine::Vec2 centre(const engine::Node* node);
-    void tapNode(const engine::Node* node) { tapWorld(centre(node)); }
+    void input(const engine::InputEvent& e) override;
 
 private:
     std::unique_ptr<engine::HeadlessBackend> backend_;
     std::unique_ptr<GameHost> host_;
-    engine::Vec2 last_{};
 };
