@@ -42,6 +42,7 @@ class CheckTest(unittest.TestCase):
         c.objects()
         c.dense()
         c.names()
+        c.type_sizes()
         c.decoys()
         self.assertEqual(c.failures, [])
 
@@ -64,15 +65,31 @@ class CheckTest(unittest.TestCase):
             levels.KINDS = saved
         self.assertTrue(any("⭐ looks like object 10" in f for f in c.failures), c.failures)
 
-    def test_names_alike_or_too_long_for_the_card_fail(self):
-        for caption, message in [("Teapot", 'two objects are called "Teapot"'),
-                                 ("Extraordinarily", "fits its card only at")]:
-            with self.subTest(caption=caption):
-                themes = copy.deepcopy({1: levels.THEMES[1]})
-                themes[1]["objects"][1] = ("🥄", caption)
+    def test_names_alike_fail(self):
+        themes = copy.deepcopy({1: levels.THEMES[1]})
+        themes[1]["objects"][1] = ("🥄", "Teapot")
+        c = self.checker()
+        c.names(themes)
+        self.assertTrue(any('two objects are called "Teapot"' in f for f in c.failures), c.failures)
+
+    def test_words_below_11_css_px_on_the_phone_fail(self):
+        # "Toadstool" without its soft hyphen fits its card on one line only at 21 units (10.7 CSS px)
+        themes = copy.deepcopy({2: levels.THEMES[2]})
+        themes[2]["objects"][4] = ("🍄", "Toadstool")
+        long_word = copy.deepcopy({1: levels.THEMES[1]})
+        long_word[1]["objects"][1] = ("🥄", "Extraordinarily")
+        cases = [(dict(themes=themes), 'L2_thumb_05.png: "Toadstool" is set at 21 units'),
+                 (dict(themes=long_word), 'L1_thumb_02.png: "Extraordinarily"'),
+                 (dict(popup_words={"Levle-Completed_po.png": ("You found every one of the ten hidden objects",
+                                                               "All ten found!", "🔎")}),
+                  'Levle-Completed_po.png: "You found every one of the ten hidden objects"'),
+                 (dict(pills={"continue.png": ((220, 80), "Continue playing", None, "next")}),
+                  'continue.png: "Continue playing"')]
+        for seeded_tables, message in cases:
+            with self.subTest(message=message):
                 c = self.checker()
-                c.names(themes)
-                self.assertTrue(any(message in f for f in c.failures), c.failures)
+                c.type_sizes(**seeded_tables)
+                self.assertTrue(any(message in f and "needs 22" in f for f in c.failures), c.failures)
 
     def test_small_or_overlapping_hit_rectangle_fails(self):
         # L4 object 09 stands against the right edge, L1 objects 07 and 10 are 74 apart

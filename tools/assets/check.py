@@ -8,7 +8,8 @@ title and level select), that every hidden object's picture (its hit
 rectangle) is at least 72 on its shorter side, above the panel strip, clear of
 the other objects of its level and shows nothing outside the 1024 x 768
 background, that the 2x set is twice the 1x pictures' sizes, that captions are
-distinct and fit their cards at a readable size, that no decoy is of the kind
+distinct, that the words on pictures (captions, popups, buttons) are set at
+11 CSS px or more on an 844 x 390 phone, that no decoy is of the kind
 of one of its level's objects or looks like its picture, that the hint marker ("right.plist") stands out at 3:1 contrast or
 more against every background where it can show, that particle definitions
 carry every key, that sounds are 16-bit 44.1 kHz with
@@ -41,6 +42,7 @@ import alike  # noqa: E402
 import level  # noqa: E402
 import levels  # noqa: E402
 import scenes  # noqa: E402
+import ui  # noqa: E402
 import wide  # noqa: E402
 from levels import DENSE, DESIGN_H, DESIGN_W, HIT_MIN, PANEL_TOP, POSITIONS, THEMES  # noqa: E402
 
@@ -288,8 +290,7 @@ class Checker:
                         self.fail(f"{DENSE}/{n}: missing from the 2x set")
 
     def names(self, themes=None):
-        """Every caption names its object alone (not empty, not shared within a
-        level) and is readable on its card: type of CAPTION_MIN design units or more."""
+        """Every caption names its object alone (not empty, not shared within a level)."""
         for lv, theme in (themes or THEMES).items():
             captions = [c for _, c in theme["objects"]]
             for c in captions:
@@ -298,9 +299,15 @@ class Checker:
                     continue
                 if captions.count(c) > 1:
                     self.fail(f"level {lv}: two objects are called \"{c}\"")
-                size = level.caption_lines(c)[1]
-                if size < level.CAPTION_MIN:
-                    self.fail(f"level {lv}: \"{c}\" fits its card only at {size} units, below {level.CAPTION_MIN}")
+
+    def type_sizes(self, themes=None, popup_words=None, pills=None):
+        """Words baked into pictures are readable on a phone: the captions, the levels'
+        names, the popups' words and the buttons' labels set at TYPE_MIN design units
+        or more (11 CSS px on an 844 x 390 phone), by the sizes the generator sets."""
+        for name, words, size in level.type_sizes(themes) + ui.type_sizes(popup_words, pills):
+            if size < levels.TYPE_MIN:
+                self.fail(f"{name}: \"{words}\" is set at {size} units, {size * levels.PHONE_PX_PER_UNIT:.1f} CSS px "
+                          f"on an 844 x 390 phone (needs {levels.TYPE_MIN}, {levels.TYPE_MIN_PX} px)")
 
     def decoys(self, themes=None):
         """No look-alike among a level's decoys: none of the same kind as one of its
@@ -549,6 +556,7 @@ def main(argv=None):
         c.objects()
         c.dense()
         c.names()
+        c.type_sizes()
         c.decoys()
         c.hint_marker()
         c.plists()

@@ -13,12 +13,12 @@ import gfx
 import scenes
 import wide
 from levels import (DENSE, DESIGN_H, DESIGN_W, EDGE_OBJECT_MIN, HIT_MIN, OBJECT_MAX, OBJECT_MIN, PANEL_TOP, POSITIONS, THEMES,
-                    bg_name, look_alike_decoys, object_name, thumb_name)
+                    TYPE_MIN, bg_name, look_alike_decoys, object_name, thumb_name)
 
 THUMB_W, THUMB_H = 106, 100   # slots stand 110 apart
 CAPTION_W = THUMB_W - 10
-CAPTION_MAX = 22          # type size in design units: 11 CSS px where a unit is 390/768 px
-CAPTION_MIN = 20          # no caption smaller (check.py)
+CAPTION_TYPE = TYPE_MIN   # type size in design units: 11.2 CSS px on an 844 x 390 phone
+CAPTION_SQUEEZE = 0.96    # a line may be set this much narrower (type size kept) to fit
 CAPTION_BASELINE = 88       # of the last line
 CARD_W, CARD_H = 256, 214
 SHADOW_OFFSET = (2, 3)
@@ -182,9 +182,12 @@ def _dense_light(light):
 
 
 def caption_lines(caption):
-    """The caption's lines on the card and their type size: one line, or two split
-    at a space or a soft hyphen (shown as "-"), whichever gives the larger type, up
-    to CAPTION_MAX."""
+    """How the caption is set on its card: (lines, type size, squeezes), one line or
+    two split at a space or a soft hyphen (shown as "-"). The type is CAPTION_TYPE
+    where some split fits, a line that is a little too wide being set narrower (its
+    squeeze, the width factor, no less than CAPTION_SQUEEZE); of those, the fewest
+    lines, then the least squeezed. Only where no split fits is the type smaller,
+    which check.py refuses."""
     parts = re.split("( |\u00ad)", caption)
     splits = [[caption.replace("\u00ad", "")]]
     for i in range(1, len(parts), 2):
@@ -192,12 +195,32 @@ def caption_lines(caption):
         splits.append([t.replace("\u00ad", "") for t in (first, "".join(parts[i + 1:]))])
     best = None
     for lines in splits:
-        size = CAPTION_MAX
-        while size > 8 and max(gfx.text_size(t, gfx.font(gfx.SANS_BOLD, size))[0] for t in lines) > CAPTION_W:
-            size -= 1
-        if best is None or size > best[1]:
-            best = (lines, size)
-    return best
+        for size in range(CAPTION_TYPE, 8, -1):
+            widths = [gfx.text_size(t, gfx.font(gfx.SANS_BOLD, size))[0] for t in lines]
+            squeezes = [min(1.0, CAPTION_W / w) for w in widths]
+            if min(squeezes) >= CAPTION_SQUEEZE:
+                break
+        rank = (size, -len(lines), min(squeezes))
+        if best is None or rank > best[0]:
+            best = (rank, (lines, size, squeezes))
+    return best[1]
+
+
+def _draw_line(img, text, f, centre_x, baseline, fill, squeeze):
+    """One caption line centred at centre_x on its baseline, set `squeeze` times its
+    width (resampled from the line drawn at full width)."""
+    d = ImageDraw.Draw(img)
+    if squeeze >= 1:
+        d.text((centre_x, baseline), text, font=f, fill=fill, anchor="ms")
+        return
+    advance = f.getlength(text)
+    m = f.size // 2
+    mask = Image.new("L", (math.ceil(advance) + 2 * m, 2 * f.size), 0)
+    ImageDraw.Draw(mask).text((m, 1.5 * f.size), text, font=f, fill=255, anchor="ls")
+    mask = mask.resize((round(mask.width * squeeze), mask.height), Image.Resampling.LANCZOS)
+    ink = Image.new("RGBA", mask.size, fill)
+    ink.putalpha(Image.fromarray((np.asarray(mask, np.float32) * (fill[3] / 255) + 0.5).astype(np.uint8), "L"))
+    img.alpha_composite(ink, (round(centre_x - squeeze * (m + advance / 2)), round(baseline - 1.5 * f.size)))
 
 
 def thumbnail(ch, caption, scale=1):
@@ -214,22 +237,37 @@ def thumbnail(ch, caption, scale=1):
     img = gfx.supersampled((w, h), card)
     sprite = gfx.emoji_fit(ch, 38 * scale)
     img.alpha_composite(sprite, (round((w - 3 * scale - sprite.width) / 2), round(24 * scale - sprite.height / 2)))
-    d = ImageDraw.Draw(img)
-    lines, size = caption_lines(caption)
+    lines, size, squeezes = caption_lines(caption)
     f = gfx.font(gfx.SANS_BOLD, size * scale)
     # common baselines, so captions with and without descenders line up
     if len(lines) == 1:
         baselines = [CAPTION_BASELINE - round(0.45 * size)]
     else:
         baselines = [CAPTION_BASELINE - size, CAPTION_BASELINE]
-    for text, y in zip(lines, baselines):
-        d.text(((w - 3 * scale) / 2, y * scale), text, font=f, fill=(70, 40, 20, 255), anchor="ms")
+    for text, y, squeeze in zip(lines, baselines, squeezes):
+        _draw_line(img, text, f, (w - 3 * scale) / 2, y * scale, (70, 40, 20, 255), squeeze)
     return img
+
+
+LEVEL_NAME_TYPE = TYPE_MIN  # the level's name on its card
+
+
+def type_sizes(themes=None):
+    """(picture, words, type size in design units) of the captions on the thumbnail
+    cards and the levels' names on their cards, as they are drawn."""
+    out = []
+    for lv, theme in (themes or THEMES).items():
+        for k, (_, caption) in enumerate(theme["objects"], 1):
+            out.append((thumb_name(lv, k), caption.replace("\u00ad", ""), caption_lines(caption)[1]))
+        out.append((f"levelscreen_level_{lv:02d}.png", theme["name"], LEVEL_NAME_TYPE))
+    return out
 
 
 def level_card(level, preview):
     """Card of the level select screen: a framed preview and the level's number."""
-    pw, ph = CARD_W - 20, 177
+    # the preview at 4:3, leaving room under it for the name at LEVEL_NAME_TYPE
+    pw, ph = 228, 171
+    px = (CARD_W - 3 - pw) // 2
     prev = preview.resize((pw, ph), Image.Resampling.LANCZOS).convert("RGBA")
 
     def frame(d, k, big):
@@ -239,11 +277,13 @@ def level_card(level, preview):
     img = gfx.supersampled((CARD_W, CARD_H), frame)
     mask = gfx.supersampled((pw, ph), lambda d, k, b: d.rounded_rectangle([0, 0, pw * k, ph * k], radius=10 * k,
                                                                           fill=(255, 255, 255, 255)))
-    img.paste(prev, (8, 8), mask.getchannel("A"))
+    img.paste(prev, (px, 8), mask.getchannel("A"))
     d = ImageDraw.Draw(img)
-    d.rounded_rectangle([8, 8, 8 + pw, 8 + ph], radius=10, outline=(120, 76, 36, 255), width=2)
+    d.rounded_rectangle([px, 8, px + pw, 8 + ph], radius=10, outline=(120, 76, 36, 255), width=2)
     name = THEMES[level]["name"]
-    gfx.draw_text_centered(d, (CARD_W / 2 + 20, 8 + ph + 13), name, gfx.font(gfx.SANS_BOLD, 19), (90, 52, 22, 255))
+    # on one baseline, so names with and without descenders line up
+    d.text((CARD_W / 2 + 20, 8 + ph + 21), name, font=gfx.font(gfx.SANS_BOLD, LEVEL_NAME_TYPE), fill=(90, 52, 22, 255),
+           anchor="ms")
     # number badge over the preview's top left corner
     badge = gfx.supersampled((64, 64), lambda dd, k, b: (
         dd.ellipse([2 * k, 4 * k, 62 * k, 64 * k], fill=(40, 20, 0, 110)),

@@ -9,12 +9,19 @@ for the thumbnail card) and the decoy emoji that crowd its background. No decoy
 of a level may be of the same kind (KINDS) as one of that level's objects.
 """
 
+import math
+
 DESIGN_W, DESIGN_H = 1024, 768
 PANEL_TOP = 110          # design y of the top of the panel strip
 OBJECT_MIN, OBJECT_MAX = 48, 72
 EDGE_OBJECT_MIN = 44     # an object against a side edge shrinks to this to stay wholly inside
 DENSE = "2x"             # folder of the 2x set: the same pictures at twice the pixels each way
 HIT_MIN = 72             # shorter side of an object's picture (its hit rectangle), margin included
+# Words baked into pictures (captions, popups, buttons) are set at TYPE_MIN design units
+# or more: 11 CSS px on an 844 x 390 phone, where a unit is 390/768 CSS px in both shapes.
+PHONE_PX_PER_UNIT = 390 / DESIGN_H
+TYPE_MIN_PX = 11
+TYPE_MIN = math.ceil(TYPE_MIN_PX / PHONE_PX_PER_UNIT)  # 22
 
 POSITIONS = {
     1: [(293, 194), (616, 482), (625, 187), (607, 303), (941, 426), (69, 177), (437, 259), (799, 534), (80, 416), (363, 325)],
@@ -39,17 +46,17 @@ THEMES = {
                      ("🍴", "Fork and knife"), ("🧀", "Cheese wedge")],
             decoys="🥐🥨🥯🧇🥞🍅🍆🥔🧅🧄🌶🥒🥦🍄🥚🥛🍯🥫🍪🍩🥧🍎🍐🍌🍇🍓🍒🍑🥭🍍🥝☕🍵🫙🥗🧃🍶"),
     2: dict(name="Garden",
-            objects=[("🌻", "Sun\u00adflower"), ("🐌", "Snail"), ("🪴", "Potted plant"), ("🐝", "Honeybee"),
-                     ("🍄", "Toadstool"), ("🐞", "Ladybug"), ("🌷", "Tulip"), ("🦋", "Butterfly"),
+            objects=[("🌻", "Sun\u00adflower"), ("🐌", "Snail"), ("🪴", "Potted plant"), ("🐝", "Honey\u00adbee"),
+                     ("🍄", "Toad\u00adstool"), ("🐞", "Ladybug"), ("🌷", "Tulip"), ("🦋", "Butterfly"),
                      ("🪣", "Bucket"), ("🐸", "Frog")],
             decoys="🌸🌺🌱🌿☘🍀🍁🍂🍃🌾🌵🌳🌲🐛🐜🦗🐦🐤🐇🦔🐿🌽🍅🥬🐢🪱🪻💐🐥🪨🍓"),
     3: dict(name="Beach",
             objects=[("🐚", "Spiral shell"), ("🦀", "Crab"), ("⛱", "Beach umbrella"), ("🕶", "Sun\u00adglasses"),
-                     ("🩴", "Flip-flop"), ("🐠", "Tropical fish"), ("🍦", "Ice cream cone"), ("🦩", "Flamingo"),
-                     ("🏐", "Volleyball"), ("🥥", "Coconut")],
+                     ("🩴", "Flip-flop"), ("🐠", "Tropical fish"), ("🍦", "Ice cream"), ("🦩", "Flamingo"),
+                     ("🏐", "Volley\u00adball"), ("🥥", "Coconut")],
             decoys="🐙🦑🐬🐳🦭🐢🌴🌊☀🩱👙🩳👒🧴🚤⛵🛟🍹🍉🪼⚓🪸🏝🧜🥤🐧⭐"),
     4: dict(name="Study",
-            objects=[("🖋", "Fountain pen"), ("📎", "Paperclip"), ("🔍", "Magnifier"), ("🕯", "Candle"),
+            objects=[("🖋", "Fountain pen"), ("📎", "Paper clip"), ("🔍", "Magnifier"), ("🕯", "Candle"),
                      ("📜", "Scroll"), ("✂", "Scissors"), ("📐", "Set square"), ("🗝", "Old key"),
                      ("⏳", "Hour\u00adglass"), ("🖼", "Framed picture")],
             decoys="📕📗📘📙📓📔📒📄📑📰🗞✏🖌📌📍🗂📁📂🗃💼🔖🏷🕰⌚📖🪶🧾🗒🗓✉🧭🌐💡"),
@@ -64,7 +71,7 @@ THEMES = {
                      ("🐗", "Boar")],
             decoys="🌲🌳🍂🍁🍃🌿🌱🍄🐛🐌🐜🐞🦗🐸🦎🐍🐇🪨☘🍀🌾🫐🍓🪶🦇🐾🪷🌼🐢"),
     7: dict(name="Market",
-            objects=[("🧺", "Basket"), ("🍉", "Melon slice"), ("🥑", "Avocado"), ("🍍", "Pineapple"),
+            objects=[("🧺", "Basket"), ("🍉", "Melon slice"), ("🥑", "Avocado"), ("🍍", "Pine\u00adapple"),
                      ("🧅", "Onion"), ("🍆", "Eggplant"), ("🌽", "Ear of corn"), ("🥭", "Mango"),
                      ("🥜", "Peanuts"), ("🧃", "Juice box")],
             decoys="🍎🍏🍐🍊🍋🍌🍇🍓🫐🍒🍅🥥🥔🥕🌶🫑🥒🥬🥦🍄🥐🍞🥖🧀🍯🫚🫛💰🏷🪙🧂"),
@@ -76,11 +83,11 @@ THEMES = {
     9: dict(name="Toy room",
             objects=[("🪁", "Kite"), ("🎲", "Dice"), ("🧩", "Jigsaw piece"), ("🚂", "Steam engine"),
                      ("🎈", "Balloon"), ("🤖", "Robot"), ("🪅", "Piñata"), ("🛼", "Roller skate"),
-                     ("🎯", "Dartboard"), ("🦖", "T-rex")],
+                     ("🎯", "Dart\u00adboard"), ("🦖", "T-rex")],
             decoys="🧸🪆🪀🎮🕹🃏🎨🖍⚽🏀🏈🎾🏉🥏🎳🪃🚗🚕🚙🚌🚓🚒🚲🎁🎀🪄🎺🥁🦄🐶🐱🐰🐼🌈🍭"),
     10: dict(name="Space",
              objects=[("🚀", "Rocket"), ("🛸", "Flying saucer"), ("🪐", "Ringed planet"), ("🌙", "Crescent moon"),
-                      ("☄", "Comet"), ("🛰", "Satellite"), ("👽", "Alien"), ("🔭", "Telescope"), ("🌍", "Earth"),
+                      ("☄", "Comet"), ("🛰", "Satellite"), ("👽", "Alien"), ("🔭", "Tele\u00adscope"), ("🌍", "Earth"),
                       ("🌟", "Glowing star")],
              decoys="☀💎🪨⚡🌀🎇🛎🔋💠🎆🪩🧊🌋🫧⚛🔬🧪🔦🕹📟🧭⏰🧯"),
 }

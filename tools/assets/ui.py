@@ -60,6 +60,12 @@ def round_button(size, top, bottom, icon, ring=(255, 240, 200), sc=1):
     return _soft_shadow(body, (0, 2 * sc), 2 * sc, 0.45)
 
 
+def _pill_label_font(size, label, icon):
+    """The label's type on a pill of `size`: as large as fits beside its icon."""
+    w, h = size
+    return gfx.fit_font(SANS_BOLD, label, w - (86 if icon else 40), int(h * 0.42), stroke=3)
+
+
 def pill_button(size, label, top, bottom, icon=None, sc=1):
     """A glossy pill with its label (and icon); `sc` 2 draws it at twice the pixels."""
     w, h = size
@@ -78,7 +84,7 @@ def pill_button(size, label, top, bottom, icon=None, sc=1):
         d.rounded_rectangle([14 * k, 7 * k, (w - 14) * k, (h // 2 - 4) * k], radius=12 * k, fill=(255, 255, 255, 55))
     body.alpha_composite(supersampled(big, over))
     d = ImageDraw.Draw(body)
-    f = gfx.fit_font(SANS_BOLD, label, w - (86 if icon else 40), int(h * 0.42), stroke=3)
+    f = _pill_label_font(size, label, icon)
     tx = w / 2 + (14 if icon else 0)
     draw_text_centered(d, (tx * sc, (h - 6) / 2 * sc), label, font(SANS_BOLD, f.size * sc), (255, 255, 255, 255),
                        stroke=3 * sc, stroke_fill=(40, 40, 40, 200))
@@ -310,6 +316,10 @@ def popup_background():
     return img
 
 
+def _popup_title_font(words):
+    return gfx.fit_font(SANS_BOLD, words, POPUP_W - 220, 46, stroke=3)
+
+
 def popup_title(words, decoration, sc=1):
     """A transparent overlay of the backdrop's size with a ribbon and the words
     in the upper half; the popup's button is drawn over its lower half. `sc` 2
@@ -327,19 +337,53 @@ def popup_title(words, decoration, sc=1):
                             fill=(210, 52, 44, 255), outline=(255, 220, 150, 255), width=3 * k)
     img = _soft_shadow(supersampled((w * sc, h * sc), ribbon), (0, 4 * sc), 3 * sc, 0.4)
     d = ImageDraw.Draw(img)
-    f = gfx.fit_font(SANS_BOLD, words, w - 220, 46, stroke=3)
+    f = _popup_title_font(words)
     draw_text_centered(d, ((w - 8) / 2 * sc, (cy - 5) * sc), words, font(SANS_BOLD, f.size * sc),
                        (255, 248, 220, 255), stroke=3 * sc, stroke_fill=(110, 20, 10, 255))
     decoration(img, sc)
     return img
 
 
+SUBTITLE_TYPE = 26
+
+# Each popup's words: its title on the ribbon, the line under it and that line's emoji.
+POPUP_WORDS = {
+    "Levle-Completed_po.png": ("Level Completed", "All ten found!", "🔎"),
+    "Game-Over_po.png": ("Game Over", "Time is up!", "⏰"),
+    "Pause_po.png": ("Paused", "Take a breather", "☕"),
+}
+# The pill buttons: size, label, colours and icon.
+PILLS = {
+    "continue.png": ((220, 80), "Continue", ((120, 210, 90), (40, 140, 40)), "next"),
+    "restart.png": ((220, 80), "Restart", ((255, 180, 70), (220, 100, 30)), "restart"),
+    "play.png": ((220, 80), "Play", ((100, 170, 240), (40, 90, 190)), "play"),
+    "mainscreen_play.png": ((240, 96), "PLAY", ((130, 220, 90), (30, 140, 40)), "play"),
+}
+
+
+def type_sizes(popup_words=None, pills=None):
+    """(picture, words, type size in design units) of every word on these pictures,
+    as they are drawn."""
+    out = []
+    for name, (title, line, _) in (popup_words or POPUP_WORDS).items():
+        out += [(name, title, _popup_title_font(title).size), (name, line, SUBTITLE_TYPE)]
+    for name, (size, label, _, icon) in (pills or PILLS).items():
+        out.append((name, label, _pill_label_font(size, label, icon).size))
+    return out
+
+
+def _pill(name, sc):
+    size, label, colours, icon = PILLS[name]
+    icons = {"next": _icon_next_small, "restart": _icon_restart_small, "play": _icon_play_small}
+    return pill_button(size, label, *colours, icons[icon], sc)
+
+
 def _subtitle(text, emoji_ch):
     def deco(img, sc):
         d = ImageDraw.Draw(img)
-        f = font(SANS_BOLD, 26)
+        f = font(SANS_BOLD, SUBTITLE_TYPE)
         cx, cy = (POPUP_W - 8) / 2 + 22, 184
-        draw_text_centered(d, (cx * sc, cy * sc), text, font(SANS_BOLD, 26 * sc), (110, 60, 30, 255))
+        draw_text_centered(d, (cx * sc, cy * sc), text, font(SANS_BOLD, SUBTITLE_TYPE * sc), (110, 60, 30, 255))
         tw = gfx.text_size(text, f)[0]
         e = gfx.emoji_fit(emoji_ch, 40 * sc)
         img.alpha_composite(e, (round((cx - tw / 2 - 12) * sc - e.width), round(cy * sc - e.height / 2)))
@@ -349,18 +393,11 @@ def _subtitle(text, emoji_ch):
 def popups(sc=1):
     """The popups' pictures; with `sc` 2 those with words, at twice the pixels (the
     backdrop, paper grain without words, stays 1x)."""
-    green = ((120, 210, 90), (40, 140, 40))
-    orange = ((255, 180, 70), (220, 100, 30))
-    blue = ((100, 170, 240), (40, 90, 190))
+    # No stars: the game gives no rating, so the popup promises none.
     return {
         **({"popup_background.png": popup_background()} if sc == 1 else {}),
-        # No stars: the game gives no rating, so the popup promises none.
-        "Levle-Completed_po.png": popup_title("Level Completed", _subtitle("All ten found!", "🔎"), sc),
-        "Game-Over_po.png": popup_title("Game Over", _subtitle("Time is up!", "⏰"), sc),
-        "Pause_po.png": popup_title("Paused", _subtitle("Take a breather", "☕"), sc),
-        "continue.png": pill_button((220, 80), "Continue", *green, _icon_next_small, sc),
-        "restart.png": pill_button((220, 80), "Restart", *orange, _icon_restart_small, sc),
-        "play.png": pill_button((220, 80), "Play", *blue, _icon_play_small, sc),
+        **{name: popup_title(title, _subtitle(line, emoji_ch), sc) for name, (title, line, emoji_ch) in POPUP_WORDS.items()},
+        **{name: _pill(name, sc) for name in ("continue.png", "restart.png", "play.png")},
     }
 
 
@@ -479,7 +516,7 @@ def character():
 
 
 def mainscreen_play(sc=1):
-    return pill_button((240, 96), "PLAY", (130, 220, 90), (30, 140, 40), _icon_play_small, sc)
+    return _pill("mainscreen_play.png", sc)
 
 
 # ---------------------------------------------------------------- level select
