@@ -61,17 +61,20 @@
   // --- the site list -----------------------------------------------------------------
   // The one reader of the list of the game's files (assets.json): its groups of asset
   // names in loading order, what to fetch for each name (its WebP copy where there is
-  // one, unless `webp` is false), and the program.
-  function readSiteList(json, { webp = true } = {}) {
+  // one, unless `webp` is false; with `dense`, its picture of the 2x set where there is
+  // one, `dense` true in the answer; `oneX` asks for the 1x file all the same), and the
+  // program.
+  function readSiteList(json, { webp = true, dense = false } = {}) {
     if (!json || !Array.isArray(json.groups) || !json.files || !json.program) throw new Error('no groups');
     const pick = (entry) => (entry.png && !webp ? entry.png : entry);
     return {
       groups: json.groups.map((g) => ({ name: g.name, bit: g.bit || 0, files: g.files.slice() })),
-      file(name) {
+      file(name, { oneX = false } = {}) {
         const entry = json.files[name];
         if (!entry) return null;
-        const { url, size, sha256 } = pick(entry);
-        return { url, size, sha256: sha256 || null };
+        const x2 = dense && !oneX && entry.x2;
+        const { url, size, sha256 } = pick(x2 || entry);
+        return { url, size, sha256: sha256 || null, dense: !!x2 };
       },
       program: { url: json.program.url, size: json.program.size, sha256: json.program.sha256 || null },
     };
@@ -91,7 +94,7 @@
   // A backdrop's sides: the kept shape shows them from when they are in.
   const SIDES_FILE = /_sides\.png$/;
   let manifest = null;
-  const files = [];  // { name, entry, size, group, level, sound, index, state, got, tries, abort }
+  const files = [];  // { name, entry, size, dense, group, level, sound, index, state, got, tries, abort }
   const program = { size: 0, got: 0, in: false };
   let wantedLevel = 0;
   let active = 0;
@@ -147,11 +150,14 @@
       f.got = f.size;
       f.state = 'in';
       load.problem(f.entry.url, '');
-      install(f.name, data);
+      install(f.dense ? '2x/' + f.name : f.name, data);
     } catch (e) {
       if (f.abort.signal.aborted) {
         f.state = 'queued';  // stopped for an asked-for level; it goes again later
         f.got = 0;
+      } else if (e.kind === 'missing' && f.dense) {
+        // the 2x file is not there: the 1x one does as well
+        oneXInstead(f, e);
       } else if (e.kind === 'missing') {
         f.state = 'missing';
         f.got = f.size;
@@ -172,11 +178,37 @@
   async function failed(f, e) {
     f.state = 'failed';
     f.got = 0;
+    // Offline, a scene not played before has its 1x pictures in the worker's cache only.
+    if (f.dense && (await stored(manifest.file(f.name, { oneX: true })))) {
+      oneXInstead(f, e);
+      pump();
+      return;
+    }
     console.warn('[assets] ' + f.name + ': ' + e.message + '; trying again');
     load.problem(f.entry.url, e.kind || 'dropped');
     await load.pause(f.tries++);
     f.state = 'queued';
     pump();
+  }
+
+  // A 2x picture that can't be had: its 1x file is fetched in its place.
+  function oneXInstead(f, e) {
+    console.warn('[assets] 2x/' + f.name + ': ' + e.message.replace(/^.*: /, '') + '; the 1x picture instead');
+    f.entry = manifest.file(f.name, { oneX: true });
+    f.size = f.entry.size;
+    f.dense = false;
+    f.state = 'queued';
+    f.got = 0;
+  }
+
+  // Whether a file of the list is in the offline cache (any of the page's caches: each
+  // address is a content hash).
+  async function stored(entry) {
+    try {
+      return !!(self.caches && (await caches.match(new URL(entry.url, location.href).href)));
+    } catch (e) {
+      return false;
+    }
   }
 
   function install(name, data) {
@@ -297,6 +329,18 @@
     }
   }
 
+  // Whether the screen shows more than 1.25 device pixels a design unit, as the game
+  // measures it (its design is 768 units high in either shape): its pictures then come
+  // from the 2x set, which the game finds under 2x/NAME. Decided once, at the start; a
+  // scripted run keeps to the 1x set, as the desktop's frame of its size would have.
+  const DESIGN_HEIGHT = 768;
+  const DENSE_ABOVE = 1.25;
+  function denseScreen() {
+    if (scripted) return false;
+    const height = $('canvas').getBoundingClientRect().height;
+    return (devicePixelRatio * height) / DESIGN_HEIGHT > DENSE_ABOVE;
+  }
+
   // The list, tried until it comes whole and reads as the list.
   async function fetchManifest() {
     const entry = load.start.list;
@@ -314,7 +358,7 @@
     // each goes into the file system under the game's own (PNG) name. A scripted run
     // decodes its pictures in wasm (its screenshots need the pixels at once), with a
     // decoder that reads PNG only: it gets the PNGs.
-    const list = readSiteList(json, { webp: !scripted && (await readsWebp()) });
+    const list = readSiteList(json, { webp: !scripted && (await readsWebp()), dense: denseScreen() });
     manifest = list;
     program.size = list.program.size || 0;
     for (const group of list.groups) {
@@ -322,7 +366,7 @@
       for (const name of group.files) {
         const m = LEVEL_FILE.exec(name);
         const entry = list.file(name);
-        files.push({ name, entry, size: entry.size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
+        files.push({ name, entry, size: entry.size, dense: entry.dense, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
           index: files.length, state: 'queued', got: 0, tries: 0, abort: null });
       }
     }
@@ -684,7 +728,7 @@
       return {};
     },
     preRun: [function () {
-      Module.FS.mkdirTree('/assets');
+      Module.FS.mkdirTree('/assets/2x');
       Module.FS.mkdirTree('/store');
       Module.FS.mkdirTree('/run');
       fileSystemReady = true;
@@ -735,6 +779,16 @@
   }, { capture: true, passive: true });
   window.addEventListener('mousedown', (e) => { lastTouch = { x: e.clientX, y: e.clientY }; }, { capture: true, passive: true });
   installPageHabits();
+  // A first visit fetches everything before its worker takes control (offline.js): the
+  // worker is then told which 2x files the page has, which it stores beside the 1x set
+  // it keeps (it stores the 2x set only when asked), so the scenes played stay sharp
+  // offline. Later visits' fetches pass through it and are stored as they come.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      const keys = files.filter((f) => f.dense && f.state === 'in').map((f) => new URL(f.entry.url, location.href).href);
+      if (keys.length && navigator.serviceWorker.controller) navigator.serviceWorker.controller.postMessage({ type: 'keep', keys });
+    });
+  }
   // The canvas gets its pixel size now, while it has no context: the game makes its
   // WebGL context at that size then, instead of making it at the default size and
   // reallocating its drawing buffer (the game sizes it as it does here: its CSS size

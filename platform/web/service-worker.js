@@ -16,7 +16,9 @@
 // full, or files keep failing), once per install.
 const VERSION = '@VERSION@';
 const FILES = { '@FILES@': [0, ''] };
-// PNGs with a WebP copy: stored when a browser that can't read WebP asks for them.
+// Files stored only when a page asks for them: the PNGs with a WebP copy (a browser that
+// can't read WebP) and the 2x set (a dense screen's pictures), so a device's offline
+// cache holds only the set it plays with.
 const FALLBACKS = new Set(['@FALLBACKS@']);
 // Files that keep their names from build to build: never copied from an older cache.
 const ENTRIES = new Set(['@ENTRIES@']);
@@ -120,9 +122,20 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-// The page, on the title: this worker, waiting, takes over.
+// The page, on the title: this worker, waiting, takes over. A page that fetched files
+// before this worker controlled it names those to keep (its 2x pictures): each of the
+// build's is stored, mostly from the browser's own cache.
 self.addEventListener('message', (event) => {
-  if (event.data && event.data.type === 'take-over') self.skipWaiting();
+  if (!event.data) return;
+  if (event.data.type === 'take-over') self.skipWaiting();
+  else if (event.data.type === 'keep' && Array.isArray(event.data.keys)) {
+    event.waitUntil((async () => {
+      const cache = await caches.open(CACHE);
+      for (const key of event.data.keys.map(keyOf)) {
+        if (key && key in FILES) await store(cache, [], key).catch(() => {});
+      }
+    })());
+  }
 });
 
 // Navigations to the page get the page, whatever its parameters (?level=3, ?trace);

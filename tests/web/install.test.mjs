@@ -66,18 +66,22 @@ test('the manifest names the game, asks for landscape and full screen, and its i
   }
 });
 
-test('after one visit the game starts offline, and a level loads its pictures from the cache', async () => {
+test('after one visit the game starts offline, and a level loads its pictures (the phone\'s 2x set) from the cache', async () => {
   const site = await new SiteServer(SITE).start();
   const page = await openPage(browser, 'phone');
+  const x2 = '/' + decodeURIComponent(siteList(SITE).files['L6_thumb_01.png'].x2.url);
   try {
     await page.goto(gameUrl(site));
     await waitForScene(page, 'HelloWorld');
     await controlled(page);
+    // the 2x files the first visit fetched before its worker took control are kept
+    await page.waitForFunction((url) => caches.match(url).then((r) => !!r), { timeout: 60_000, polling: 200 }, x2);
     await site.stop(); // no server at all from here on
     await page.reload();
     await waitForScene(page, 'HelloWorld');
     await page.goto(gameUrl(site, { level: 6 }));
     await settled(page, 'LevelScreen_6', 'thumbSprites[4]');
+    assert.ok(await page.evaluate(() => window.Module.FS.analyzePath('/assets/2x/L6_thumb_01.png').exists), 'the card from the 2x set');
     await gameScreenshot(page, join(outDir('install'), 'offline_level6.png'));
   } finally {
     await page.browserContext().close();
@@ -243,9 +247,11 @@ test('a file that keeps failing: said on the title, and the next try keeps what 
     .find((i) => i.sizes === '512x512').src);
   site.extra[icon] = (req, res) => { res.writeHead(500); res.end(); };
   const page = await openPage(browser, 'phone');
+  // the files of the precache (not the 2x set, which a phone's page asks its worker to keep)
   const stored = () => page.evaluate(async () => {
     const names = await caches.keys();
-    return names.length === 1 ? (await (await caches.open(names[0])).keys()).length : -names.length;
+    if (names.length !== 1) return -names.length;
+    return (await (await caches.open(names[0])).keys()).filter((r) => !new URL(r.url).pathname.includes('/assets/2x/')).length;
   });
   try {
     await page.goto(gameUrl(site));

@@ -23,10 +23,13 @@ SITE.next, then put in its place). It holds:
 assets.json:
   {"version": V, "program": FILE, "code": {"page.js": "code/page.<h>.js", ...},
    "groups": [{"name": "title", "bit": 1, "files": ["mainscreen_bg.png", ...]}, ...],
-   "files": {"mainscreen_bg.png": FILE + {"png": FILE}?, ...}}
+   "files": {"mainscreen_bg.png": FILE + {"png": FILE}? + {"x2": FILE + {"png": FILE}?}?, ...}}
 where FILE is {"url": address relative to the page, "size": bytes, "sha256": hex}. A
 picture with a WebP copy has the copy as its FILE and its PNG under "png" (for a browser
-without WebP, and for scripted runs, which decode in wasm). The groups come from
+without WebP, and for scripted runs, which decode in wasm). A picture of the 2x set
+(assets/2x/NAME: twice the pixels each way) is under "x2", with its own WebP copy and
+PNG alike; it is in its 1x picture's group, and a page on a dense screen fetches it in
+place of the 1x one. The groups come from
 platform/web/asset-groups.txt, the one place they are defined; "bit" is the game's flag
 for the group (platform/web/main.cpp), 0 for a group nothing waits for.
 """
@@ -211,31 +214,43 @@ def build(args):
         shutil.copytree(args.assets, assets)
         if os.path.exists(os.path.join(assets, 'LICENSES.md')):
             os.remove(os.path.join(assets, 'LICENSES.md'))
-        # The 2x set stays off the site until the page fetches it per scene: the web
-        # backend offers no 2x set yet.
-        shutil.rmtree(os.path.join(assets, '2x'), ignore_errors=True)
+        dense = os.path.join(assets, '2x')
         os.makedirs(os.path.join(tmp, 'icons'))
         for side in (192, 512):
             os.replace(os.path.join(assets, 'icon_%d.png' % side), os.path.join(tmp, 'icons', 'icon_%d.png' % side))
         if args.copies:
             run([sys.executable, os.path.join(HERE, 'copies.py'), tmp])
-        pictures = {}
+        pictures, dense_pictures = {}, {}
         if args.webp:
             run([sys.executable, os.path.join(HERE, 'pictures.py'), assets, os.path.join(tmp, 'pictures.json')])
             pictures = json.load(open(os.path.join(tmp, 'pictures.json')))
+            if os.path.isdir(dense):
+                run([sys.executable, os.path.join(HERE, 'pictures.py'), dense, os.path.join(tmp, 'pictures-2x.json')])
+                dense_pictures = json.load(open(os.path.join(tmp, 'pictures-2x.json')))
         webps = {webp for webp, _, _ in pictures.values()}
-        names = sorted(n for n in os.listdir(assets) if not n.endswith('.md') and n not in webps)
+        names = sorted(n for n in os.listdir(assets)
+                       if os.path.isfile(os.path.join(assets, n)) and not n.endswith('.md') and n not in webps)
         read = lambda *p: open(os.path.join(*p), 'rb').read()  # noqa: E731
 
-        files, fallbacks = {}, []
-        for name in names:
-            entry = site.put_hashed('assets/' + name, read(assets, name))
-            if name in pictures:
+        # `asked` are the files the worker stores only when a page asks for them: the
+        # PNGs that have a WebP copy, and the whole 2x set (a 1x screen never fetches it).
+        files, asked = {}, []
+
+        def entry_of(folder, prefix, name, chosen, dense):
+            entry = site.put_hashed(prefix + name, read(folder, name))
+            if name in chosen:
                 png = entry
-                entry = site.put_hashed('assets/' + pictures[name][0], read(assets, pictures[name][0]))
+                entry = site.put_hashed(prefix + chosen[name][0], read(folder, chosen[name][0]))
                 entry['png'] = png
-                fallbacks.append(png['url'])
-            files[name] = entry
+                asked.append(png['url'])
+            if dense:
+                asked.append(entry['url'])
+            return entry
+
+        for name in names:
+            files[name] = entry_of(assets, 'assets/', name, pictures, False)
+            if os.path.isfile(os.path.join(dense, name)):
+                files[name]['x2'] = entry_of(dense, 'assets/2x/', name, dense_pictures, True)
         groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
 
         refs = {}  # a name the page's sources use -> its hashed address
@@ -295,7 +310,7 @@ def build(args):
     worker = open(os.path.join(args.page, WORKER), encoding='utf-8').read()
     worker = (worker.replace("'@VERSION@'", json.dumps(version))
               .replace("{ '@FILES@': [0, ''] }", json.dumps(precache, indent=0, sort_keys=True))
-              .replace("['@FALLBACKS@']", json.dumps(sorted(fallbacks)))
+              .replace("['@FALLBACKS@']", json.dumps(sorted(asked)))
               .replace("['@ENTRIES@']", json.dumps(sorted(rules_policy['entries'] + ['./']))))
     site.put(WORKER, worker.encode())
 
