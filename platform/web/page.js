@@ -61,10 +61,10 @@
   // --- the site list -----------------------------------------------------------------
   // The one reader of the list of the game's files (assets.json): its groups of asset
   // names in loading order, what to fetch for each name (its WebP copy where there is
-  // one, unless `webp` is false; with `dense`, its picture of the 2x set where there is
-  // one, `dense` true in the answer; `oneX` asks for the 1x file all the same), and the
-  // program.
-  function readSiteList(json, { webp = true, dense = false } = {}) {
+  // one, unless `webp` is false; with `dense`, the 2x set's list, its picture of the 2x
+  // set where there is one, `dense` true in the answer; `oneX` asks for the 1x file all
+  // the same), and the program.
+  function readSiteList(json, { webp = true, dense = null } = {}) {
     if (!json || !Array.isArray(json.groups) || !json.files || !json.program) throw new Error('no groups');
     const pick = (entry) => (entry.png && !webp ? entry.png : entry);
     return {
@@ -72,7 +72,7 @@
       file(name, { oneX = false } = {}) {
         const entry = json.files[name];
         if (!entry) return null;
-        const x2 = dense && !oneX && entry.x2;
+        const x2 = dense && !oneX && dense[name];
         const { url, size, sha256 } = pick(x2 || entry);
         return { url, size, sha256: sha256 || null, dense: !!x2 };
       },
@@ -341,6 +341,24 @@
     return (devicePixelRatio * height) / DESIGN_HEIGHT > DENSE_ABOVE;
   }
 
+  // The 2x set's list (assets.json's "dense"): its files, or null after two tries (a page
+  // offline whose worker has not kept it), which leaves the 1x set.
+  let denseListUrl = null;
+  async function fetchDenseList(entry) {
+    for (let tries = 0; tries < 2; ++tries) {
+      try {
+        const files = JSON.parse(new TextDecoder().decode(await load.fetchOnce(entry, { tries }))).files;
+        if (!files || typeof files !== 'object') throw new Error('not the 2x set\'s list');
+        denseListUrl = entry.url;
+        return files;
+      } catch (e) {
+        console.warn('[assets] the 2x set\'s list: ' + e.message + (tries ? '; the 1x set instead' : '; trying again'));
+        if (!tries) await load.pause(0);
+      }
+    }
+    return null;
+  }
+
   // The list, tried until it comes whole and reads as the list.
   async function fetchManifest() {
     const entry = load.start.list;
@@ -358,7 +376,8 @@
     // each goes into the file system under the game's own (PNG) name. A scripted run
     // decodes its pictures in wasm (its screenshots need the pixels at once), with a
     // decoder that reads PNG only: it gets the PNGs.
-    const list = readSiteList(json, { webp: !scripted && (await readsWebp()), dense: denseScreen() });
+    const dense = json.dense && denseScreen() ? await fetchDenseList(json.dense) : null;
+    const list = readSiteList(json, { webp: !scripted && (await readsWebp()), dense });
     manifest = list;
     program.size = list.program.size || 0;
     for (const group of list.groups) {
@@ -785,7 +804,8 @@
   // offline. Later visits' fetches pass through it and are stored as they come.
   if ('serviceWorker' in navigator) {
     navigator.serviceWorker.addEventListener('controllerchange', () => {
-      const keys = files.filter((f) => f.dense && f.state === 'in').map((f) => new URL(f.entry.url, location.href).href);
+      const urls = files.filter((f) => f.dense && f.state === 'in').map((f) => f.entry.url);
+      const keys = (urls.length ? [denseListUrl, ...urls] : []).map((url) => new URL(url, location.href).href);
       if (keys.length && navigator.serviceWorker.controller) navigator.serviceWorker.controller.postMessage({ type: 'keep', keys });
     });
   }

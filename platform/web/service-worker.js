@@ -1,6 +1,6 @@
 // Offline play: a cache-first service worker. The site build (tools/web/build_site.py) fills in
 // VERSION (a hash of the site's files), FILES (each file of the site with its size and
-// SHA-256), FALLBACKS and ENTRIES.
+// SHA-256), FALLBACKS, DENSE and ENTRIES.
 //
 // Each build of each scope has a cache of its own, named after both, so two builds under
 // two paths of one origin keep each other's offline play. Every file but the entry files
@@ -17,9 +17,12 @@
 const VERSION = '@VERSION@';
 const FILES = { '@FILES@': [0, ''] };
 // Files stored only when a page asks for them: the PNGs with a WebP copy (a browser that
-// can't read WebP) and the 2x set (a dense screen's pictures), so a device's offline
-// cache holds only the set it plays with.
+// can't read WebP) and the 2x set's list.
 const FALLBACKS = new Set(['@FALLBACKS@']);
+// The 2x set's list (null without one). Its files (assets/2x/) are not in FILES: a page
+// on a dense screen fetches them, and the worker reads this list the first time it meets
+// one, so a 1x device's worker and offline cache stay as they were.
+const DENSE = '@DENSE@';
 // Files that keep their names from build to build: never copied from an older cache.
 const ENTRIES = new Set(['@ENTRIES@']);
 const SCOPE = self.registration.scope;
@@ -32,8 +35,34 @@ const keyOf = (url) => {
   return u.href.startsWith(SCOPE) ? u.pathname.slice(new URL(SCOPE).pathname.length) || './' : null;
 };
 
+const isDense = (key) => !!DENSE && key.startsWith('assets/2x/');
+let denseFiles = null;  // a promise of {key: [size, sha256]}
+
+async function readDense() {
+  const cache = await caches.open(CACHE);
+  if (!(await store(cache, [], DENSE))) throw new Error('the 2x set\'s list could not be had');
+  const list = await (await cache.match(DENSE)).json();
+  const files = {};
+  for (const entry of Object.values(list.files)) {
+    for (const file of [entry, entry.png]) if (file) files[file.url] = [file.size, file.sha256];
+  }
+  return files;
+}
+
+// The size and SHA-256 of the build's file at `key`, or undefined.
+async function wanted(key) {
+  if (key in FILES) return FILES[key];
+  if (!isDense(key)) return undefined;
+  if (!denseFiles) denseFiles = readDense().catch((e) => { denseFiles = null; throw e; });
+  try {
+    return (await denseFiles)[key];
+  } catch (e) {
+    return undefined;
+  }
+}
+
 async function isTheBuilds(key, response) {
-  const want = FILES[key];
+  const want = await wanted(key);
   if (!want || !response || !response.ok) return false;
   const bytes = await response.clone().arrayBuffer();
   if (bytes.byteLength !== want[0]) return false;
@@ -132,7 +161,7 @@ self.addEventListener('message', (event) => {
     event.waitUntil((async () => {
       const cache = await caches.open(CACHE);
       for (const key of event.data.keys.map(keyOf)) {
-        if (key && key in FILES) await store(cache, [], key).catch(() => {});
+        if (key && (key in FILES || isDense(key))) await store(cache, [], key).catch(() => {});
       }
     })());
   }
@@ -146,7 +175,7 @@ self.addEventListener('fetch', (event) => {
   const key = keyOf(request.url);
   if (request.mode === 'navigate' && key !== './' && key !== 'index.html') return;
   const stored = request.mode === 'navigate' ? './' : key;
-  if (!stored || !(stored in FILES)) return;
+  if (!stored || !(stored in FILES || isDense(stored))) return;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
     const hit = await cache.match(stored);

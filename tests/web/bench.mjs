@@ -138,6 +138,11 @@ if (only.includes('journey') || only.includes('lighthouse')) {
     figure('every file in', (r) => r.allIn);
     figure('offline cache ready (service worker active)', (r) => r.offline);
     add(`bytes on the wire, whole visit, ${where}`, MB(median(runs.map((r) => r.bytes))), 'MB', runsOf(runs.map((r) => r.bytes), MB));
+    // A screen at one pixel a design unit gets the 1x set only (the phone, the 2x set's
+    // pictures in place of their 1x ones, and the worker's 1x set beside them).
+    const flat = await journey(browser, play, {
+      network: { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 }, cpu: 1, device: 'desktop' });
+    add('bytes on the wire, whole visit, desktop 1024x768 at scale 1', MB(flat.bytes), 'MB');
     const long = runs.map((r) => r.longTasks);
     add('long tasks (>50 ms) after the first frame, whole visit', median(long.map((l) => l.length)), '',
       `(runs: ${long.map((l) => `${l.length}, longest ${l.reduce((m, t) => Math.max(m, t.ms), 0).toFixed(0)} ms`).join('; ')})`);

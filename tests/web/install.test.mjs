@@ -69,7 +69,8 @@ test('the manifest names the game, asks for landscape and full screen, and its i
 test('after one visit the game starts offline, and a level loads its pictures (the phone\'s 2x set) from the cache', async () => {
   const site = await new SiteServer(SITE).start();
   const page = await openPage(browser, 'phone');
-  const x2 = '/' + decodeURIComponent(siteList(SITE).files['L6_thumb_01.png'].x2.url);
+  const dense = JSON.parse(readFileSync(join(SITE, decodeURIComponent(siteList(SITE).dense.url)), 'utf8'));
+  const x2 = '/' + decodeURIComponent(dense.files['L6_thumb_01.png'].url);
   try {
     await page.goto(gameUrl(site));
     await waitForScene(page, 'HelloWorld');
@@ -126,8 +127,11 @@ test('a new build deployed mid-level waits, fetches only the changed file, and t
     await controlled(page);
     const old = await cacheNames(page);
     const oldList = siteList(dir);
-    const oldFiles = new Set(['/', ...Object.keys(JSON.parse(readFileSync(join(dir, 'service-worker.js'), 'utf8')
-      .match(/const FILES = (\{[\s\S]*?\});/)[1])).map((k) => '/' + decodeURIComponent(k))]);
+    // the old build's files: its worker's list, and the 2x set (a phone's pictures) beside it
+    const oldDense = Object.values(JSON.parse(readFileSync(join(dir, decodeURIComponent(oldList.dense.url)), 'utf8')).files)
+      .flatMap((e) => [e.url, ...(e.png ? [e.png.url] : [])]);
+    const oldFiles = new Set(['/', ...[...Object.keys(JSON.parse(readFileSync(join(dir, 'service-worker.js'), 'utf8')
+      .match(/const FILES = (\{[\s\S]*?\});/)[1])), ...oldDense].map((k) => '/' + decodeURIComponent(k))]);
 
     rebuildWithPicture(dir, 'particle_star.png');
     const changed = '/' + decodeURIComponent(siteList(dir).files['particle_star.png'].url);
@@ -247,11 +251,11 @@ test('a file that keeps failing: said on the title, and the next try keeps what 
     .find((i) => i.sizes === '512x512').src);
   site.extra[icon] = (req, res) => { res.writeHead(500); res.end(); };
   const page = await openPage(browser, 'phone');
-  // the files of the precache (not the 2x set, which a phone's page asks its worker to keep)
+  // the files of the precache (not the 2x set and its list, which a phone's page asks its worker to keep)
   const stored = () => page.evaluate(async () => {
     const names = await caches.keys();
     if (names.length !== 1) return -names.length;
-    return (await (await caches.open(names[0])).keys()).filter((r) => !new URL(r.url).pathname.includes('/assets/2x/')).length;
+    return (await (await caches.open(names[0])).keys()).filter((r) => !/\/assets\/(2x\/|dense\.)/.test(new URL(r.url).pathname)).length;
   });
   try {
     await page.goto(gameUrl(site));

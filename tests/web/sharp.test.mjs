@@ -106,6 +106,7 @@ async function gradientEnergy(page, boxes) {
 // of it.
 test('the 2x set: drawn on a phone at device scale 3, sharper than the 1x set there; not fetched at one pixel a unit', async () => {
   const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+  const denseList = JSON.parse(readFileSync(join(SITE, decodeURIComponent(list.dense.url)), 'utf8'));
   const cases = [
     { device: 'phone', x2: true },
     { device: 'phone', x2: false },
@@ -114,7 +115,7 @@ test('the 2x set: drawn on a phone at device scale 3, sharper than the 1x set th
   const energy = {};
   for (const c of cases) {
     const site = await new SiteServer(SITE).start();
-    if (!c.x2) site.shipList((l) => { for (const entry of Object.values(l.files)) delete entry.x2; });
+    if (!c.x2) site.shipList((l) => { delete l.dense; });
     const page = await openPage(web.browser, c.device);
     const asked = [];  // what the page itself fetches (its worker stores the 1x set)
     page.on('request', (r) => asked.push(decodeURIComponent(new URL(r.url()).pathname)));
@@ -126,7 +127,8 @@ test('the 2x set: drawn on a phone at device scale 3, sharper than the 1x set th
       const label = `${c.device}${c.x2 ? '' : ' without the 2x set'}`;
       assert.deepEqual(page.messages.filter((m) => /\[engine\] picture|\[assets\]/.test(m)), [], label);
       if (c.device === 'desktop') {
-        assert.deepEqual(dense, [], 'a screen at one pixel a design unit fetches no 2x file');
+        assert.deepEqual(asked.filter((p) => p.startsWith('/assets/2x/') || p.startsWith('/assets/dense.')), [],
+          'a screen at one pixel a design unit fetches no 2x file, nor their list');
         continue;
       }
       // the first five cards (the panel shows five at a time)
@@ -141,7 +143,7 @@ test('the 2x set: drawn on a phone at device scale 3, sharper than the 1x set th
       const thumbFile = (n) => `L1_thumb_${String(n).padStart(2, '0')}.png`;
       for (const n of [1, 5]) {
         const entry = list.files[thumbFile(n)];
-        assert.ok(dense.includes('/' + decodeURIComponent(entry.x2.url)), `${thumbFile(n)}'s 2x file fetched`);
+        assert.ok(dense.includes('/' + decodeURIComponent(denseList.files[thumbFile(n)].url)), `${thumbFile(n)}'s 2x file fetched`);
         assert.ok(!asked.includes('/' + decodeURIComponent(entry.url)), `${thumbFile(n)}'s 1x file not fetched`);
       }
       const inFs = await page.evaluate((name) => window.Module.FS.analyzePath('/assets/2x/' + name).exists, thumbFile(1));

@@ -23,13 +23,15 @@ SITE.next, then put in its place). It holds:
 assets.json:
   {"version": V, "program": FILE, "code": {"page.js": "code/page.<h>.js", ...},
    "groups": [{"name": "title", "bit": 1, "files": ["mainscreen_bg.png", ...]}, ...],
-   "files": {"mainscreen_bg.png": FILE + {"png": FILE}? + {"x2": FILE + {"png": FILE}?}?, ...}}
+   "files": {"mainscreen_bg.png": FILE + {"png": FILE}?, ...}, "dense": FILE?}
 where FILE is {"url": address relative to the page, "size": bytes, "sha256": hex}. A
 picture with a WebP copy has the copy as its FILE and its PNG under "png" (for a browser
-without WebP, and for scripted runs, which decode in wasm). A picture of the 2x set
-(assets/2x/NAME: twice the pixels each way) is under "x2", with its own WebP copy and
-PNG alike; it is in its 1x picture's group, and a page on a dense screen fetches it in
-place of the 1x one. The groups come from
+without WebP, and for scripted runs, which decode in wasm). "dense" is the list of the
+2x set (assets/2x/NAME: twice the pixels each way), {"files": {NAME: FILE + {"png":
+FILE}?}}, in a file of its own that only a page on a dense screen fetches (a 1x screen's
+list stays as small as it was); it fetches each picture's 2x file there in place of its
+1x one, in its 1x picture's group. The worker's precache list leaves the 2x set out
+(the worker reads that list when a page asks it for a 2x file). The groups come from
 platform/web/asset-groups.txt, the one place they are defined; "bit" is the game's flag
 for the group (platform/web/main.cpp), 0 for a group nothing waits for.
 """
@@ -234,7 +236,7 @@ def build(args):
 
         # `asked` are the files the worker stores only when a page asks for them: the
         # PNGs that have a WebP copy, and the whole 2x set (a 1x screen never fetches it).
-        files, asked = {}, []
+        files, dense_files, asked = {}, {}, []
 
         def entry_of(folder, prefix, name, chosen, dense):
             entry = site.put_hashed(prefix + name, read(folder, name))
@@ -250,7 +252,7 @@ def build(args):
         for name in names:
             files[name] = entry_of(assets, 'assets/', name, pictures, False)
             if os.path.isfile(os.path.join(dense, name)):
-                files[name]['x2'] = entry_of(dense, 'assets/2x/', name, dense_pictures, True)
+                dense_files[name] = entry_of(dense, 'assets/2x/', name, dense_pictures, True)
         groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
 
         refs = {}  # a name the page's sources use -> its hashed address
@@ -284,6 +286,13 @@ def build(args):
     meta = '<meta name="hidden-ten-code" content="%s">\n' % html.escape(json.dumps(code, sort_keys=True))
     page = page.replace('<title>', meta + '<title>', 1)
 
+    # The 2x set's list, beside the 1x one (only a dense screen reads it).
+    dense_list = None
+    if dense_files:
+        dense_list = site.put_hashed('assets/dense.json', (json.dumps({'files': dense_files}, separators=(',', ':'),
+                                                                      sort_keys=True) + '\n').encode())
+        asked.append(dense_list['url'])
+
     # The build's version: every file, and the page as it is before its start block is
     # filled in (what fills it, the list and the scripts, is counted already).
     everything = hashlib.sha256()
@@ -292,6 +301,8 @@ def build(args):
     everything.update(b'index.html\0' + page.encode() + b'\0')
     version = everything.hexdigest()[:16]
     listing = {'version': version, 'program': program, 'code': code, 'groups': groups, 'files': files}
+    if dense_list:
+        listing['dense'] = dense_list
     list_bytes = (json.dumps(listing, separators=(',', ':'), sort_keys=True) + '\n').encode()
     site.put('assets.json', list_bytes)
     page, run_inline = fill_start(page, served_code, {'url': 'assets.json', 'size': len(list_bytes), 'sha256': sha256(list_bytes)})
@@ -305,12 +316,13 @@ def build(args):
     # screenshots only show when installing), with its size and SHA-256; './' is the
     # page as opened by its folder's address.
     precache = {url_of(path): [len(data), sha256(data)] for path, data in sorted(site.files.items())
-                if not path.startswith('screenshots/') and path != '_headers'}
+                if not path.startswith(('screenshots/', 'assets/2x/')) and path != '_headers'}
     precache['./'] = precache['index.html']
     worker = open(os.path.join(args.page, WORKER), encoding='utf-8').read()
     worker = (worker.replace("'@VERSION@'", json.dumps(version))
               .replace("{ '@FILES@': [0, ''] }", json.dumps(precache, indent=0, sort_keys=True))
-              .replace("['@FALLBACKS@']", json.dumps(sorted(asked)))
+              .replace("['@FALLBACKS@']", json.dumps(sorted(u for u in asked if u in precache)))
+              .replace("'@DENSE@'", json.dumps(dense_list and dense_list['url']))
               .replace("['@ENTRIES@']", json.dumps(sorted(rules_policy['entries'] + ['./']))))
     site.put(WORKER, worker.encode())
 
