@@ -61,29 +61,32 @@
   // --- the site list -----------------------------------------------------------------
   // The one reader of the list of the game's files (assets.json): its groups of asset
   // names in loading order, what to fetch for each name (its WebP copy where there is
-  // one, unless `webp` is false; with `dense`, the 2x set's list, its picture of the 2x
-  // set where there is one, `dense` true in the answer; `oneX` asks for the 1x file all
-  // the same), and the program.
-  function readSiteList(json, { webp = true, dense = null } = {}) {
+  // one, unless `webp` is false), its file of the 2x set (`dense2x`: from the 2x set's
+  // list, once it is in: `useDense`; null where there is none), and the program.
+  function readSiteList(json, { webp = true } = {}) {
     if (!json || !Array.isArray(json.groups) || !json.files || !json.program) throw new Error('no groups');
     const pick = (entry) => (entry.png && !webp ? entry.png : entry);
+    const of = ({ url, size, sha256 }) => ({ url, size, sha256: sha256 || null });
+    let dense = {};
     return {
       groups: json.groups.map((g) => ({ name: g.name, bit: g.bit || 0, files: g.files.slice() })),
-      file(name, { oneX = false } = {}) {
+      file(name) {
         const entry = json.files[name];
-        if (!entry) return null;
-        const x2 = dense && !oneX && dense[name];
-        const { url, size, sha256 } = pick(x2 || entry);
-        return { url, size, sha256: sha256 || null, dense: !!x2 };
+        return entry ? of(pick(entry)) : null;
       },
+      dense2x(name) {
+        return dense[name] ? of(dense[name]) : null;
+      },
+      useDense(files) { dense = files; },
       program: { url: json.program.url, size: json.program.size, sha256: json.program.sha256 || null },
     };
   }
 
   // --- asset loading ----------------------------------------------------------------
   // Every file is fetched in the order the player needs it: the title's pictures (the
-  // game starts on them), the level select's, the title music, then the levels' in the
-  // order a player reaches them. A level the player asks for goes first and alone: the
+  // game starts on them), the level select's, the pictures of the levels' shared files
+  // and level 1's (the level a new player taps), the title music, then the rest of the
+  // levels' in the order a player reaches them. A level the player asks for goes first and alone: the
   // other downloads in flight are stopped and queued again. Each try is the loader's
   // (bounded, checked); a file that fails is fetched again when the network returns and
   // with a growing delay; a file the server says is not there (HTTP 404) is reported
@@ -94,6 +97,7 @@
   // A backdrop's sides: the kept shape shows them from when they are in.
   const SIDES_FILE = /_sides\.png$/;
   let manifest = null;
+  let manifestVersion = '';
   const files = [];  // { name, entry, size, dense, group, level, sound, index, state, got, tries, abort }
   const program = { size: 0, got: 0, in: false };
   let wantedLevel = 0;
@@ -113,9 +117,11 @@
   // The order of need: smaller first.
   function rank(f) {
     if (wantedLevel && neededBy(f, wantedLevel)) return [0, 0, f.index];
-    const tier = { title: 1, menu: 2, music: 3 }[f.group] || 4;
-    // the levels' shared pictures, then level 1, 2, ... with the shared sounds after level 1
-    const level = f.group !== 'levels' ? 0 : f.level || (f.sound ? 1.5 : 0);
+    const tier = { title: 1, menu: 2 }[f.group] || 3;
+    // the levels' shared pictures, level 1's, the music (the wire is the player's when
+    // level 1 is tapped: an unfinished music file would be stopped and fetched again),
+    // then level 1's sounds, level 2, 3, ... with the shared sounds after level 1
+    const level = f.group === 'music' ? 1.25 : f.group !== 'levels' ? 0 : f.level || (f.sound ? 1.5 : 0);
     return [tier, level * 2 + (f.sound ? 1 : 0), f.index];
   }
   const before = (a, b) => {
@@ -135,6 +141,13 @@
       // pictures before the start (beside the program), then an asked-for level's files.
       if (!titlePicture(best) && !allFilesFirst && !(program.in && titlePictures())) return;
       if (wantedOutstanding() && !neededBy(best, wantedLevel)) return;
+      // After the title's pictures a dense screen fetches the 2x set's list, beside one
+      // file (the first in need, a backdrop on the way to the level select): the others
+      // wait to learn their set.
+      if (!titlePicture(best) && denseList.state !== 'settled') {
+        if (denseList.state === 'wanted') fetchDenseList();
+        if (active >= 2) return;
+      }
       fetchFile(best);
     }
   }
@@ -156,7 +169,7 @@
         f.state = 'queued';  // stopped for an asked-for level; it goes again later
         f.got = 0;
       } else if (e.kind === 'missing' && f.dense) {
-        // the 2x file is not there: the 1x one does as well
+        // the 2x file is not there: the 1x one does
         oneXInstead(f, e);
       } else if (e.kind === 'missing') {
         f.state = 'missing';
@@ -178,8 +191,9 @@
   async function failed(f, e) {
     f.state = 'failed';
     f.got = 0;
-    // Offline, a scene not played before has its 1x pictures in the worker's cache only.
-    if (f.dense && (await stored(manifest.file(f.name, { oneX: true })))) {
+    // Offline, a scene not played before may have its 1x pictures in the worker's cache
+    // only (the worker stored the set an earlier page chose).
+    if (f.dense && (await stored(manifest.file(f.name)))) {
       oneXInstead(f, e);
       pump();
       return;
@@ -194,7 +208,7 @@
   // A 2x picture that can't be had: its 1x file is fetched in its place.
   function oneXInstead(f, e) {
     console.warn('[assets] 2x/' + f.name + ': ' + e.message.replace(/^.*: /, '') + '; the 1x picture instead');
-    f.entry = manifest.file(f.name, { oneX: true });
+    f.entry = manifest.file(f.name);
     f.size = f.entry.size;
     f.dense = false;
     f.state = 'queued';
@@ -341,22 +355,57 @@
     return (devicePixelRatio * height) / DESIGN_HEIGHT > DENSE_ABOVE;
   }
 
-  // The 2x set's list (assets.json's "dense"): its files, or null after two tries (a page
-  // offline whose worker has not kept it), which leaves the 1x set.
-  let denseListUrl = null;
-  async function fetchDenseList(entry) {
-    for (let tries = 0; tries < 2; ++tries) {
+  // The 2x set's list (assets.json's "dense", WebP pictures), on a dense screen whose
+  // browser reads WebP: fetched once the title's pictures are in (the title's first
+  // frame waits for nothing more; the list has none of the title's), two tries, else
+  // the 1x set. Each file still queued then is fetched from the 2x set in place of its
+  // 1x file. The set is noted for the offline worker (recordSet).
+  // state: 'none' (the 1x set), 'wanted', 'fetching', 'settled'.
+  const denseList = { state: 'none', entry: null };
+  async function fetchDenseList() {
+    denseList.state = 'fetching';
+    ++active;
+    let list = null;
+    for (let tries = 0; tries < 2 && !list; ++tries) {
       try {
-        const files = JSON.parse(new TextDecoder().decode(await load.fetchOnce(entry, { tries }))).files;
-        if (!files || typeof files !== 'object') throw new Error('not the 2x set\'s list');
-        denseListUrl = entry.url;
-        return files;
+        list = JSON.parse(new TextDecoder().decode(await load.fetchOnce(denseList.entry, { tries }))).files;
+        if (!list || typeof list !== 'object') throw new Error('not the 2x set\'s list');
       } catch (e) {
+        list = null;
         console.warn('[assets] the 2x set\'s list: ' + e.message + (tries ? '; the 1x set instead' : '; trying again'));
         if (!tries) await load.pause(0);
       }
     }
-    return null;
+    --active;
+    denseList.state = 'settled';
+    if (list) {
+      manifest.useDense(list);
+      for (const f of files) {
+        const x2 = f.state === 'queued' && manifest.dense2x(f.name);
+        if (!x2) continue;
+        f.entry = x2;
+        f.size = x2.size;
+        f.dense = true;
+      }
+    }
+    recordSet(!!list);
+    showProgress();
+    pump();
+  }
+
+  // The set this page uses, for the offline worker (service-worker.js): a note in the
+  // build's cache, read when a worker of the build installs, so that it stores the 2x
+  // files in place of their 1x copies. A 1x page takes back a note an earlier page left.
+  const SET_NOTE = 'pictures-set';
+  async function recordSet(dense) {
+    try {
+      if (!self.caches) return;
+      const name = 'hidden-ten:' + new URL('./', location.href).href + ':' + manifestVersion;
+      if (dense) await (await caches.open(name)).put(SET_NOTE, new Response('2x'));
+      else if (await caches.has(name)) await (await caches.open(name)).delete(SET_NOTE);
+    } catch (e) {
+      // no offline storage: nothing to note
+    }
   }
 
   // The list, tried until it comes whole and reads as the list.
@@ -376,16 +425,19 @@
     // each goes into the file system under the game's own (PNG) name. A scripted run
     // decodes its pictures in wasm (its screenshots need the pixels at once), with a
     // decoder that reads PNG only: it gets the PNGs.
-    const dense = json.dense && denseScreen() ? await fetchDenseList(json.dense) : null;
-    const list = readSiteList(json, { webp: !scripted && (await readsWebp()), dense });
+    const webp = !scripted && (await readsWebp());
+    const list = readSiteList(json, { webp });
     manifest = list;
+    manifestVersion = json.version;
+    if (json.dense && webp && denseScreen()) Object.assign(denseList, { state: 'wanted', entry: json.dense });
+    else recordSet(false);
     program.size = list.program.size || 0;
     for (const group of list.groups) {
       GROUP_BITS[group.name] = group.bit;
       for (const name of group.files) {
         const m = LEVEL_FILE.exec(name);
         const entry = list.file(name);
-        files.push({ name, entry, size: entry.size, dense: entry.dense, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
+        files.push({ name, entry, size: entry.size, dense: false, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
           index: files.length, state: 'queued', got: 0, tries: 0, abort: null });
       }
     }
@@ -798,17 +850,6 @@
   }, { capture: true, passive: true });
   window.addEventListener('mousedown', (e) => { lastTouch = { x: e.clientX, y: e.clientY }; }, { capture: true, passive: true });
   installPageHabits();
-  // A first visit fetches everything before its worker takes control (offline.js): the
-  // worker is then told which 2x files the page has, which it stores beside the 1x set
-  // it keeps (it stores the 2x set only when asked), so the scenes played stay sharp
-  // offline. Later visits' fetches pass through it and are stored as they come.
-  if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.addEventListener('controllerchange', () => {
-      const urls = files.filter((f) => f.dense && f.state === 'in').map((f) => f.entry.url);
-      const keys = (urls.length ? [denseListUrl, ...urls] : []).map((url) => new URL(url, location.href).href);
-      if (keys.length && navigator.serviceWorker.controller) navigator.serviceWorker.controller.postMessage({ type: 'keep', keys });
-    });
-  }
   // The canvas gets its pixel size now, while it has no context: the game makes its
   // WebGL context at that size then, instead of making it at the default size and
   // reallocating its drawing buffer (the game sizes it as it does here: its CSS size

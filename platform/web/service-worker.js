@@ -19,10 +19,12 @@ const FILES = { '@FILES@': [0, ''] };
 // Files stored only when a page asks for them: the PNGs with a WebP copy (a browser that
 // can't read WebP) and the 2x set's list.
 const FALLBACKS = new Set(['@FALLBACKS@']);
-// The 2x set's list (null without one). Its files (assets/2x/) are not in FILES: a page
-// on a dense screen fetches them, and the worker reads this list the first time it meets
-// one, so a 1x device's worker and offline cache stay as they were.
+// The 2x set's list (null without one). Its files (assets/2x/) are not in FILES: the
+// worker reads this list where a page of the scope chose the 2x set (the page's note
+// 'pictures-set' in the build's cache) or asks for one of them, so a 1x device's worker
+// and offline cache stay as they were.
 const DENSE = '@DENSE@';
+const SET_NOTE = 'pictures-set';
 // Files that keep their names from build to build: never copied from an older cache.
 const ENTRIES = new Set(['@ENTRIES@']);
 const SCOPE = self.registration.scope;
@@ -43,22 +45,25 @@ async function readDense() {
   if (!(await store(cache, [], DENSE))) throw new Error('the 2x set\'s list could not be had');
   const list = await (await cache.match(DENSE)).json();
   const files = {};
-  for (const entry of Object.values(list.files)) {
-    for (const file of [entry, entry.png]) if (file) files[file.url] = [file.size, file.sha256];
-  }
+  for (const [name, file] of Object.entries(list.files)) files[file.url] = [file.size, file.sha256, name];
   return files;
 }
 
-// The size and SHA-256 of the build's file at `key`, or undefined.
+// The size and SHA-256 of the build's file at `key` (and, for a 2x file, its picture's
+// name), or undefined.
 async function wanted(key) {
   if (key in FILES) return FILES[key];
   if (!isDense(key)) return undefined;
-  if (!denseFiles) denseFiles = readDense().catch((e) => { denseFiles = null; throw e; });
   try {
-    return (await denseFiles)[key];
+    return (await denseFilesOf())[key];
   } catch (e) {
     return undefined;
   }
+}
+
+function denseFilesOf() {
+  if (!denseFiles) denseFiles = readDense().catch((e) => { denseFiles = null; throw e; });
+  return denseFiles;
 }
 
 async function isTheBuilds(key, response) {
@@ -71,6 +76,32 @@ async function isTheBuilds(key, response) {
 }
 
 const isQuota = (e) => e && (e.name === 'QuotaExceededError' || e.code === 22);
+
+// The files to store: the build's, but the fallbacks; where the page chose the 2x set
+// (its note, in this build's cache or an older one's), each picture's 2x file in place
+// of its 1x one, as the page fetches them.
+async function installKeys(cache, older) {
+  const keys = Object.keys(FILES).filter((k) => !FALLBACKS.has(k));
+  if (!DENSE) return keys;
+  let note = null;
+  for (const c of [cache, ...older]) note = note || (await c.match(SET_NOTE));
+  if (!note || (await note.text()) !== '2x') return keys;
+  try {
+    const dense = await denseFilesOf();
+    if (!(await store(cache, older, 'assets.json'))) return keys;
+    const list = await (await cache.match('assets.json')).json();
+    const replaced = new Set();
+    const added = [DENSE];
+    for (const [url, [, , name]] of Object.entries(dense)) {
+      if (!list.files[name]) continue;
+      replaced.add(list.files[name].url);
+      added.push(url);
+    }
+    return [...keys.filter((k) => !replaced.has(k)), ...added];
+  } catch (e) {
+    return keys;  // no 2x list to be had: the 1x set
+  }
+}
 
 // Stores the file at `key` if it is the build's; true when it is in the cache after.
 // `older` are the scope's caches of earlier builds. A full storage throws.
@@ -115,8 +146,9 @@ self.addEventListener('install', (event) => {
       if (name.startsWith(PREFIX) && name !== CACHE) older.push(await caches.open(name));
     }
     const cache = await caches.open(CACHE);
-    const keys = Object.keys(FILES).filter((k) => !FALLBACKS.has(k));
-    const needed = keys.reduce((sum, k) => sum + FILES[k][0], 0);
+    const keys = await installKeys(cache, older);
+    let needed = 0;
+    for (const k of keys) needed += ((await wanted(k)) || [0])[0];
     const missing = [];
     try {
       // a few at a time
@@ -151,20 +183,9 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-// The page, on the title: this worker, waiting, takes over. A page that fetched files
-// before this worker controlled it names those to keep (its 2x pictures): each of the
-// build's is stored, mostly from the browser's own cache.
+// The page, on the title: this worker, waiting, takes over.
 self.addEventListener('message', (event) => {
-  if (!event.data) return;
-  if (event.data.type === 'take-over') self.skipWaiting();
-  else if (event.data.type === 'keep' && Array.isArray(event.data.keys)) {
-    event.waitUntil((async () => {
-      const cache = await caches.open(CACHE);
-      for (const key of event.data.keys.map(keyOf)) {
-        if (key && (key in FILES || isDense(key))) await store(cache, [], key).catch(() => {});
-      }
-    })());
-  }
+  if (event.data && event.data.type === 'take-over') self.skipWaiting();
 });
 
 // Navigations to the page get the page, whatever its parameters (?level=3, ?trace);

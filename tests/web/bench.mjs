@@ -8,7 +8,8 @@
 // after each of the ten levels, twice (memory).
 //   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
 // BENCH_ONLY=load,journey,lighthouse,frames,opening,spikes,memory runs only those parts;
-// BENCH_RUNS=N sets the journey's runs (default 3), BENCH_LH_RUNS=N Lighthouse's (default 3),
+// BENCH_RUNS=N sets the journey's runs (default 3), BENCH_DEVICE=desktop runs them at one pixel a
+// design unit (1024x768 at scale 1) in place of the phone, BENCH_LH_RUNS=N Lighthouse's (default 3),
 // BENCH_TURNS=N the frames part's turns of each page against the floor (default 5).
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -124,11 +125,12 @@ if (only.includes('journey') || only.includes('lighthouse')) {
   if (only.includes('journey')) {
     const runs = [];
     for (let i = 0; i < Number(process.env.BENCH_RUNS || 3); ++i) {
-      const r = await journey(browser, play);
+      const r = await journey(browser, play, { device: process.env.BENCH_DEVICE || 'phone' });
       console.log(`journey run ${i + 1}: ${JSON.stringify({ ...r, longTasks: r.longTasks.length })}`);
       runs.push(r);
     }
-    const where = 'slow 4G, CPU 4x, phone 844x390 at scale 3, fresh profile';
+    const screen = process.env.BENCH_DEVICE === 'desktop' ? 'desktop 1024x768 at scale 1' : 'phone 844x390 at scale 3';
+    const where = `slow 4G, CPU 4x, ${screen}, fresh profile`;
     const figure = (name, f) => add(`${name}, ${where}`, fmt(median(runs.map(f))), 's', runsOf(runs.map(f)));
     figure('first picture (first contentful paint)', (r) => r.fcp);
     figure('largest contentful paint', (r) => r.lcp);
@@ -138,11 +140,6 @@ if (only.includes('journey') || only.includes('lighthouse')) {
     figure('every file in', (r) => r.allIn);
     figure('offline cache ready (service worker active)', (r) => r.offline);
     add(`bytes on the wire, whole visit, ${where}`, MB(median(runs.map((r) => r.bytes))), 'MB', runsOf(runs.map((r) => r.bytes), MB));
-    // A screen at one pixel a design unit gets the 1x set only (the phone, the 2x set's
-    // pictures in place of their 1x ones, and the worker's 1x set beside them).
-    const flat = await journey(browser, play, {
-      network: { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 }, cpu: 1, device: 'desktop' });
-    add('bytes on the wire, whole visit, desktop 1024x768 at scale 1', MB(flat.bytes), 'MB');
     const long = runs.map((r) => r.longTasks);
     add('long tasks (>50 ms) after the first frame, whole visit', median(long.map((l) => l.length)), '',
       `(runs: ${long.map((l) => `${l.length}, longest ${l.reduce((m, t) => Math.max(m, t.ms), 0).toFixed(0)} ms`).join('; ')})`);

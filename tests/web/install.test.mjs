@@ -69,14 +69,19 @@ test('the manifest names the game, asks for landscape and full screen, and its i
 test('after one visit the game starts offline, and a level loads its pictures (the phone\'s 2x set) from the cache', async () => {
   const site = await new SiteServer(SITE).start();
   const page = await openPage(browser, 'phone');
-  const dense = JSON.parse(readFileSync(join(SITE, decodeURIComponent(siteList(SITE).dense.url)), 'utf8'));
+  const list = siteList(SITE);
+  const dense = JSON.parse(readFileSync(join(SITE, decodeURIComponent(list.dense.url)), 'utf8'));
   const x2 = '/' + decodeURIComponent(dense.files['L6_thumb_01.png'].url);
+  const x1 = '/' + decodeURIComponent(list.files['L6_thumb_01.png'].url);
+  const title = '/' + decodeURIComponent(list.files['title.png'].url);
   try {
     await page.goto(gameUrl(site));
     await waitForScene(page, 'HelloWorld');
     await controlled(page);
-    // the 2x files the first visit fetched before its worker took control are kept
-    await page.waitForFunction((url) => caches.match(url).then((r) => !!r), { timeout: 60_000, polling: 200 }, x2);
+    // the worker stores the set the page uses: the 2x file in place of its 1x copy, and
+    // the title's 1x pictures
+    const inCache = (url) => page.evaluate((u) => caches.match(u).then((r) => !!r), url);
+    assert.deepEqual({ x2: await inCache(x2), x1: await inCache(x1), title: await inCache(title) }, { x2: true, x1: false, title: true });
     await site.stop(); // no server at all from here on
     await page.reload();
     await waitForScene(page, 'HelloWorld');
@@ -251,12 +256,15 @@ test('a file that keeps failing: said on the title, and the next try keeps what 
     .find((i) => i.sizes === '512x512').src);
   site.extra[icon] = (req, res) => { res.writeHead(500); res.end(); };
   const page = await openPage(browser, 'phone');
-  // the files of the precache (not the 2x set and its list, which a phone's page asks its worker to keep)
+  // the 1x files stored (a phone's worker stores the 2x set, its list and the page's
+  // note of its set besides, and not the 1x copies the 2x set replaces)
   const stored = () => page.evaluate(async () => {
     const names = await caches.keys();
     if (names.length !== 1) return -names.length;
-    return (await (await caches.open(names[0])).keys()).filter((r) => !/\/assets\/(2x\/|dense\.)/.test(new URL(r.url).pathname)).length;
+    return (await (await caches.open(names[0])).keys())
+      .filter((r) => !/\/(assets\/2x\/|assets\/dense\.|pictures-set$)/.test(new URL(r.url).pathname)).length;
   });
+  const replaced = Object.keys(JSON.parse(readFileSync(join(SITE, decodeURIComponent(siteList(SITE).dense.url)), 'utf8')).files).length;
   try {
     await page.goto(gameUrl(site));
     await settled(page, 'HelloWorld', 'playButton');
@@ -265,13 +273,13 @@ test('a file that keeps failing: said on the title, and the next try keeps what 
     const files = Object.keys(JSON.parse(readFileSync(join(SITE, 'service-worker.js'), 'utf8')
       .match(/const FILES = (\{[\s\S]*?\});/)[1])).length;
     const fallbacks = JSON.parse(readFileSync(join(SITE, 'service-worker.js'), 'utf8').match(/const FALLBACKS = new Set\((\[[\s\S]*?\])\)/)[1]).length;
-    assert.equal(await stored(), files - fallbacks - 1, 'all but the failing file stay stored');
+    assert.equal(await stored(), files - fallbacks - replaced - 1, 'all but the failing file stay stored');
     // the file comes back: the next visit stores it, and offline play is there
     delete site.extra[icon];
     site.requests.length = 0;
     await page.reload();
     await controlled(page);
-    assert.equal(await stored(), files - fallbacks);
+    assert.equal(await stored(), files - fallbacks - replaced);
   } finally {
     await page.browserContext().close();
     await site.stop();

@@ -102,8 +102,8 @@ async function gradientEnergy(page, boxes) {
 
 // The 2x set on a dense screen: level 1's object cards (their pictures and captions) on
 // a phone at device scale 3 (1.52 device pixels a design unit) from the 2x set, against
-// the same phone served a list without it; and a screen at one pixel a unit fetches none
-// of it.
+// the same phone served a list without it, the set's list asked for only after the
+// title's pictures; and a screen at one pixel a unit fetches none of it.
 test('the 2x set: drawn on a phone at device scale 3, sharper than the 1x set there; not fetched at one pixel a unit', async () => {
   const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
   const denseList = JSON.parse(readFileSync(join(SITE, decodeURIComponent(list.dense.url)), 'utf8'));
@@ -148,6 +148,12 @@ test('the 2x set: drawn on a phone at device scale 3, sharper than the 1x set th
       }
       const inFs = await page.evaluate((name) => window.Module.FS.analyzePath('/assets/2x/' + name).exists, thumbFile(1));
       assert.ok(inFs, 'installed at 2x/NAME');
+      // the title's first frame waits for nothing of the set: its list is asked for once
+      // the title's pictures are
+      const titleFiles = list.groups.find((g) => g.name === 'title').files.filter((n) => n.endsWith('.png'));
+      const at = (name) => asked.indexOf('/' + decodeURIComponent(list.files[name].url));
+      const listAt = asked.indexOf('/' + decodeURIComponent(list.dense.url));
+      assert.ok(titleFiles.every((n) => at(n) >= 0 && at(n) < listAt), `the 2x list (${listAt}) after the title's pictures`);
     } finally {
       await page.browserContext().close();
       await site.stop();

@@ -27,11 +27,12 @@ assets.json:
 where FILE is {"url": address relative to the page, "size": bytes, "sha256": hex}. A
 picture with a WebP copy has the copy as its FILE and its PNG under "png" (for a browser
 without WebP, and for scripted runs, which decode in wasm). "dense" is the list of the
-2x set (assets/2x/NAME: twice the pixels each way), {"files": {NAME: FILE + {"png":
-FILE}?}}, in a file of its own that only a page on a dense screen fetches (a 1x screen's
+2x set (assets/2x/NAME: twice the pixels each way, its WebP copy where it has one), {"files":
+{NAME: FILE}}, in a file of its own that only a page on a dense screen fetches (a 1x screen's
 list stays as small as it was); it fetches each picture's 2x file there in place of its
-1x one, in its 1x picture's group. The worker's precache list leaves the 2x set out
-(the worker reads that list when a page asks it for a 2x file). The groups come from
+1x one, in its 1x picture's group. The title's pictures are not in it: the title's first
+frame waits for its 1x pictures only. The worker's precache list leaves the 2x files out
+(the worker stores them in place of their 1x copies where a page chose the 2x set). The groups come from
 platform/web/asset-groups.txt, the one place they are defined; "bit" is the game's flag
 for the group (platform/web/main.cpp), 0 for a group nothing waits for.
 """
@@ -235,25 +236,24 @@ def build(args):
         read = lambda *p: open(os.path.join(*p), 'rb').read()  # noqa: E731
 
         # `asked` are the files the worker stores only when a page asks for them: the
-        # PNGs that have a WebP copy, and the whole 2x set (a 1x screen never fetches it).
+        # PNGs that have a WebP copy.
         files, dense_files, asked = {}, {}, []
-
-        def entry_of(folder, prefix, name, chosen, dense):
-            entry = site.put_hashed(prefix + name, read(folder, name))
-            if name in chosen:
+        groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
+        # The title keeps its 1x pictures (its first frame waits for nothing more).
+        title = {name for g in groups if g['name'] == 'title' for name in g['files']}
+        for name in names:
+            entry = site.put_hashed('assets/' + name, read(assets, name))
+            if name in pictures:
                 png = entry
-                entry = site.put_hashed(prefix + chosen[name][0], read(folder, chosen[name][0]))
+                entry = site.put_hashed('assets/' + pictures[name][0], read(assets, pictures[name][0]))
                 entry['png'] = png
                 asked.append(png['url'])
-            if dense:
-                asked.append(entry['url'])
-            return entry
-
-        for name in names:
-            files[name] = entry_of(assets, 'assets/', name, pictures, False)
-            if os.path.isfile(os.path.join(dense, name)):
-                dense_files[name] = entry_of(dense, 'assets/2x/', name, dense_pictures, True)
-        groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
+            files[name] = entry
+            # a 2x picture: its WebP copy where it has one, else its PNG (a browser
+            # without WebP keeps the 1x set)
+            if name not in title and os.path.isfile(os.path.join(dense, name)):
+                chosen = dense_pictures[name][0] if name in dense_pictures else name
+                dense_files[name] = site.put_hashed('assets/2x/' + chosen, read(dense, chosen))
 
         refs = {}  # a name the page's sources use -> its hashed address
         for side in (192, 512):
