@@ -118,9 +118,9 @@
   function rank(f) {
     if (wantedLevel && neededBy(f, wantedLevel)) return [0, 0, f.index];
     const tier = { title: 1, menu: 2 }[f.group] || 3;
-    // the levels' shared pictures, level 1's, the music (the wire is the player's when
-    // level 1 is tapped: an unfinished music file would be stopped and fetched again),
-    // then level 1's sounds, level 2, 3, ... with the shared sounds after level 1
+    // the levels' shared pictures, level 1's (what a new player waits for next, on the
+    // level select), the music, then level 1's sounds, level 2, 3, ... with the shared
+    // sounds after level 1
     const level = f.group === 'music' ? 1.25 : f.group !== 'levels' ? 0 : f.level || (f.sound ? 1.5 : 0);
     return [tier, level * 2 + (f.sound ? 1 : 0), f.index];
   }
@@ -144,7 +144,7 @@
       // After the title's pictures a dense screen fetches the 2x set's list, beside one
       // file (the first in need, a backdrop on the way to the level select): the others
       // wait to learn their set.
-      if (!titlePicture(best) && denseList.state !== 'settled') {
+      if (!titlePicture(best) && (denseList.state === 'wanted' || denseList.state === 'fetching')) {
         if (denseList.state === 'wanted') fetchDenseList();
         if (active >= 2) return;
       }
