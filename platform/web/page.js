@@ -195,6 +195,7 @@
     // only (the worker stored the set an earlier page chose).
     if (f.dense && (await stored(manifest.file(f.name)))) {
       oneXInstead(f, e);
+      if (settled(f)) fileSettled(f);
       pump();
       return;
     }
@@ -205,9 +206,15 @@
     pump();
   }
 
-  // A 2x picture that can't be had: its 1x file is fetched in its place.
+  // A 2x picture that can't be had: its 1x file is fetched in its place (the title's is
+  // in already).
   function oneXInstead(f, e) {
     console.warn('[assets] 2x/' + f.name + ': ' + e.message.replace(/^.*: /, '') + '; the 1x picture instead');
+    if (f.level === TITLE_AGAIN) {
+      f.state = 'missing';
+      f.got = f.size;
+      return;
+    }
     f.entry = manifest.file(f.name);
     f.size = f.entry.size;
     f.dense = false;
@@ -357,19 +364,22 @@
 
   // The 2x set's list (assets.json's "dense", WebP pictures), on a dense screen whose
   // browser reads WebP: fetched once the title's pictures are in (the title's first
-  // frame waits for nothing more; the list has none of the title's), two tries, else
-  // the 1x set. Each file still queued then is fetched from the 2x set in place of its
-  // 1x file. The set is noted for the offline worker (recordSet).
+  // frame waits for nothing more), two tries, else the 1x set. Each file still queued
+  // then is fetched from the 2x set in place of its 1x file. The title's 2x pictures
+  // (the list's "title") come after every other file, with the levels' group: the title
+  // shows them when the player is next back on it (its pictures are loaded again each
+  // time it opens). The set is noted for the offline worker (recordSet).
   // state: 'none' (the 1x set), 'wanted', 'fetching', 'settled'.
   const denseList = { state: 'none', entry: null };
+  const TITLE_AGAIN = 99;  // the title's 2x pictures: a "level" none needs, fetched last
   async function fetchDenseList() {
     denseList.state = 'fetching';
     ++active;
     let list = null;
     for (let tries = 0; tries < 2 && !list; ++tries) {
       try {
-        list = JSON.parse(new TextDecoder().decode(await load.fetchOnce(denseList.entry, { tries }))).files;
-        if (!list || typeof list !== 'object') throw new Error('not the 2x set\'s list');
+        list = JSON.parse(new TextDecoder().decode(await load.fetchOnce(denseList.entry, { tries })));
+        if (!list || typeof list.files !== 'object' || typeof list.title !== 'object') throw new Error('not the 2x set\'s list');
       } catch (e) {
         list = null;
         console.warn('[assets] the 2x set\'s list: ' + e.message + (tries ? '; the 1x set instead' : '; trying again'));
@@ -379,13 +389,19 @@
     --active;
     denseList.state = 'settled';
     if (list) {
-      manifest.useDense(list);
+      manifest.useDense(list.files);
       for (const f of files) {
         const x2 = f.state === 'queued' && manifest.dense2x(f.name);
         if (!x2) continue;
         f.entry = x2;
         f.size = x2.size;
         f.dense = true;
+      }
+      for (const [name, x2] of Object.entries(list.title)) {
+        if (!files.some((f) => f.group === 'title' && f.name === name)) continue;
+        const entry = { url: x2.url, size: x2.size, sha256: x2.sha256 || null };
+        files.push({ name, entry, size: entry.size, dense: true, group: 'levels', level: TITLE_AGAIN, sound: false,
+          index: files.length, state: 'queued', got: 0, tries: 0, abort: null });
       }
     }
     recordSet(!!list);

@@ -46,6 +46,7 @@ async function readDense() {
   const list = await (await cache.match(DENSE)).json();
   const files = {};
   for (const [name, file] of Object.entries(list.files)) files[file.url] = [file.size, file.sha256, name];
+  for (const file of Object.values(list.title || {})) files[file.url] = [file.size, file.sha256, null];
   return files;
 }
 
@@ -79,7 +80,8 @@ const isQuota = (e) => e && (e.name === 'QuotaExceededError' || e.code === 22);
 
 // The files to store: the build's, but the fallbacks; where the page chose the 2x set
 // (its note, in this build's cache or an older one's), each picture's 2x file in place
-// of its 1x one, as the page fetches them.
+// of its 1x one, as the page fetches them, and the title's 2x pictures beside its 1x
+// ones (the title opens with the 1x ones).
 async function installKeys(cache, older) {
   const keys = Object.keys(FILES).filter((k) => !FALLBACKS.has(k));
   if (!DENSE) return keys;
@@ -93,8 +95,8 @@ async function installKeys(cache, older) {
     const replaced = new Set();
     const added = [DENSE];
     for (const [url, [, , name]] of Object.entries(dense)) {
-      if (!list.files[name]) continue;
-      replaced.add(list.files[name].url);
+      if (name && !list.files[name]) continue;
+      if (name) replaced.add(list.files[name].url);
       added.push(url);
     }
     return [...keys.filter((k) => !replaced.has(k)), ...added];

@@ -74,14 +74,16 @@ test('after one visit the game starts offline, and a level loads its pictures (t
   const x2 = '/' + decodeURIComponent(dense.files['L6_thumb_01.png'].url);
   const x1 = '/' + decodeURIComponent(list.files['L6_thumb_01.png'].url);
   const title = '/' + decodeURIComponent(list.files['title.png'].url);
+  const title2x = '/' + decodeURIComponent(dense.title['title.png'].url);
   try {
     await page.goto(gameUrl(site));
     await waitForScene(page, 'HelloWorld');
     await controlled(page);
     // the worker stores the set the page uses: the 2x file in place of its 1x copy, and
-    // the title's 1x pictures
+    // the title's 1x pictures (it opens with them) and 2x ones (it shows them after)
     const inCache = (url) => page.evaluate((u) => caches.match(u).then((r) => !!r), url);
-    assert.deepEqual({ x2: await inCache(x2), x1: await inCache(x1), title: await inCache(title) }, { x2: true, x1: false, title: true });
+    assert.deepEqual({ x2: await inCache(x2), x1: await inCache(x1), title: await inCache(title), title2x: await inCache(title2x) },
+      { x2: true, x1: false, title: true, title2x: true });
     await site.stop(); // no server at all from here on
     await page.reload();
     await waitForScene(page, 'HelloWorld');
@@ -133,8 +135,8 @@ test('a new build deployed mid-level waits, fetches only the changed file, and t
     const old = await cacheNames(page);
     const oldList = siteList(dir);
     // the old build's files: its worker's list, and the 2x set (a phone's pictures) beside it
-    const oldDense = Object.values(JSON.parse(readFileSync(join(dir, decodeURIComponent(oldList.dense.url)), 'utf8')).files)
-      .flatMap((e) => [e.url, ...(e.png ? [e.png.url] : [])]);
+    const oldSet = JSON.parse(readFileSync(join(dir, decodeURIComponent(oldList.dense.url)), 'utf8'));
+    const oldDense = [...Object.values(oldSet.files), ...Object.values(oldSet.title)].map((e) => e.url);
     const oldFiles = new Set(['/', ...[...Object.keys(JSON.parse(readFileSync(join(dir, 'service-worker.js'), 'utf8')
       .match(/const FILES = (\{[\s\S]*?\});/)[1])), ...oldDense].map((k) => '/' + decodeURIComponent(k))]);
 

@@ -9,7 +9,7 @@ import { test } from 'node:test';
 import { join } from 'node:path';
 import { openPage } from './lib/browser.mjs';
 import { withSite } from './lib/fixture.mjs';
-import { gameScreenshot, gameUrl, node, settled, waitForScene } from './lib/game.mjs';
+import { gameScreenshot, gameUrl, node, settled, tapNode, waitForScene } from './lib/game.mjs';
 import { outDir, SITE } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
@@ -162,4 +162,31 @@ test('the 2x set: drawn on a phone at device scale 3, sharper than the 1x set th
   console.log(`object cards' gradient energy: ${JSON.stringify(energy)}`);
   const [sharp, soft] = [energy.phone, energy['phone without the 2x set']];
   assert.ok(sharp > 1.3 * soft, `2x set ${sharp.toFixed(0)} against ${soft.toFixed(0)} from the 1x set`);
+});
+
+// The title opens with its 1x pictures (its first frame waits for nothing of the set);
+// its 2x pictures come after every other file, and the title shows them when the player
+// is back on it: its play button sharper the second time, on one phone at scale 3.
+test('the title: 1x pictures when it first opens, its 2x pictures when the player is back on it', async () => {
+  const site = await new SiteServer(SITE).start();
+  const page = await openPage(web.browser, 'phone');
+  try {
+    await page.goto(gameUrl(site, { shape: 'keep' }));
+    let s = await settled(page, 'HelloWorld', 'playButton');
+    await page.waitForFunction(() => hiddenTenPictures.pending === 0, { timeout: 20_000 });
+    const first = await gradientEnergy(page, [node(s, 'playButton').box]);
+    await page.waitForFunction(() => window.hiddenTen.loadedGroups().includes('levels'), { timeout: 60_000 });
+    await tapNode(page, s, 'playButton');
+    s = await settled(page, 'Level_Screen', 'returnButton');
+    await tapNode(page, s, 'returnButton');
+    s = await settled(page, 'HelloWorld', 'playButton');
+    await page.waitForFunction(() => hiddenTenPictures.pending === 0, { timeout: 20_000 });
+    const again = await gradientEnergy(page, [node(s, 'playButton').box]);
+    await gameScreenshot(page, join(outDir('sharp'), 'phone-title-again.png'));
+    console.log(`play button's gradient energy: first ${first.toFixed(0)}, back on the title ${again.toFixed(0)}`);
+    assert.ok(again > 1.3 * first, `back on the title ${again.toFixed(0)} against ${first.toFixed(0)} when it first opened`);
+  } finally {
+    await page.browserContext().close();
+    await site.stop();
+  }
 });

@@ -30,8 +30,9 @@ without WebP, and for scripted runs, which decode in wasm). "dense" is the list 
 2x set (assets/2x/NAME: twice the pixels each way, its WebP copy where it has one), {"files":
 {NAME: FILE}}, in a file of its own that only a page on a dense screen fetches (a 1x screen's
 list stays as small as it was); it fetches each picture's 2x file there in place of its
-1x one, in its 1x picture's group. The title's pictures are not in it: the title's first
-frame waits for its 1x pictures only. The worker's precache list leaves the 2x files out
+1x one, in its 1x picture's group. The title's pictures are apart, under "title" ({NAME:
+FILE}): the title's first frame waits for its 1x pictures only, and their 2x files come
+last, for the title's returns. The worker's precache list leaves the 2x files out
 (the worker stores them in place of their 1x copies where a page chose the 2x set). The groups come from
 platform/web/asset-groups.txt, the one place they are defined; "bit" is the game's flag
 for the group (platform/web/main.cpp), 0 for a group nothing waits for.
@@ -237,9 +238,8 @@ def build(args):
 
         # `asked` are the files the worker stores only when a page asks for them: the
         # PNGs that have a WebP copy.
-        files, dense_files, asked = {}, {}, []
+        files, dense_files, dense_title, asked = {}, {}, {}, []
         groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
-        # The title keeps its 1x pictures (its first frame waits for nothing more).
         title = {name for g in groups if g['name'] == 'title' for name in g['files']}
         for name in names:
             entry = site.put_hashed('assets/' + name, read(assets, name))
@@ -251,9 +251,10 @@ def build(args):
             files[name] = entry
             # a 2x picture: its WebP copy where it has one, else its PNG (a browser
             # without WebP keeps the 1x set)
-            if name not in title and os.path.isfile(os.path.join(dense, name)):
+            if os.path.isfile(os.path.join(dense, name)):
                 chosen = dense_pictures[name][0] if name in dense_pictures else name
-                dense_files[name] = site.put_hashed('assets/2x/' + chosen, read(dense, chosen))
+                (dense_title if name in title else dense_files)[name] = site.put_hashed('assets/2x/' + chosen,
+                                                                                         read(dense, chosen))
 
         refs = {}  # a name the page's sources use -> its hashed address
         for side in (192, 512):
@@ -289,8 +290,9 @@ def build(args):
     # The 2x set's list, beside the 1x one (only a dense screen reads it).
     dense_list = None
     if dense_files:
-        dense_list = site.put_hashed('assets/dense.json', (json.dumps({'files': dense_files}, separators=(',', ':'),
-                                                                      sort_keys=True) + '\n').encode())
+        listed = {'files': dense_files, 'title': dense_title}
+        dense_list = site.put_hashed('assets/dense.json',
+                                     (json.dumps(listed, separators=(',', ':'), sort_keys=True) + '\n').encode())
         asked.append(dense_list['url'])
 
     # The build's version: every file, and the page as it is before its start block is
