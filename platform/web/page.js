@@ -141,12 +141,12 @@
       // pictures before the start (beside the program), then an asked-for level's files.
       if (!titlePicture(best) && !allFilesFirst && !(program.in && titlePictures())) return;
       if (wantedOutstanding() && !neededBy(best, wantedLevel)) return;
-      // After the title's pictures a dense screen fetches the 2x set's list, beside one
-      // file (the first in need, a backdrop on the way to the level select): the others
-      // wait to learn their set.
-      if (!titlePicture(best) && (denseList.state === 'wanted' || denseList.state === 'fetching')) {
+      // After the title's pictures a dense screen fetches the 2x set's list, beside the
+      // title's other files (none has a 2x copy there) and one more (the first in need,
+      // the level select's backdrop): the others wait to learn their set.
+      if (best.group !== 'title' && (denseList.state === 'wanted' || denseList.state === 'fetching')) {
         if (denseList.state === 'wanted') fetchDenseList();
-        if (active >= 2) return;
+        if (files.some((f) => f.state === 'fetching' && f.group !== 'title')) return;
       }
       fetchFile(best);
     }
