@@ -38,7 +38,7 @@ const keyOf = (url) => {
 };
 
 const isDense = (key) => !!DENSE && key.startsWith('assets/2x/');
-let denseFiles = null;  // a promise of {key: [size, sha256]}
+let denseFiles = null;  // a promise of {key: [size, sha256, picture name or null for the title's]}
 
 async function readDense() {
   const cache = await caches.open(CACHE);
