@@ -16,7 +16,11 @@ std::shared_ptr<const Picture> PictureCache::get(const std::string& name) {
     auto picture = std::make_shared<Picture>();
     picture->name = name;
     std::string error;
-    if (wantsDense() && exists(denseName(name))) {
+    // A browser page fetches one set, chosen at its start: its window may have shrunk
+    // below the 2x set's frames since, and the 2x file serves.
+    const bool dense = wantsDense() ? exists(denseName(name))
+                                    : backend_.picturesOfOneSet() && !exists(name) && exists(denseName(name));
+    if (dense) {
         picture->texture = backend_.loadPicture(paths_.pathOf(denseName(name)), error);
         picture->density = 2;
         if (picture->texture && (picture->texture->width % 2 != 0 || picture->texture->height % 2 != 0)) {

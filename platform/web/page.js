@@ -61,26 +61,32 @@
   // --- the site list -----------------------------------------------------------------
   // The one reader of the list of the game's files (assets.json): its groups of asset
   // names in loading order, what to fetch for each name (its WebP copy where there is
-  // one, unless `webp` is false), and the program.
+  // one, unless `webp` is false), its file of the 2x set (`dense2x`: from the 2x set's
+  // list, once it is in: `useDense`; null where there is none), and the program.
   function readSiteList(json, { webp = true } = {}) {
     if (!json || !Array.isArray(json.groups) || !json.files || !json.program) throw new Error('no groups');
     const pick = (entry) => (entry.png && !webp ? entry.png : entry);
+    const of = ({ url, size, sha256 }) => ({ url, size, sha256: sha256 || null });
+    let dense = {};
     return {
       groups: json.groups.map((g) => ({ name: g.name, bit: g.bit || 0, files: g.files.slice() })),
       file(name) {
         const entry = json.files[name];
-        if (!entry) return null;
-        const { url, size, sha256 } = pick(entry);
-        return { url, size, sha256: sha256 || null };
+        return entry ? of(pick(entry)) : null;
       },
+      dense2x(name) {
+        return dense[name] ? of(dense[name]) : null;
+      },
+      useDense(files) { dense = files; },
       program: { url: json.program.url, size: json.program.size, sha256: json.program.sha256 || null },
     };
   }
 
   // --- asset loading ----------------------------------------------------------------
   // Every file is fetched in the order the player needs it: the title's pictures (the
-  // game starts on them), the level select's, the title music, then the levels' in the
-  // order a player reaches them. A level the player asks for goes first and alone: the
+  // game starts on them), the level select's, the pictures of the levels' shared files
+  // and level 1's (the level a new player taps), the title music, then the rest of the
+  // levels' in the order a player reaches them. A level the player asks for goes first and alone: the
   // other downloads in flight are stopped and queued again. Each try is the loader's
   // (bounded, checked); a file that fails is fetched again when the network returns and
   // with a growing delay; a file the server says is not there (HTTP 404) is reported
@@ -91,7 +97,8 @@
   // A backdrop's sides: the kept shape shows them from when they are in.
   const SIDES_FILE = /_sides\.png$/;
   let manifest = null;
-  const files = [];  // { name, entry, size, group, level, sound, index, state, got, tries, abort }
+  let manifestVersion = '';
+  const files = [];  // { name, entry, size, dense, group, level, sound, index, state, got, tries, abort }
   const program = { size: 0, got: 0, in: false };
   let wantedLevel = 0;
   let active = 0;
@@ -110,9 +117,11 @@
   // The order of need: smaller first.
   function rank(f) {
     if (wantedLevel && neededBy(f, wantedLevel)) return [0, 0, f.index];
-    const tier = { title: 1, menu: 2, music: 3 }[f.group] || 4;
-    // the levels' shared pictures, then level 1, 2, ... with the shared sounds after level 1
-    const level = f.group !== 'levels' ? 0 : f.level || (f.sound ? 1.5 : 0);
+    const tier = { title: 1, menu: 2 }[f.group] || 3;
+    // the levels' shared pictures, level 1's (what a new player waits for next, on the
+    // level select), the music, then level 1's sounds, level 2, 3, ... with the shared
+    // sounds after level 1
+    const level = f.group === 'music' ? 1.25 : f.group !== 'levels' ? 0 : f.level || (f.sound ? 1.5 : 0);
     return [tier, level * 2 + (f.sound ? 1 : 0), f.index];
   }
   const before = (a, b) => {
@@ -132,6 +141,13 @@
       // pictures before the start (beside the program), then an asked-for level's files.
       if (!titlePicture(best) && !allFilesFirst && !(program.in && titlePictures())) return;
       if (wantedOutstanding() && !neededBy(best, wantedLevel)) return;
+      // After the title's pictures a dense screen fetches the 2x set's list, beside the
+      // title's other files (none has a 2x copy there) and one more (the first in need,
+      // the level select's backdrop): the others wait to learn their set.
+      if (best.group !== 'title' && (denseList.state === 'wanted' || denseList.state === 'fetching')) {
+        if (denseList.state === 'wanted') fetchDenseList();
+        if (files.some((f) => f.state === 'fetching' && f.group !== 'title')) return;
+      }
       fetchFile(best);
     }
   }
@@ -147,11 +163,14 @@
       f.got = f.size;
       f.state = 'in';
       load.problem(f.entry.url, '');
-      install(f.name, data);
+      install(f.dense ? '2x/' + f.name : f.name, data);
     } catch (e) {
       if (f.abort.signal.aborted) {
         f.state = 'queued';  // stopped for an asked-for level; it goes again later
         f.got = 0;
+      } else if (e.kind === 'missing' && f.dense) {
+        // the 2x file is not there: the 1x one does
+        oneXInstead(f, e);
       } else if (e.kind === 'missing') {
         f.state = 'missing';
         f.got = f.size;
@@ -172,11 +191,45 @@
   async function failed(f, e) {
     f.state = 'failed';
     f.got = 0;
+    // Offline, a scene not played before may have its 1x pictures in the worker's cache
+    // only (the worker stored the set an earlier page chose).
+    if (f.dense && (await stored(manifest.file(f.name)))) {
+      oneXInstead(f, e);
+      if (settled(f)) fileSettled(f);
+      pump();
+      return;
+    }
     console.warn('[assets] ' + f.name + ': ' + e.message + '; trying again');
     load.problem(f.entry.url, e.kind || 'dropped');
     await load.pause(f.tries++);
     f.state = 'queued';
     pump();
+  }
+
+  // A 2x picture that can't be had: its 1x file is fetched in its place (the title's is
+  // in already).
+  function oneXInstead(f, e) {
+    console.warn('[assets] 2x/' + f.name + ': ' + e.message.replace(/^.*: /, '') + '; the 1x picture instead');
+    if (f.level === TITLE_AGAIN) {
+      f.state = 'missing';
+      f.got = f.size;
+      return;
+    }
+    f.entry = manifest.file(f.name);
+    f.size = f.entry.size;
+    f.dense = false;
+    f.state = 'queued';
+    f.got = 0;
+  }
+
+  // Whether a file of the list is in the offline cache (any of the page's caches: each
+  // address is a content hash).
+  async function stored(entry) {
+    try {
+      return !!(self.caches && (await caches.match(new URL(entry.url, location.href).href)));
+    } catch (e) {
+      return false;
+    }
   }
 
   function install(name, data) {
@@ -297,6 +350,80 @@
     }
   }
 
+  // Whether the screen shows more than 1.25 device pixels a design unit, as the game
+  // measures it (its design is 768 units high in either shape): its pictures then come
+  // from the 2x set, which the game finds under 2x/NAME. Decided once, at the start; a
+  // scripted run keeps to the 1x set, as the desktop's frame of its size would have.
+  const DESIGN_HEIGHT = 768;
+  const DENSE_ABOVE = 1.25;
+  function denseScreen() {
+    if (scripted) return false;
+    const height = $('canvas').getBoundingClientRect().height;
+    return (devicePixelRatio * height) / DESIGN_HEIGHT > DENSE_ABOVE;
+  }
+
+  // The 2x set's list (assets.json's "dense", WebP pictures), on a dense screen whose
+  // browser reads WebP: fetched once the title's pictures are in (the title's first
+  // frame waits for nothing more), two tries, else the 1x set. Each file still queued
+  // then is fetched from the 2x set in place of its 1x file. The title's 2x pictures
+  // (the list's "title") come after every other file, with the levels' group: the title
+  // shows them when the player is next back on it (its pictures are loaded again each
+  // time it opens). The set is noted for the offline worker (recordSet).
+  // state: 'none' (the 1x set), 'wanted', 'fetching', 'settled'.
+  const denseList = { state: 'none', entry: null };
+  const TITLE_AGAIN = 99;  // the title's 2x pictures: a "level" none needs, fetched last
+  async function fetchDenseList() {
+    denseList.state = 'fetching';
+    ++active;
+    let list = null;
+    for (let tries = 0; tries < 2 && !list; ++tries) {
+      try {
+        list = JSON.parse(new TextDecoder().decode(await load.fetchOnce(denseList.entry, { tries })));
+        if (!list || typeof list.files !== 'object' || typeof list.title !== 'object') throw new Error('not the 2x set\'s list');
+      } catch (e) {
+        list = null;
+        console.warn('[assets] the 2x set\'s list: ' + e.message + (tries ? '; the 1x set instead' : '; trying again'));
+        if (!tries) await load.pause(0);
+      }
+    }
+    --active;
+    denseList.state = 'settled';
+    if (list) {
+      manifest.useDense(list.files);
+      for (const f of files) {
+        const x2 = f.state === 'queued' && manifest.dense2x(f.name);
+        if (!x2) continue;
+        f.entry = x2;
+        f.size = x2.size;
+        f.dense = true;
+      }
+      for (const [name, x2] of Object.entries(list.title)) {
+        if (!files.some((f) => f.group === 'title' && f.name === name)) continue;
+        const entry = { url: x2.url, size: x2.size, sha256: x2.sha256 || null };
+        files.push({ name, entry, size: entry.size, dense: true, group: 'levels', level: TITLE_AGAIN, sound: false,
+          index: files.length, state: 'queued', got: 0, tries: 0, abort: null });
+      }
+    }
+    recordSet(!!list);
+    showProgress();
+    pump();
+  }
+
+  // The set this page uses, for the offline worker (service-worker.js): a note in the
+  // build's cache, read when a worker of the build installs, so that it stores the 2x
+  // files in place of their 1x copies. A 1x page takes back a note an earlier page left.
+  const SET_NOTE = 'pictures-set';
+  async function recordSet(dense) {
+    try {
+      if (!self.caches) return;
+      const name = 'hidden-ten:' + new URL('./', location.href).href + ':' + manifestVersion;
+      if (dense) await (await caches.open(name)).put(SET_NOTE, new Response('2x'));
+      else if (await caches.has(name)) await (await caches.open(name)).delete(SET_NOTE);
+    } catch (e) {
+      // no offline storage: nothing to note
+    }
+  }
+
   // The list, tried until it comes whole and reads as the list.
   async function fetchManifest() {
     const entry = load.start.list;
@@ -314,15 +441,19 @@
     // each goes into the file system under the game's own (PNG) name. A scripted run
     // decodes its pictures in wasm (its screenshots need the pixels at once), with a
     // decoder that reads PNG only: it gets the PNGs.
-    const list = readSiteList(json, { webp: !scripted && (await readsWebp()) });
+    const webp = !scripted && (await readsWebp());
+    const list = readSiteList(json, { webp });
     manifest = list;
+    manifestVersion = json.version;
+    if (json.dense && webp && denseScreen()) Object.assign(denseList, { state: 'wanted', entry: json.dense });
+    else recordSet(false);
     program.size = list.program.size || 0;
     for (const group of list.groups) {
       GROUP_BITS[group.name] = group.bit;
       for (const name of group.files) {
         const m = LEVEL_FILE.exec(name);
         const entry = list.file(name);
-        files.push({ name, entry, size: entry.size, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
+        files.push({ name, entry, size: entry.size, dense: false, group: group.name, level: m ? Number(m[1]) : 0, sound: SOUND_FILE.test(name),
           index: files.length, state: 'queued', got: 0, tries: 0, abort: null });
       }
     }
@@ -684,7 +815,7 @@
       return {};
     },
     preRun: [function () {
-      Module.FS.mkdirTree('/assets');
+      Module.FS.mkdirTree('/assets/2x');
       Module.FS.mkdirTree('/store');
       Module.FS.mkdirTree('/run');
       fileSystemReady = true;

@@ -1,6 +1,6 @@
 // Offline play: a cache-first service worker. The site build (tools/web/build_site.py) fills in
 // VERSION (a hash of the site's files), FILES (each file of the site with its size and
-// SHA-256), FALLBACKS and ENTRIES.
+// SHA-256), FALLBACKS, DENSE and ENTRIES.
 //
 // Each build of each scope has a cache of its own, named after both, so two builds under
 // two paths of one origin keep each other's offline play. Every file but the entry files
@@ -16,8 +16,15 @@
 // full, or files keep failing), once per install.
 const VERSION = '@VERSION@';
 const FILES = { '@FILES@': [0, ''] };
-// PNGs with a WebP copy: stored when a browser that can't read WebP asks for them.
+// Files stored only when a page asks for them: the PNGs with a WebP copy (a browser that
+// can't read WebP) and the 2x set's list.
 const FALLBACKS = new Set(['@FALLBACKS@']);
+// The 2x set's list (null without one). Its files (assets/2x/) are not in FILES: the
+// worker reads this list where a page of the scope chose the 2x set (the page's note
+// 'pictures-set' in the build's cache) or asks for one of them, so a 1x device's worker
+// and offline cache stay as they were.
+const DENSE = '@DENSE@';
+const SET_NOTE = 'pictures-set';
 // Files that keep their names from build to build: never copied from an older cache.
 const ENTRIES = new Set(['@ENTRIES@']);
 const SCOPE = self.registration.scope;
@@ -30,8 +37,38 @@ const keyOf = (url) => {
   return u.href.startsWith(SCOPE) ? u.pathname.slice(new URL(SCOPE).pathname.length) || './' : null;
 };
 
+const isDense = (key) => !!DENSE && key.startsWith('assets/2x/');
+let denseFiles = null;  // a promise of {key: [size, sha256, picture name or null for the title's]}
+
+async function readDense() {
+  const cache = await caches.open(CACHE);
+  if (!(await store(cache, [], DENSE))) throw new Error('the 2x set\'s list could not be had');
+  const list = await (await cache.match(DENSE)).json();
+  const files = {};
+  for (const [name, file] of Object.entries(list.files)) files[file.url] = [file.size, file.sha256, name];
+  for (const file of Object.values(list.title || {})) files[file.url] = [file.size, file.sha256, null];
+  return files;
+}
+
+// The size and SHA-256 of the build's file at `key` (and, for a 2x file, its picture's
+// name), or undefined.
+async function wanted(key) {
+  if (key in FILES) return FILES[key];
+  if (!isDense(key)) return undefined;
+  try {
+    return (await denseFilesOf())[key];
+  } catch (e) {
+    return undefined;
+  }
+}
+
+function denseFilesOf() {
+  if (!denseFiles) denseFiles = readDense().catch((e) => { denseFiles = null; throw e; });
+  return denseFiles;
+}
+
 async function isTheBuilds(key, response) {
-  const want = FILES[key];
+  const want = await wanted(key);
   if (!want || !response || !response.ok) return false;
   const bytes = await response.clone().arrayBuffer();
   if (bytes.byteLength !== want[0]) return false;
@@ -40,6 +77,33 @@ async function isTheBuilds(key, response) {
 }
 
 const isQuota = (e) => e && (e.name === 'QuotaExceededError' || e.code === 22);
+
+// The files to store: the build's, but the fallbacks; where the page chose the 2x set
+// (its note, in this build's cache or an older one's), each picture's 2x file in place
+// of its 1x one, as the page fetches them, and the title's 2x pictures beside its 1x
+// ones (the title opens with the 1x ones).
+async function installKeys(cache, older) {
+  const keys = Object.keys(FILES).filter((k) => !FALLBACKS.has(k));
+  if (!DENSE) return keys;
+  let note = null;
+  for (const c of [cache, ...older]) note = note || (await c.match(SET_NOTE));
+  if (!note || (await note.text()) !== '2x') return keys;
+  try {
+    const dense = await denseFilesOf();
+    if (!(await store(cache, older, 'assets.json'))) return keys;
+    const list = await (await cache.match('assets.json')).json();
+    const replaced = new Set();
+    const added = [DENSE];
+    for (const [url, [, , name]] of Object.entries(dense)) {
+      if (name && !list.files[name]) continue;
+      if (name) replaced.add(list.files[name].url);
+      added.push(url);
+    }
+    return [...keys.filter((k) => !replaced.has(k)), ...added];
+  } catch (e) {
+    return keys;  // no 2x list to be had: the 1x set
+  }
+}
 
 // Stores the file at `key` if it is the build's; true when it is in the cache after.
 // `older` are the scope's caches of earlier builds. A full storage throws.
@@ -84,8 +148,9 @@ self.addEventListener('install', (event) => {
       if (name.startsWith(PREFIX) && name !== CACHE) older.push(await caches.open(name));
     }
     const cache = await caches.open(CACHE);
-    const keys = Object.keys(FILES).filter((k) => !FALLBACKS.has(k));
-    const needed = keys.reduce((sum, k) => sum + FILES[k][0], 0);
+    const keys = await installKeys(cache, older);
+    let needed = 0;
+    for (const k of keys) needed += ((await wanted(k)) || [0])[0];
     const missing = [];
     try {
       // a few at a time
@@ -133,7 +198,7 @@ self.addEventListener('fetch', (event) => {
   const key = keyOf(request.url);
   if (request.mode === 'navigate' && key !== './' && key !== 'index.html') return;
   const stored = request.mode === 'navigate' ? './' : key;
-  if (!stored || !(stored in FILES)) return;
+  if (!stored || !(stored in FILES || isDense(stored))) return;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
     const hit = await cache.match(stored);

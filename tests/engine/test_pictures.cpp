@@ -67,8 +67,8 @@ TEST(PictureCache, LoadsEachFileOnceAndSharesIt) {
 }
 
 // The 2x set ("2x/NAME") loads where the frame shows more than 1.25 device pixels per
-// design unit and the file is there and is twice a size; the picture's size in design
-// units is the same in both sets.
+// design unit and the file is there and is twice a size, or where only its file is
+// there; the picture's size in design units is the same in both sets.
 TEST(PictureCache, PicksThe2xSetByTheFramesDevicePixelsPerDesignUnit) {
     TempFolder dir;
     std::filesystem::create_directories(dir.file("2x"));
@@ -77,6 +77,8 @@ TEST(PictureCache, PicksThe2xSetByTheFramesDevicePixelsPerDesignUnit) {
     dir.writePng("only1x.png", 40, 30);
     dir.writePng("odd.png", 40, 30);
     dir.writePng("2x/odd.png", 81, 60);
+    dir.writePng("2x/only2x.png", 80, 60);
+    dir.writePng("2x/also2x.png", 80, 60);
     struct Case {
         Size frame;
         ResolutionPolicy policy;
@@ -99,6 +101,15 @@ TEST(PictureCache, PicksThe2xSetByTheFramesDevicePixelsPerDesignUnit) {
             EXPECT_EQ(p->density, 1) << name;
             EXPECT_EQ(p->size, (Size{40, 30})) << name;
         }
+        // only the 2x file there: from it on a dense frame, else missing, but where the
+        // folder holds one set (a browser page that fetched the 2x set) from it at any frame
+        EXPECT_EQ(cache.get("only2x.png")->density, c.density);
+        EXPECT_EQ(cache.get("only2x.png")->texture == nullptr, c.density == 1);
+        run.backend().setPicturesOfOneSet(true);
+        auto only2x = cache.get("also2x.png");
+        ASSERT_NE(only2x->texture, nullptr);
+        EXPECT_EQ(only2x->density, 2);
+        EXPECT_EQ(only2x->size, (Size{40, 30}));
     }
 }
 

@@ -8,7 +8,8 @@
 // after each of the ten levels, twice (memory).
 //   node tests/web/bench.mjs [SITE_DIR]     (default build-web/site; prints a table, writes CSV)
 // BENCH_ONLY=load,journey,lighthouse,frames,opening,spikes,memory runs only those parts;
-// BENCH_RUNS=N sets the journey's runs (default 3), BENCH_LH_RUNS=N Lighthouse's (default 3),
+// BENCH_RUNS=N sets the journey's runs (default 3), BENCH_DEVICE=desktop runs them at one pixel a
+// design unit (1024x768 at scale 1) in place of the phone, BENCH_LH_RUNS=N Lighthouse's (default 3),
 // BENCH_TURNS=N the frames part's turns of each page against the floor (default 5).
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -124,11 +125,12 @@ if (only.includes('journey') || only.includes('lighthouse')) {
   if (only.includes('journey')) {
     const runs = [];
     for (let i = 0; i < Number(process.env.BENCH_RUNS || 3); ++i) {
-      const r = await journey(browser, play);
+      const r = await journey(browser, play, { device: process.env.BENCH_DEVICE || 'phone' });
       console.log(`journey run ${i + 1}: ${JSON.stringify({ ...r, longTasks: r.longTasks.length })}`);
       runs.push(r);
     }
-    const where = 'slow 4G, CPU 4x, phone 844x390 at scale 3, fresh profile';
+    const screen = process.env.BENCH_DEVICE === 'desktop' ? 'desktop 1024x768 at scale 1' : 'phone 844x390 at scale 3';
+    const where = `slow 4G, CPU 4x, ${screen}, fresh profile`;
     const figure = (name, f) => add(`${name}, ${where}`, fmt(median(runs.map(f))), 's', runsOf(runs.map(f)));
     figure('first picture (first contentful paint)', (r) => r.fcp);
     figure('largest contentful paint', (r) => r.lcp);

@@ -66,18 +66,30 @@ test('the manifest names the game, asks for landscape and full screen, and its i
   }
 });
 
-test('after one visit the game starts offline, and a level loads its pictures from the cache', async () => {
+test('after one visit the game starts offline, and a level loads its pictures (the phone\'s 2x set) from the cache', async () => {
   const site = await new SiteServer(SITE).start();
   const page = await openPage(browser, 'phone');
+  const list = siteList(SITE);
+  const dense = JSON.parse(readFileSync(join(SITE, decodeURIComponent(list.dense.url)), 'utf8'));
+  const x2 = '/' + decodeURIComponent(dense.files['L6_thumb_01.png'].url);
+  const x1 = '/' + decodeURIComponent(list.files['L6_thumb_01.png'].url);
+  const title = '/' + decodeURIComponent(list.files['title.png'].url);
+  const title2x = '/' + decodeURIComponent(dense.title['title.png'].url);
   try {
     await page.goto(gameUrl(site));
     await waitForScene(page, 'HelloWorld');
     await controlled(page);
+    // the worker stores the set the page uses: the 2x file in place of its 1x copy, and
+    // the title's 1x pictures (it opens with them) and 2x ones (it shows them after)
+    const inCache = (url) => page.evaluate((u) => caches.match(u).then((r) => !!r), url);
+    assert.deepEqual({ x2: await inCache(x2), x1: await inCache(x1), title: await inCache(title), title2x: await inCache(title2x) },
+      { x2: true, x1: false, title: true, title2x: true });
     await site.stop(); // no server at all from here on
     await page.reload();
     await waitForScene(page, 'HelloWorld');
     await page.goto(gameUrl(site, { level: 6 }));
     await settled(page, 'LevelScreen_6', 'thumbSprites[4]');
+    assert.ok(await page.evaluate(() => window.Module.FS.analyzePath('/assets/2x/L6_thumb_01.png').exists), 'the card from the 2x set');
     await gameScreenshot(page, join(outDir('install'), 'offline_level6.png'));
   } finally {
     await page.browserContext().close();
@@ -122,8 +134,11 @@ test('a new build deployed mid-level waits, fetches only the changed file, and t
     await controlled(page);
     const old = await cacheNames(page);
     const oldList = siteList(dir);
-    const oldFiles = new Set(['/', ...Object.keys(JSON.parse(readFileSync(join(dir, 'service-worker.js'), 'utf8')
-      .match(/const FILES = (\{[\s\S]*?\});/)[1])).map((k) => '/' + decodeURIComponent(k))]);
+    // the old build's files: its worker's list, and the 2x set (a phone's pictures) beside it
+    const oldSet = JSON.parse(readFileSync(join(dir, decodeURIComponent(oldList.dense.url)), 'utf8'));
+    const oldDense = [...Object.values(oldSet.files), ...Object.values(oldSet.title)].map((e) => e.url);
+    const oldFiles = new Set(['/', ...[...Object.keys(JSON.parse(readFileSync(join(dir, 'service-worker.js'), 'utf8')
+      .match(/const FILES = (\{[\s\S]*?\});/)[1])), ...oldDense].map((k) => '/' + decodeURIComponent(k))]);
 
     rebuildWithPicture(dir, 'particle_star.png');
     const changed = '/' + decodeURIComponent(siteList(dir).files['particle_star.png'].url);
@@ -243,10 +258,15 @@ test('a file that keeps failing: said on the title, and the next try keeps what 
     .find((i) => i.sizes === '512x512').src);
   site.extra[icon] = (req, res) => { res.writeHead(500); res.end(); };
   const page = await openPage(browser, 'phone');
+  // the 1x files stored (a phone's worker stores the 2x set, its list and the page's
+  // note of its set besides, and not the 1x copies the 2x set replaces)
   const stored = () => page.evaluate(async () => {
     const names = await caches.keys();
-    return names.length === 1 ? (await (await caches.open(names[0])).keys()).length : -names.length;
+    if (names.length !== 1) return -names.length;
+    return (await (await caches.open(names[0])).keys())
+      .filter((r) => !/\/(assets\/2x\/|assets\/dense\.|pictures-set$)/.test(new URL(r.url).pathname)).length;
   });
+  const replaced = Object.keys(JSON.parse(readFileSync(join(SITE, decodeURIComponent(siteList(SITE).dense.url)), 'utf8')).files).length;
   try {
     await page.goto(gameUrl(site));
     await settled(page, 'HelloWorld', 'playButton');
@@ -255,13 +275,13 @@ test('a file that keeps failing: said on the title, and the next try keeps what 
     const files = Object.keys(JSON.parse(readFileSync(join(SITE, 'service-worker.js'), 'utf8')
       .match(/const FILES = (\{[\s\S]*?\});/)[1])).length;
     const fallbacks = JSON.parse(readFileSync(join(SITE, 'service-worker.js'), 'utf8').match(/const FALLBACKS = new Set\((\[[\s\S]*?\])\)/)[1]).length;
-    assert.equal(await stored(), files - fallbacks - 1, 'all but the failing file stay stored');
+    assert.equal(await stored(), files - fallbacks - replaced - 1, 'all but the failing file stay stored');
     // the file comes back: the next visit stores it, and offline play is there
     delete site.extra[icon];
     site.requests.length = 0;
     await page.reload();
     await controlled(page);
-    assert.equal(await stored(), files - fallbacks);
+    assert.equal(await stored(), files - fallbacks - replaced);
   } finally {
     await page.browserContext().close();
     await site.stop();

@@ -23,10 +23,17 @@ SITE.next, then put in its place). It holds:
 assets.json:
   {"version": V, "program": FILE, "code": {"page.js": "code/page.<h>.js", ...},
    "groups": [{"name": "title", "bit": 1, "files": ["mainscreen_bg.png", ...]}, ...],
-   "files": {"mainscreen_bg.png": FILE + {"png": FILE}?, ...}}
+   "files": {"mainscreen_bg.png": FILE + {"png": FILE}?, ...}, "dense": FILE?}
 where FILE is {"url": address relative to the page, "size": bytes, "sha256": hex}. A
 picture with a WebP copy has the copy as its FILE and its PNG under "png" (for a browser
-without WebP, and for scripted runs, which decode in wasm). The groups come from
+without WebP, and for scripted runs, which decode in wasm). "dense" is the list of the
+2x set (assets/2x/NAME: twice the pixels each way, its WebP copy where it has one), {"files":
+{NAME: FILE}}, in a file of its own that only a page on a dense screen fetches (a 1x screen's
+list stays as small as it was); it fetches each picture's 2x file there in place of its
+1x one, in its 1x picture's group. The title's pictures are apart, under "title" ({NAME:
+FILE}): the title's first frame waits for its 1x pictures only, and their 2x files come
+last, for the title's returns. The worker's precache list leaves the 2x files out
+(the worker stores them in place of their 1x copies where a page chose the 2x set). The groups come from
 platform/web/asset-groups.txt, the one place they are defined; "bit" is the game's flag
 for the group (platform/web/main.cpp), 0 for a group nothing waits for.
 """
@@ -211,32 +218,43 @@ def build(args):
         shutil.copytree(args.assets, assets)
         if os.path.exists(os.path.join(assets, 'LICENSES.md')):
             os.remove(os.path.join(assets, 'LICENSES.md'))
-        # The 2x set stays off the site until the page fetches it per scene: the web
-        # backend offers no 2x set yet.
-        shutil.rmtree(os.path.join(assets, '2x'), ignore_errors=True)
+        dense = os.path.join(assets, '2x')
         os.makedirs(os.path.join(tmp, 'icons'))
         for side in (192, 512):
             os.replace(os.path.join(assets, 'icon_%d.png' % side), os.path.join(tmp, 'icons', 'icon_%d.png' % side))
         if args.copies:
             run([sys.executable, os.path.join(HERE, 'copies.py'), tmp])
-        pictures = {}
+        pictures, dense_pictures = {}, {}
         if args.webp:
             run([sys.executable, os.path.join(HERE, 'pictures.py'), assets, os.path.join(tmp, 'pictures.json')])
             pictures = json.load(open(os.path.join(tmp, 'pictures.json')))
+            if os.path.isdir(dense):
+                run([sys.executable, os.path.join(HERE, 'pictures.py'), dense, os.path.join(tmp, 'pictures-2x.json')])
+                dense_pictures = json.load(open(os.path.join(tmp, 'pictures-2x.json')))
         webps = {webp for webp, _, _ in pictures.values()}
-        names = sorted(n for n in os.listdir(assets) if not n.endswith('.md') and n not in webps)
+        names = sorted(n for n in os.listdir(assets)
+                       if os.path.isfile(os.path.join(assets, n)) and not n.endswith('.md') and n not in webps)
         read = lambda *p: open(os.path.join(*p), 'rb').read()  # noqa: E731
 
-        files, fallbacks = {}, []
+        # `asked` are the files the worker stores only when a page asks for them: the
+        # PNGs that have a WebP copy.
+        files, dense_files, dense_title, asked = {}, {}, {}, []
+        groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
+        title = {name for g in groups if g['name'] == 'title' for name in g['files']}
         for name in names:
             entry = site.put_hashed('assets/' + name, read(assets, name))
             if name in pictures:
                 png = entry
                 entry = site.put_hashed('assets/' + pictures[name][0], read(assets, pictures[name][0]))
                 entry['png'] = png
-                fallbacks.append(png['url'])
+                asked.append(png['url'])
             files[name] = entry
-        groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
+            # a 2x picture: its WebP copy where it has one, else its PNG (a browser
+            # without WebP keeps the 1x set)
+            if os.path.isfile(os.path.join(dense, name)):
+                chosen = dense_pictures[name][0] if name in dense_pictures else name
+                (dense_title if name in title else dense_files)[name] = site.put_hashed('assets/2x/' + chosen,
+                                                                                         read(dense, chosen))
 
         refs = {}  # a name the page's sources use -> its hashed address
         for side in (192, 512):
@@ -269,6 +287,14 @@ def build(args):
     meta = '<meta name="hidden-ten-code" content="%s">\n' % html.escape(json.dumps(code, sort_keys=True))
     page = page.replace('<title>', meta + '<title>', 1)
 
+    # The 2x set's list, beside the 1x one (only a dense screen reads it).
+    dense_list = None
+    if dense_files:
+        listed = {'files': dense_files, 'title': dense_title}
+        dense_list = site.put_hashed('assets/dense.json',
+                                     (json.dumps(listed, separators=(',', ':'), sort_keys=True) + '\n').encode())
+        asked.append(dense_list['url'])
+
     # The build's version: every file, and the page as it is before its start block is
     # filled in (what fills it, the list and the scripts, is counted already).
     everything = hashlib.sha256()
@@ -277,6 +303,8 @@ def build(args):
     everything.update(b'index.html\0' + page.encode() + b'\0')
     version = everything.hexdigest()[:16]
     listing = {'version': version, 'program': program, 'code': code, 'groups': groups, 'files': files}
+    if dense_list:
+        listing['dense'] = dense_list
     list_bytes = (json.dumps(listing, separators=(',', ':'), sort_keys=True) + '\n').encode()
     site.put('assets.json', list_bytes)
     page, run_inline = fill_start(page, served_code, {'url': 'assets.json', 'size': len(list_bytes), 'sha256': sha256(list_bytes)})
@@ -290,12 +318,13 @@ def build(args):
     # screenshots only show when installing), with its size and SHA-256; './' is the
     # page as opened by its folder's address.
     precache = {url_of(path): [len(data), sha256(data)] for path, data in sorted(site.files.items())
-                if not path.startswith('screenshots/') and path != '_headers'}
+                if not path.startswith(('screenshots/', 'assets/2x/')) and path != '_headers'}
     precache['./'] = precache['index.html']
     worker = open(os.path.join(args.page, WORKER), encoding='utf-8').read()
     worker = (worker.replace("'@VERSION@'", json.dumps(version))
               .replace("{ '@FILES@': [0, ''] }", json.dumps(precache, indent=0, sort_keys=True))
-              .replace("['@FALLBACKS@']", json.dumps(sorted(fallbacks)))
+              .replace("['@FALLBACKS@']", json.dumps(sorted(u for u in asked if u in precache)))
+              .replace("'@DENSE@'", json.dumps(dense_list and dense_list['url']))
               .replace("['@ENTRIES@']", json.dumps(sorted(rules_policy['entries'] + ['./']))))
     site.put(WORKER, worker.encode())
 

@@ -64,6 +64,10 @@ public:
     virtual bool picturesDecodeLater() const { return false; }
     // True when the asset folder's 2x set ("2x/NAME") may be read (PictureCache).
     virtual bool offersDensePictures() const { return true; }
+    // True when the asset folder holds one set of each picture, chosen once (a browser
+    // page fetches the 2x set or the 1x one): a picture whose 1x file is not there loads
+    // from its 2x file whatever the frame (PictureCache).
+    virtual bool picturesOfOneSet() const { return false; }
     virtual std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                                 std::string& error, float scale = 1) = 0;
 

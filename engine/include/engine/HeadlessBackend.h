@@ -53,6 +53,8 @@ public:
     // the game loads ahead for one).
     bool picturesDecodeLater() const override { return decodeLater_; }
     void setPicturesDecodeLater(bool later) { decodeLater_ = later; }
+    bool picturesOfOneSet() const override { return oneSet_; }
+    void setPicturesOfOneSet(bool one) { oneSet_ = one; }
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error, float scale = 1) override;
     void beginFrame() override {}
@@ -81,6 +83,7 @@ private:
     std::size_t frames_ = 0;
     Micros now_ = 0;
     bool decodeLater_ = false;
+    bool oneSet_ = false;
     FreeTypeText text_;
 };
 

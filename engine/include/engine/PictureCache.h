@@ -28,8 +28,10 @@ struct Picture {
 // Two sets: NAME (1x) and "2x/NAME", the same picture at twice the pixels each way.
 // A picture loads from the 2x set where the backend offers it, the frame shows more
 // than kDenseAbove device pixels per design unit and the 2x file is there; else from
-// the 1x set. Its size in design units is the same either way. The set is chosen at
-// each load, so a picture keeps its set while it is held.
+// the 1x set, or from the 2x set all the same where only its file is there and the
+// backend's folder holds one set (picturesOfOneSet). Its size in
+// design units is the same either way. The set is chosen at each load, so a picture
+// keeps its set while it is held.
 class PictureCache {
 public:
     PictureCache(Backend& backend, const AssetPaths& paths);

@@ -83,13 +83,13 @@ function watchPage() {
 const pageNow = (page) => page.evaluate(() => performance.now());
 const marks = (page) => page.evaluate(() => window.benchMarks);
 
-// One new player: first picture (first contentful paint), the title's first frame,
+// One new player (on a phone, unless `device` says otherwise): first picture (first contentful paint), the title's first frame,
 // PLAY tapped as soon as it stands on the title until the level select is on, the
 // first level tapped as soon as its card stands there until the level plays, every
 // file in, the offline cache ready, the bytes the server sent, and the long tasks
 // after the first frame. Times in ms from navigation.
-export async function journey(browser, server, { network = SLOW_4G, cpu = CPU_SLOWDOWN } = {}) {
-  const page = await openPage(browser, 'phone');
+export async function journey(browser, server, { network = SLOW_4G, cpu = CPU_SLOWDOWN, device = 'phone' } = {}) {
+  const page = await openPage(browser, device);
   const context = page.browserContext();
   // the service worker fetches on the same network
   const throttleWorker = async (target) => {

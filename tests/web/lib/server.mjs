@@ -63,10 +63,19 @@ export class SiteServer {
   shipInstead(name, body) {
     const bytes = Buffer.from(body);
     const sha = (b) => createHash('sha256').update(b).digest('hex');
+    this.shipList((list) => {
+      const entry = list.files[name];
+      this.override('/' + entry.url, bytes);
+      Object.assign(entry, { size: bytes.length, sha256: sha(bytes) });
+    });
+  }
+
+  // Serve a build whose list is the site's as `edit(list)` changes it (the page's start
+  // block giving the new list's size and SHA-256).
+  shipList(edit) {
+    const sha = (b) => createHash('sha256').update(b).digest('hex');
     const list = JSON.parse(readFileSync(join(this.root, 'assets.json'), 'utf8'));
-    const entry = list.files[name];
-    this.override('/' + entry.url, bytes);
-    Object.assign(entry, { size: bytes.length, sha256: sha(bytes) });
+    edit(list);
     const listBytes = Buffer.from(JSON.stringify(list) + '\n');
     this.override('/assets.json', listBytes);
     const START = /(<script type="application\/json" id="hidden-ten-start">)([\s\S]*?)(<\/script>)/;

@@ -58,8 +58,10 @@ public:
     void setTitle(const std::string& title) override;
     std::shared_ptr<Texture> loadPicture(const std::string& path, std::string& error) override;
     bool picturesDecodeLater() const override { return options_.browserDecodes; }
-    // The site does not carry the 2x set yet.
-    bool offersDensePictures() const override { return false; }
+    // The page fetches the 2x set on a dense screen and puts it under 2x/NAME; a picture
+    // whose 2x file is not there loads from the 1x set.
+    bool offersDensePictures() const override { return true; }
+    bool picturesOfOneSet() const override { return true; }
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error, float scale = 1) override;
     void beginFrame() override;
