@@ -591,6 +591,10 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
     return picture;
 }
 
+bool SdlBackend::prepareText(const std::string& fontPath, int size, const std::string& text, float scale) {
+    return impl_->text.prepare(fontPath, size, text, scale);
+}
+
 std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int size, const std::string& text,
                                                 std::string& error, float scale) {
     Impl& s = *impl_;

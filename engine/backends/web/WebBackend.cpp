@@ -290,6 +290,10 @@ std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::s
     return drawing_->makeTexture(picture.rgba.data(), picture.width, picture.height, error);
 }
 
+bool WebBackend::prepareText(const std::string& fontPath, int size, const std::string& text, float scale) {
+    return text_.prepare(fontPath, size, text, scale);
+}
+
 std::shared_ptr<Texture> WebBackend::renderText(const std::string& fontPath, int size, const std::string& text,
                                                 std::string& error, float scale) {
     FreeTypeText::Line line;
