@@ -61,9 +61,9 @@ public:
     // until release().
     std::shared_ptr<Job> submit(const std::string& path, std::string bytes, PngSize size);
     // Hands the jobs submitted since the last call to the workers (started on first
-    // use), dropping those cancelled meanwhile. Called as a frame begins: a scene
-    // built and replaced before any frame (the title under a start at a level)
-    // has its pictures decoded never.
+    // use), dropping those cancelled meanwhile. Called once a frame is presented, or
+    // when it first draws a picture not decoded yet: a scene built and replaced before
+    // any frame (the title under a start at a level) has its pictures decoded never.
     void release();
     // The job's pixels, waiting for them (decoding them on this thread when no
     // worker has begun, or when the worker that has is not done within kWorkerWait):
