@@ -176,7 +176,9 @@ EM_BOOL onResize(int, const EmscriptenUiEvent*, void* userData) {
 }  // namespace
 
 WebBackend::WebBackend(Options options)
-    : options_(std::move(options)), drawing_(std::make_unique<GlesDrawing>()), text_(diskFiles()) {}
+    : options_(std::move(options)), drawing_(std::make_unique<GlesDrawing>()), text_(diskFiles()) {
+    defineFileNode();
+}
 
 WebBackend::~WebBackend() = default;
 
@@ -202,7 +204,6 @@ bool WebBackend::start(const SurfaceAttributes&, std::string& error) {
     }
     emscripten_webgl_make_context_current(context);
     if (!drawing_->start(error)) return false;
-    defineFileNode();
 
     emscripten_set_touchstart_callback(canvas, this, EM_FALSE, onTouch);
     emscripten_set_touchmove_callback(canvas, this, EM_FALSE, onTouch);
