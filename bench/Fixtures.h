@@ -40,6 +40,9 @@ public:
     std::shared_ptr<engine::Texture> loadPicture(const std::string& path, std::string& error) override;
     std::shared_ptr<engine::Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                                 std::string& error, float scale = 1) override;
+    bool prepareText(const std::string& fontPath, int size, const std::string& text, float scale) override {
+        return inner_.prepareText(fontPath, size, text, scale);
+    }
     void beginFrame() override { inner_.beginFrame(); }
     void drawTriangles(const engine::Texture* texture, const engine::Vertex* vertices, int vertexCount,
                        const int* indices, int indexCount) override;

@@ -301,6 +301,26 @@ void Director::updateNodes(Node* node, Micros dt) {
     for (std::size_t i = 0; i < node->children_.size(); ++i) updateNodes(node->children_[i].get(), dt);
 }
 
+void Director::renderGlyphsAhead(const std::string& fontFile, int size, const std::string& glyphs) {
+    if (!glyphs.empty()) glyphsAhead_.push_back({fontFile, size, glyphs});
+}
+
+void Director::renderSomeGlyphsAhead() {
+    const float scale = devicePixelsPerUnit();
+    for (int left = kGlyphsAheadPerFrame; left > 0 && !glyphsAhead_.empty();) {
+        GlyphsAhead& ahead = glyphsAhead_.front();
+        // One code point: its lead byte and the continuation bytes after it.
+        std::size_t end = ahead.next + 1;
+        while (end < ahead.glyphs.size() && (static_cast<unsigned char>(ahead.glyphs[end]) & 0xC0) == 0x80) ++end;
+        if (!backend_.prepareText(assets_.pathOf(ahead.fontFile), ahead.size,
+                                  ahead.glyphs.substr(ahead.next, end - ahead.next), scale))
+            return;  // the font's file is not in yet
+        --left;
+        ahead.next = end;
+        if (ahead.next >= ahead.glyphs.size()) glyphsAhead_.pop_front();
+    }
+}
+
 void Director::frame(Micros dt) {
     const bool animating = animating_;
     step(dt);
@@ -342,6 +362,7 @@ void Director::step(Micros dt) {
 
     // Pictures scenes show later come in a few a frame, under a popup that pauses too.
     pictures_.loadSomeAhead();
+    renderSomeGlyphsAhead();
 
     if (!paused_) {
         scheduler_.update(dt);

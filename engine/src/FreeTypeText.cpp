@@ -173,6 +173,19 @@ bool FreeTypeText::render(const std::string& fontPath, int size, const std::stri
     return layout(fontPath, size, text, line, scale, error);
 }
 
+bool FreeTypeText::prepare(const std::string& fontPath, int size, const std::string& text, float scale) {
+    // A face is opened once and a file that is not there fails for good: not before
+    // the file is in.
+    if (!library_ || library_->faces.find(fontPath) == library_->faces.end()) {
+        std::string probe, why;
+        if (files_.read(fontPath, probe, why, 1) == Files::Status::Missing) return false;
+    }
+    Line line;
+    std::string error;
+    render(fontPath, size, text, line, error, scale);
+    return true;
+}
+
 bool FreeTypeText::layout(const std::string& fontPath, int size, const std::string& text, Line& line, float drawScale,
                           std::string& error) {
     line = Line{};

@@ -126,7 +126,7 @@ bool LevelLayer::init() {
     }
 
     auto makeLabel = [&](const char* text, float x, const char* name) {
-        auto label = engine::Label::create(text, "Arial.ttf", 30);
+        auto label = engine::Label::create(text, kLabelFont, kLabelSize);
         label->setPosition(design(x, 24));
         label->setScale(designScaleX, designScaleY);
         label->setColor({255, 255, 255});
@@ -274,7 +274,7 @@ void LevelLayer::StarSound() { playEffect("magical_stars.mp3"); }
 // --- score and countdown ---------------------------------------------------------------------
 
 engine::Label* LevelLayer::addFloatingLabel(const char* text, engine::Color color, const char* name) {
-    auto label = engine::Label::create(text, "Arial.ttf", 30);
+    auto label = engine::Label::create(text, kLabelFont, kLabelSize);
     label->setPosition(touchLocation);
     label->setScale(designScaleX, designScaleY);
     label->setColor(color);

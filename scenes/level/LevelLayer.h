@@ -31,6 +31,11 @@ public:
     bool init() override;
     void traceState(engine::JsonWriter& json) const override;
     int levelNumber() const { return level_; }
+    // The labels' font and size, and every glyph they show (the countdown, the score,
+    // the +10 and -5 that float up): rendered ahead on the level select.
+    static constexpr const char* kLabelFont = "Arial.ttf";
+    static constexpr int kLabelSize = 30;
+    static constexpr const char* kLabelGlyphs = "0123456789:+-";
 
     // --- touch handlers ---------------------------------------------------------------
     bool onTouchBegan(const engine::Touch& touch);

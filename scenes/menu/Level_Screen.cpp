@@ -14,6 +14,7 @@
 #include "scenes/DesignSpace.h"
 #include "scenes/Layout.h"
 #include "scenes/SceneWithLayer.h"
+#include "scenes/level/LevelLayer.h"
 #include "scenes/level/LevelScreens.h"
 #include "scenes/menu/HelloWorld.h"
 
@@ -73,6 +74,9 @@ bool Level_Screen::init() {
     touches->onMoved = [this](const Touch& t) { onTouchMoved(t); };
     touches->onEnded = [this](const Touch& t) { onTouchEnded(t); };
     addTouchListener(std::move(touches));
+
+    // A level's labels then render no glyph for the first time in the frame of the tap.
+    director()->renderGlyphsAhead(LevelLayer::kLabelFont, LevelLayer::kLabelSize, LevelLayer::kLabelGlyphs);
     return true;
 }
 

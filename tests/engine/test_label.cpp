@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "support/EngineRun.h"
+#include "support/MemoryFiles.h"
 
 using namespace engine;
 
@@ -145,4 +146,82 @@ TEST(Label, RasterisesAtTheFramesScaleAndAgainOnlyWhenItChanges) {
     label->setText("00:57");
     EXPECT_EQ(backend.scales.back(), 1.0f);
     EXPECT_EQ(backend.alive(), 1u);
+}
+
+// Glyphs rendered ahead leave a later line exactly as a fresh cache renders it; a font
+// not in yet (a browser still fetching it) is waited for rather than failed for good,
+// and a broken one is done with at once.
+TEST(FreeTypeText, GlyphsRenderedAheadGiveTheSameLineAndWaitForTheirFont) {
+    MemoryFiles files;
+    FreeTypeText ahead(files);
+    const float scale = 1170.0f / 768;
+    EXPECT_FALSE(ahead.prepare("fonts/Arial.ttf", 30, "0", scale));
+    files.addAsset("fonts", "Arial.ttf");
+    for (const char glyph : std::string("0123456789:+-"))
+        EXPECT_TRUE(ahead.prepare("fonts/Arial.ttf", 30, {glyph}, scale));
+    FreeTypeText fresh(files);
+    for (const char* text : {"01:00", "-5", "+10", "1234567890"}) {
+        SCOPED_TRACE(text);
+        FreeTypeText::Line expected, line;
+        std::string error;
+        ASSERT_TRUE(fresh.render("fonts/Arial.ttf", 30, text, expected, error, scale)) << error;
+        ASSERT_TRUE(ahead.render("fonts/Arial.ttf", 30, text, line, error, scale)) << error;
+        EXPECT_EQ(line.width, expected.width);
+        EXPECT_EQ(line.columns, expected.columns);
+        EXPECT_EQ(line.rows, expected.rows);
+        EXPECT_EQ(line.coverage, expected.coverage);
+    }
+    files.files["fonts/broken.ttf"] = "not a font";
+    EXPECT_TRUE(ahead.prepare("fonts/broken.ttf", 30, "0", scale));
+    FreeTypeText::Line none;
+    std::string error;
+    EXPECT_FALSE(ahead.render("fonts/broken.ttf", 30, "0", none, error));
+}
+
+namespace {
+
+// Notes each glyph the director has rendered ahead; the font is there once `ready`.
+class GlyphsAheadRecorder : public HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    bool prepareText(const std::string& fontPath, int size, const std::string& text, float scale) override {
+        if (!ready) return false;
+        glyphs.push_back(fontPath + " " + std::to_string(size) + " " + text);
+        scales.push_back(scale);
+        return true;
+    }
+    bool ready = false;
+    std::vector<std::string> glyphs;
+    std::vector<float> scales;
+};
+
+}  // namespace
+
+// Glyphs go ahead a few a frame, a whole code point each, at the frame's pixels per
+// design unit, from the frame after the request on and only once their font is in.
+TEST(Director, RendersGlyphsAheadAFewAFrameOnceTheirFontIsIn) {
+    GlyphsAheadRecorder backend({1536, 1152});
+    Director director(backend);
+    setLogQuiet(true);
+    director.assets().setRoot("assets");
+    director.setView("test");
+    director.view()->setDesignResolution(1024, 768, ResolutionPolicy::FixedHeight);
+    director.runWithScene(Scene::create());
+    director.renderGlyphsAhead("Arial.ttf", 30, "1\xC3\xA9:");  // "1é:"
+    director.renderGlyphsAhead("Other.ttf", 12, "x");
+    director.frame(kFrameStep60Hz);
+    director.frame(kFrameStep60Hz);
+    EXPECT_TRUE(backend.glyphs.empty());
+    backend.ready = true;
+    static_assert(Director::kGlyphsAheadPerFrame == 2);
+    const std::vector<std::vector<std::string>> byFrame = {
+        {"assets/Arial.ttf 30 1", "assets/Arial.ttf 30 \xC3\xA9"},
+        {"assets/Arial.ttf 30 1", "assets/Arial.ttf 30 \xC3\xA9", "assets/Arial.ttf 30 :", "assets/Other.ttf 12 x"},
+        {"assets/Arial.ttf 30 1", "assets/Arial.ttf 30 \xC3\xA9", "assets/Arial.ttf 30 :", "assets/Other.ttf 12 x"},
+    };
+    for (const auto& expected : byFrame) {
+        director.frame(kFrameStep60Hz);
+        EXPECT_EQ(backend.glyphs, expected);
+    }
+    EXPECT_EQ(backend.scales, std::vector<float>(4, 1.5f));
 }

@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <chrono>
 #include <utility>
 
 #ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,7 +32,6 @@ bool PictureDecoder::Job::begin() {
 
 void PictureDecoder::Job::run() {
     surface_ = decode(bytes_, size_, opaque_, error_);
-    bytes_ = std::string();
     state_.store(State::Done, std::memory_order_release);
 }
 
@@ -70,11 +72,17 @@ SDL_Surface* PictureDecoder::take(Job& job, bool& opaque, std::string& error) {
         job.run();
     } else {
         // A worker has it: decode queued ones here meanwhile (the pictures drawn next
-        // are among them) rather than sit idle.
+        // are among them) rather than sit idle. A worker runs only on time no other
+        // thread wants: one kept off the cores that long (a busy machine) is not
+        // waited for, the file is decoded here as well, and its pixels go with the job.
+        const auto giveUp = std::chrono::steady_clock::now() + kWorkerWait;
         std::unique_lock<std::mutex> lock(mutex_);
         while (!job.done()) {
             if (queue_.empty()) {
-                finished_.wait(lock);
+                if (finished_.wait_until(lock, giveUp) == std::cv_status::timeout && !job.done()) {
+                    lock.unlock();
+                    return decode(job.bytes_, job.size_, opaque, error);  // the worker still reads the bytes
+                }
                 continue;
             }
             std::shared_ptr<Job> other = std::move(queue_.front());
@@ -86,14 +94,20 @@ SDL_Surface* PictureDecoder::take(Job& job, bool& opaque, std::string& error) {
     }
     opaque = job.opaque_;
     error = job.error_;
+    job.bytes_ = std::string();
     return std::exchange(job.surface_, nullptr);
 }
 
 void PictureDecoder::work() {
 #ifdef __linux__
-    // Decoding is background work: below the frame thread, so a frame never waits for
-    // a core a decoder holds (Linux gives each thread its own nice value).
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    // Decoding is background work: it runs only on time no other thread wants
+    // (SCHED_IDLE), so the frame thread, the graphics driver's threads and the window
+    // system never wait for a core a decoder holds, not even for the rest of its
+    // slice (the level's pictures decode while the frame of the tap presents); where
+    // that can't be had, at a lower priority (Linux gives each thread its own nice value).
+    const sched_param idle{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
     for (;;) {
         std::shared_ptr<Job> job;

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -43,7 +44,7 @@ public:
         void run();
 
         std::string path_;
-        std::string bytes_;  // the file, read on the frame thread; freed once decoded
+        std::string bytes_;  // the file, read on the frame thread; freed once its pixels are taken
         PngSize size_;
         std::atomic<State> state_{State::Queued};
         SDL_Surface* surface_ = nullptr;
@@ -60,17 +61,20 @@ public:
     // until release().
     std::shared_ptr<Job> submit(const std::string& path, std::string bytes, PngSize size);
     // Hands the jobs submitted since the last call to the workers (started on first
-    // use), dropping those cancelled meanwhile. Called as a frame begins: a scene
-    // built and replaced before any frame (the title under a start at a level)
-    // has its pictures decoded never.
+    // use), dropping those cancelled meanwhile. Called once a frame is presented, or
+    // when it first draws a picture not decoded yet: a scene built and replaced before
+    // any frame (the title under a start at a level) has its pictures decoded never.
     void release();
     // The job's pixels, waiting for them (decoding them on this thread when no
-    // worker has begun): the caller owns the surface. Null with `error` set when the
+    // worker has begun, or when the worker that has is not done within kWorkerWait):
+    // the caller owns the surface. Null with `error` set when the
     // file can't be decoded. `opaque`: the file has no alpha channel or colour key.
     SDL_Surface* take(Job& job, bool& opaque, std::string& error);
 
     // Decodes on the calling thread; what a job runs.
     static SDL_Surface* decode(const std::string& bytes, PngSize size, bool& opaque, std::string& error);
+
+    static constexpr std::chrono::milliseconds kWorkerWait{20};
 
 private:
     void work();

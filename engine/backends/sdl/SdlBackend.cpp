@@ -376,19 +376,22 @@ struct SdlBackend::Impl {
     // A picture's pixels are needed now: all of them into its texture, waiting for
     // them if they are still decoding.
     void finishDecoding(SdlTexture& picture) {
-        if (picture.decoding()) startUpload(picture);
+        if (picture.decoding()) {
+            decoder->release();  // the workers decode the frame's other new pictures meanwhile
+            startUpload(picture);
+        }
         picture.uploadRows(0);
     }
 
     // Pixels uploaded to textures per frame at most (1 MB) when no draw waits for
-    // them: the level's 1024 x 768 background goes in over three frames.
-    static constexpr long kUploadPixelsPerFrame = 128 * 1024;
+    // them: the level's 1024 x 768 background goes in over three frames, and all of a
+    // level's pictures (1.6 M pixels) well before the fade's half-way, where they are
+    // first drawn (at half of this, their last rows were taken in that frame).
+    static constexpr long kUploadPixelsPerFrame = 256 * 1024;
 
-    // Starts decoding the pictures loaded since the last frame, uploads the pixels of
-    // those decoded since (oldest first, up to a frame's budget), and forgets those
-    // released before they were drawn.
+    // Uploads the pixels of the pictures decoded since the last frame (oldest first, up
+    // to a frame's budget), and forgets those released before they were drawn.
     void collectDecoded() {
-        if (decoder) decoder->release();
         long budget = kUploadPixelsPerFrame;
         auto end = std::remove_if(decoding.begin(), decoding.end(), [&](const std::weak_ptr<SdlTexture>& weak) {
             std::shared_ptr<SdlTexture> picture = weak.lock();
@@ -591,6 +594,10 @@ std::shared_ptr<Texture> SdlBackend::loadPicture(const std::string& path, std::s
     return picture;
 }
 
+bool SdlBackend::prepareText(const std::string& fontPath, int size, const std::string& text, float scale) {
+    return impl_->text.prepare(fontPath, size, text, scale);
+}
+
 std::shared_ptr<Texture> SdlBackend::renderText(const std::string& fontPath, int size, const std::string& text,
                                                 std::string& error, float scale) {
     Impl& s = *impl_;
@@ -677,7 +684,11 @@ void SdlBackend::drawTriangles(const Texture* texture, const Vertex* vertices, i
 
 void SdlBackend::endFrame() {
     Impl& s = *impl_;
-    if (!s.renderer || !s.drawing) return;
+    if (!s.renderer) return;
+    if (!s.drawing) {
+        if (s.decoder) s.decoder->release();
+        return;
+    }
     if (s.window) {
         // A window's pixels are gone once presented: read back only the frames a
         // screenshot was asked for, and never keep an older one.
@@ -687,6 +698,9 @@ void SdlBackend::endFrame() {
             logDebug("sdl", "can't keep the frame for a screenshot: %s", error.c_str());
     }
     SDL_RenderPresent(s.renderer);
+    // The pictures loaded in this frame (a level built in its tap) are decoded from
+    // now on, not while it presents; a frame that draws one first starts them sooner.
+    if (s.decoder) s.decoder->release();
     if (s.paceFrames) {
         using namespace std::chrono;
         auto due = s.lastPresent + microseconds(kFrameStep60Hz);

@@ -43,14 +43,26 @@ EM_JS(void, canvasOrigin, (const char* selector, double* left, double* top), {
 });
 // clang-format on
 
+// The file system's node of the file at `path`, or null: one path lookup, where
+// FS.analyzePath makes three (a level's pictures cost a tap some 50 of them).
+// clang-format off
+EM_JS(void, defineFileNode, (), {
+    globalThis.hiddenTenFileNode = (path) => {
+        try {
+            const node = FS.lookupPath(path, { follow: true }).node;
+            return node && node.contents instanceof Uint8Array ? node : null;
+        } catch (e) {
+            return null;
+        }
+    };
+});
+
 // The first `count` bytes of the file at `path` in the page's file system, copied to
 // `head`: how many there were, or -1 for no such file. One call, where reading through
 // the file system's calls costs several.
-// clang-format off
 EM_JS(int, fileHead, (const char* path, unsigned char* head, int count), {
-    const lookup = FS.analyzePath(UTF8ToString(path));
-    const node = lookup.exists ? lookup.object : null;
-    if (!node || !(node.contents instanceof Uint8Array)) return -1;
+    const node = globalThis.hiddenTenFileNode(UTF8ToString(path));
+    if (!node) return -1;
     const n = Math.min(count, node.usedBytes);
     HEAPU8.set(node.contents.subarray(0, n), head);
     return n;
@@ -62,9 +74,8 @@ EM_JS(int, fileHead, (const char* path, unsigned char* head, int count), {
 // can't.
 EM_JS(int, fillFromBrowserDecoder, (const char* path, unsigned id, int width, int height), {
     const pictures = globalThis.hiddenTenPictures;
-    const lookup = FS.analyzePath(UTF8ToString(path));
-    if (!pictures || !lookup.exists || !(lookup.object.contents instanceof Uint8Array)) return 0;
-    const node = lookup.object;
+    const node = globalThis.hiddenTenFileNode(UTF8ToString(path));
+    if (!pictures || !node) return 0;
     GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, 1, 1, 0, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
     const texture = GL.textures[id];
     const alive = () => GL.textures[id] === texture;
@@ -165,7 +176,9 @@ EM_BOOL onResize(int, const EmscriptenUiEvent*, void* userData) {
 }  // namespace
 
 WebBackend::WebBackend(Options options)
-    : options_(std::move(options)), drawing_(std::make_unique<GlesDrawing>()), text_(diskFiles()) {}
+    : options_(std::move(options)), drawing_(std::make_unique<GlesDrawing>()), text_(diskFiles()) {
+    defineFileNode();
+}
 
 WebBackend::~WebBackend() = default;
 
@@ -288,6 +301,10 @@ std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::s
     StbPicture picture;
     if (!decodePng(bytes, picture, error)) return nullptr;
     return drawing_->makeTexture(picture.rgba.data(), picture.width, picture.height, error);
+}
+
+bool WebBackend::prepareText(const std::string& fontPath, int size, const std::string& text, float scale) {
+    return text_.prepare(fontPath, size, text, scale);
 }
 
 std::shared_ptr<Texture> WebBackend::renderText(const std::string& fontPath, int size, const std::string& text,

@@ -70,6 +70,14 @@ public:
     virtual bool picturesOfOneSet() const { return false; }
     virtual std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                                 std::string& error, float scale = 1) = 0;
+    // Renders the glyphs of `text` ahead, as renderText at that size and scale would,
+    // into the backend's glyph cache only, so that a later renderText of them costs no
+    // glyph rendering; nothing is drawn and no texture made. False while the font's
+    // file is not there yet: ask again later. A backend without pixels has nothing to do.
+    virtual bool prepareText(const std::string& /*fontPath*/, int /*size*/, const std::string& /*text*/,
+                             float /*scale*/) {
+        return true;
+    }
 
     // Drawing: triangles with a texture (null = solid colour), then present.
     virtual void beginFrame() = 0;

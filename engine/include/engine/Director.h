@@ -75,6 +75,13 @@ public:
     EventDispatcher& dispatcher() { return dispatcher_; }
     AssetPaths& assets() { return assets_; }
     PictureCache& pictures() { return pictures_; }
+    // Glyphs of a font a scene about to come will show in labels (`glyphs`, UTF-8),
+    // rendered ahead into the backend's glyph cache at the frame's pixels per design
+    // unit, a few a frame from the next one on (while the font's file is not there
+    // yet, it waits for it), so the frame that builds those labels renders no glyph
+    // for the first time. What the labels show is the same either way.
+    void renderGlyphsAhead(const std::string& fontFile, int size, const std::string& glyphs);
+    static constexpr int kGlyphsAheadPerFrame = 2;
     Audio& audio() { return audio_; }
     KeyValueStore& store() { return store_; }
 
@@ -158,6 +165,7 @@ private:
     void endOutgoing();  // stops and releases the outgoing scene of a fade, if any
     void updateNodes(Node* node, Micros dt);
     void startScene(Scene* scene);
+    void renderSomeGlyphsAhead();
     Size frameSize() const;
 
     Backend& backend_;
@@ -188,6 +196,13 @@ private:
     std::uint32_t particleSeeds_ = 0;
     Trace* trace_ = nullptr;
     std::set<std::string> reported_;
+    struct GlyphsAhead {
+        std::string fontFile;
+        int size = 0;
+        std::string glyphs;
+        std::size_t next = 0;  // byte offset of the first glyph not rendered yet
+    };
+    std::deque<GlyphsAhead> glyphsAhead_;
 };
 
 }  // namespace engine

@@ -42,6 +42,11 @@ public:
     bool measure(const std::string& fontPath, int size, const std::string& text, Line& line, std::string& error);
     bool render(const std::string& fontPath, int size, const std::string& text, Line& line, std::string& error,
                 float scale = 1);
+    // Loads and renders the glyphs of `text` as render() at that scale would, into the
+    // cache only: a later render() of them renders no glyph again. False while the
+    // font's file is not there (a browser still fetching it), so the caller asks again
+    // later; a font that is there but broken is failed as render() fails it.
+    bool prepare(const std::string& fontPath, int size, const std::string& text, float scale);
 
 private:
     bool layout(const std::string& fontPath, int size, const std::string& text, Line& line, float drawScale,

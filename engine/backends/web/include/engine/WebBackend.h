@@ -64,6 +64,7 @@ public:
     bool picturesOfOneSet() const override { return true; }
     std::shared_ptr<Texture> renderText(const std::string& fontPath, int size, const std::string& text,
                                         std::string& error, float scale = 1) override;
+    bool prepareText(const std::string& fontPath, int size, const std::string& text, float scale) override;
     void beginFrame() override;
     void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
                        int indexCount) override;
