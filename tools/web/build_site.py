@@ -198,8 +198,50 @@ def nginx_conf(rules_policy, rules):
             .replace('@HASHED_HEADERS@', block(rules_policy['hashed'])))
 
 
-def run(command):
-    subprocess.run(command, check=True)
+def run(command, env=None):
+    subprocess.run(command, check=True, env=env)
+
+
+def minified(paths, minify=True):
+    """{path: its bytes, minified} (tools/web/minify.mjs; as they are with minify off)."""
+    if not minify:
+        return {p: open(p, 'rb').read() for p in paths}
+    with tempfile.TemporaryDirectory() as tmp:
+        outs = [os.path.join(tmp, '%d.js' % i) for i in range(len(paths))]
+        # Debian's terser finds its own modules through NODE_PATH
+        env = dict(os.environ, NODE_PATH=os.pathsep.join(filter(None, [os.environ.get('NODE_PATH'), '/usr/share/nodejs'])))
+        run(['node', os.path.join(HERE, 'minify.mjs')] + [x for pair in zip(paths, outs) for x in pair], env=env)
+        return {p: open(o, 'rb').read() for p, o in zip(paths, outs)}
+
+
+INLINE_SCRIPT = re.compile(r'(<script>)(.*?)(</script>)', re.S)
+STYLE = re.compile(r'(<style>)(.*?)(</style>)', re.S)
+
+
+def minified_page(page, minify=True):
+    """index.html without its comments and the whitespace between its tags, its style
+    and its inline scripts minified (the start block stays as it is: the build fills it)."""
+    if not minify:
+        return page
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = []
+        for i, (_, body, _) in enumerate(INLINE_SCRIPT.findall(page)):
+            paths.append(os.path.join(tmp, '%d.js' % i))
+            with open(paths[-1], 'w', encoding='utf-8') as f:
+                f.write(body)
+        small = minified(paths)
+        codes = [small[p].decode() for p in paths]
+        page = INLINE_SCRIPT.sub(lambda m: m.group(1) + codes.pop(0) + m.group(3), page)
+
+    def style(m):
+        css = re.sub(r'/\*.*?\*/', '', m.group(2), flags=re.S)
+        css = re.sub(r'\s+', ' ', css)
+        css = re.sub(r'\s*([{};,>])\s*', r'\1', css).replace(';}', '}')
+        css = re.sub(r'([{;][-\w]+):\s+', r'\1:', css)
+        return m.group(1) + css.strip() + m.group(3)
+    page = STYLE.sub(style, page)
+    page = re.sub(r'<!--.*?-->', '', page, flags=re.S)
+    return re.sub(r'>\s+<', '><', page).strip() + '\n'
 
 
 def build(args):
@@ -249,11 +291,13 @@ def build(args):
     program = site.put_hashed('code/hidden-ten.wasm', read(args.program, 'hidden-ten.wasm'))
     code['hidden-ten.wasm'] = program['url']
     served_code['hidden-ten.wasm'] = program
-    # the page's scripts: those index.html names, and any other of the page's own (a worker's)
+    # the page's scripts: those index.html names, and any other of the page's own (a worker's),
+    # and the program's, minified
     own = sorted(f for f in os.listdir(args.page) if f.endswith('.js') and f != WORKER)
+    scripts = minified([os.path.join(args.page, f) for f in own] + [os.path.join(args.program, 'hidden-ten.js')], args.minify)
     for script in own:
-        served_code[script] = site.put_hashed('code/' + script, read(args.page, script))
-    served_code['hidden-ten.js'] = site.put_hashed('code/hidden-ten.js', read(args.program, 'hidden-ten.js'))
+        served_code[script] = site.put_hashed('code/' + script, scripts[os.path.join(args.page, script)])
+    served_code['hidden-ten.js'] = site.put_hashed('code/hidden-ten.js', scripts[os.path.join(args.program, 'hidden-ten.js')])
     code.update({name: entry['url'] for name, entry in served_code.items()})
     refs.update(code)
 
@@ -263,10 +307,10 @@ def build(args):
         item['src'] = refs[item['src']]
     site.put('manifest.webmanifest', (json.dumps(manifest, indent=2) + '\n').encode())
 
-    page = open(os.path.join(args.page, 'index.html'), encoding='utf-8').read()
+    page = minified_page(open(os.path.join(args.page, 'index.html'), encoding='utf-8').read(), args.minify)
     page = re.sub(r'\b(src|href)="([^"#:]+)"', lambda m: '%s="%s"' % (m.group(1), refs.get(m.group(2), m.group(2))), page)
     # where the page's scripts find the addresses of the program and of one another
-    meta = '<meta name="hidden-ten-code" content="%s">\n' % html.escape(json.dumps(code, sort_keys=True))
+    meta = '<meta name="hidden-ten-code" content="%s">' % html.escape(json.dumps(code, sort_keys=True, separators=(",", ":")))
     page = page.replace('<title>', meta + '<title>', 1)
 
     # The build's version: every file, and the page as it is before its start block is
@@ -334,6 +378,7 @@ def main():
     parser.add_argument('--deploy')
     parser.add_argument('--no-webp', dest='webp', action='store_false')
     parser.add_argument('--no-copies', dest='copies', action='store_false')
+    parser.add_argument('--no-minify', dest='minify', action='store_false')
     build(parser.parse_args())
 
 
