@@ -148,7 +148,12 @@ def fill_start(page, served_code, list_entry):
     start['scripts'] = [dict(e, **served_code[e['url']]) for e in start['scripts']]
     start['inline'] = True
     body = '\n' + json.dumps(start, separators=(',', ':')) + '\n'
-    return page[:found.start(2)] + body + page[found.end(2):], start['scripts'] + [start['glue']]
+    page = page[:found.start(2)] + body + page[found.end(2):]
+    # The same files asked for from the head, as the browser reads it, a moment before
+    # the loader at the page's end runs and fetches them (the preloads answer its fetches).
+    preloads = ''.join('<link rel="preload" href="%s" as="fetch" crossorigin="anonymous">' % html.escape(e['url'])
+                       for e in start['scripts'] + [start['glue'], start['list'], start['wasm']])
+    return page.replace('<title>', preloads + '<title>', 1), start['scripts'] + [start['glue']]
 
 
 def header_rules(rules_policy, scripts, styles):
