@@ -5,14 +5,16 @@ every visit (index.html, assets.json, service-worker.js, manifest.webmanifest). 
 hashed file never changes under its name, so every cache may keep it for good.
 
     tools/web/build_site.py --program DIR --page DIR --assets DIR --out SITE [--deploy DIR]
-                      [--no-webp] [--no-copies]
+                      [--no-webp] [--no-copies] [--no-minify]
 
 --program holds hidden-ten.js and hidden-ten.wasm, --page the page's sources
 (platform/web), --assets the game's asset folder. SITE is written afresh (assembled in
 SITE.next, then put in its place). It holds:
 - assets/: each game file under its hashed name, the WebP copy of each picture beside
   its PNG (tools/web/pictures.py), the smaller sounds, font and icons (tools/web/copies.py);
-- code/: the page's scripts and the program; icons/ and screenshots/ for the manifest;
+- code/: the page's scripts and the program, the scripts minified (tools/web/minify.mjs;
+  index.html too, which names the start block's files in preloads in its head); icons/
+  and screenshots/ for the manifest;
 - assets.json, the list the page reads first (below), and the worker with its precache
   list (each file's size and SHA-256);
 - NAME.br and NAME.gz beside each file that compresses;
