@@ -94,6 +94,7 @@
   const SLOTS = 4;
   const LEVEL_FILE = /^L(\d+)_/;
   const SOUND_FILE = /\.(mp3|wav|ogg)$/i;
+  const PICTURE_FILE = /\.png$/i;
   // A backdrop's sides: the kept shape shows them from when they are in.
   const SIDES_FILE = /_sides\.png$/;
   let manifest = null;
@@ -163,6 +164,8 @@
       f.got = f.size;
       f.state = 'in';
       load.problem(f.entry.url, '');
+      // the title's 1x pictures are decoded as they come, while the program starts
+      if (!f.dense && titlePicture(f) && !scripted && PICTURE_FILE.test(f.name) && window.hiddenTenPictures) window.hiddenTenPictures.predecode(f.name, data.slice());
       install(f.dense ? '2x/' + f.name : f.name, data);
     } catch (e) {
       if (f.abort.signal.aborted) {
@@ -697,6 +700,7 @@
         status.value = 'running';
         $('loading').style.display = 'none';
       }
+      load.afterFirstFrame();
       startedResolve();
     });
     check();
@@ -721,6 +725,7 @@
         status.value = 'done';
         status.scriptDone = true;
         $('loading').style.display = 'none';
+        load.afterFirstFrame();
         startedResolve();
         scriptResolve(readText(TRACE_FILE).split('\n').filter(Boolean));
       }
@@ -875,5 +880,11 @@
     const box = canvas.getBoundingClientRect();
     canvas.width = Math.max(1, Math.floor(box.width * devicePixelRatio + 0.5));
     canvas.height = Math.max(1, Math.floor(box.height * devicePixelRatio + 0.5));
+    // Its WebGL context is made now, in a task of its own while the program downloads,
+    // rather than on the first frame's path (some 50 ms on a phone): the game asks for
+    // a context with these same attributes (WebBackend::start) and gets this one.
+    setTimeout(() => canvas.getContext('webgl', {
+      alpha: false, depth: false, stencil: false, antialias: false, premultipliedAlpha: false, preserveDrawingBuffer: false,
+    }), 0);
   }
 })();

@@ -153,6 +153,19 @@
     workers[id % workers.length].postMessage({ id, bytes: request.bytes }, [request.bytes.buffer]);
   }
 
+  // Pictures decoded before the game asks for them (the title's, as they arrive, while
+  // the program starts): file name -> { length, result, waiting }, until asked for.
+  const ahead = new Map();
+  const baseName = (path) => path.slice(path.lastIndexOf('/') + 1);
+  function takeAhead(path, length, done) {
+    const entry = ahead.get(baseName(path));
+    if (!entry || entry.length !== length) return false;
+    ahead.delete(baseName(path));
+    if (entry.result) done(...entry.result);
+    else entry.waiting = done;
+    return true;
+  }
+
   globalThis.hiddenTenPictures = {
     // Fills `texture` (WebGL's) of width x height on `gl` with the picture file's
     // `bytes` (handed over: the caller keeps no use of them) once decoded, unless
@@ -171,10 +184,23 @@
         }
         if (pixels.close) pixels.close();
       };
+      if (takeAhead(path, bytes.length, done)) return;
       const request = { gl, texture, path, bytes, done };
       if (!workers && mode !== 'page') startWorkers();
       if (!mode) queued.push(request);
       else send(request);
+    },
+    // Decodes the picture file `name`'s `bytes` (handed over) now, in a worker that reads
+    // its pixels back, for the game's fill of that file later: where workers decode
+    // otherwise, or with a decode of that name on its way, it does nothing.
+    predecode: function (name, bytes) {
+      if (mode !== 'pixels' || ahead.has(name)) return;
+      const entry = { length: bytes.length, result: null, waiting: null };
+      ahead.set(name, entry);
+      send({ path: name, bytes, done: (...result) => {
+        if (entry.waiting) entry.waiting(...result);
+        else entry.result = result;
+      } });
     },
     // Starts the workers (at once, ahead of the first picture: starting one and trying
     // what it can do takes a while).

@@ -26,6 +26,8 @@ test('the manifest names the game, asks for landscape and full screen, and its i
   try {
     const page = await openPage(browser, 'phone', { persistent: true });
     await page.goto(gameUrl(site));
+    // the favicon comes in with the title's first frame
+    await page.waitForFunction(() => window.hiddenTen?.status === 'running', { timeout: 60_000 });
     const href = await page.$eval('link[rel=manifest]', (l) => l.href);
     const manifest = await page.evaluate(async (u) => (await fetch(u)).json(), href);
     assert.equal(manifest.name, 'Hidden Ten');

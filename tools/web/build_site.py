@@ -5,14 +5,16 @@ every visit (index.html, assets.json, service-worker.js, manifest.webmanifest). 
 hashed file never changes under its name, so every cache may keep it for good.
 
     tools/web/build_site.py --program DIR --page DIR --assets DIR --out SITE [--deploy DIR]
-                      [--no-webp] [--no-copies]
+                      [--no-webp] [--no-copies] [--no-minify]
 
 --program holds hidden-ten.js and hidden-ten.wasm, --page the page's sources
 (platform/web), --assets the game's asset folder. SITE is written afresh (assembled in
 SITE.next, then put in its place). It holds:
 - assets/: each game file under its hashed name, the WebP copy of each picture beside
   its PNG (tools/web/pictures.py), the smaller sounds, font and icons (tools/web/copies.py);
-- code/: the page's scripts and the program; icons/ and screenshots/ for the manifest;
+- code/: the page's scripts and the program, the scripts minified (tools/web/minify.mjs;
+  index.html too, which names the start block's files in preloads in its head); icons/
+  and screenshots/ for the manifest;
 - assets.json, the list the page reads first (below), and the worker with its precache
   list (each file's size and SHA-256);
 - NAME.br and NAME.gz beside each file that compresses;
@@ -155,7 +157,12 @@ def fill_start(page, served_code, list_entry):
     start['scripts'] = [dict(e, **served_code[e['url']]) for e in start['scripts']]
     start['inline'] = True
     body = '\n' + json.dumps(start, separators=(',', ':')) + '\n'
-    return page[:found.start(2)] + body + page[found.end(2):], start['scripts'] + [start['glue']]
+    page = page[:found.start(2)] + body + page[found.end(2):]
+    # The same files asked for from the head, as the browser reads it, a moment before
+    # the loader at the page's end runs and fetches them (the preloads answer its fetches).
+    preloads = ''.join('<link rel="preload" href="%s" as="fetch" crossorigin="anonymous">' % html.escape(e['url'])
+                       for e in start['scripts'] + [start['glue'], start['list'], start['wasm']])
+    return page.replace('<title>', preloads + '<title>', 1), start['scripts'] + [start['glue']]
 
 
 def header_rules(rules_policy, scripts, styles):
@@ -205,8 +212,50 @@ def nginx_conf(rules_policy, rules):
             .replace('@HASHED_HEADERS@', block(rules_policy['hashed'])))
 
 
-def run(command):
-    subprocess.run(command, check=True)
+def run(command, env=None):
+    subprocess.run(command, check=True, env=env)
+
+
+def minified(paths, minify=True):
+    """{path: its bytes, minified} (tools/web/minify.mjs; as they are with minify off)."""
+    if not minify:
+        return {p: open(p, 'rb').read() for p in paths}
+    with tempfile.TemporaryDirectory() as tmp:
+        outs = [os.path.join(tmp, '%d.js' % i) for i in range(len(paths))]
+        # Debian's terser finds its own modules through NODE_PATH
+        env = dict(os.environ, NODE_PATH=os.pathsep.join(filter(None, [os.environ.get('NODE_PATH'), '/usr/share/nodejs'])))
+        run(['node', os.path.join(HERE, 'minify.mjs')] + [x for pair in zip(paths, outs) for x in pair], env=env)
+        return {p: open(o, 'rb').read() for p, o in zip(paths, outs)}
+
+
+INLINE_SCRIPT = re.compile(r'(<script>)(.*?)(</script>)', re.S)
+STYLE = re.compile(r'(<style>)(.*?)(</style>)', re.S)
+
+
+def minified_page(page, minify=True):
+    """index.html without its comments and the whitespace between its tags, its style
+    and its inline scripts minified (the start block stays as it is: the build fills it)."""
+    if not minify:
+        return page
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = []
+        for i, (_, body, _) in enumerate(INLINE_SCRIPT.findall(page)):
+            paths.append(os.path.join(tmp, '%d.js' % i))
+            with open(paths[-1], 'w', encoding='utf-8') as f:
+                f.write(body)
+        small = minified(paths)
+        codes = [small[p].decode() for p in paths]
+        page = INLINE_SCRIPT.sub(lambda m: m.group(1) + codes.pop(0) + m.group(3), page)
+
+    def style(m):
+        css = re.sub(r'/\*.*?\*/', '', m.group(2), flags=re.S)
+        css = re.sub(r'\s+', ' ', css)
+        css = re.sub(r'\s*([{};,>])\s*', r'\1', css).replace(';}', '}')
+        css = re.sub(r'([{;][-\w]+):\s+', r'\1:', css)
+        return m.group(1) + css.strip() + m.group(3)
+    page = STYLE.sub(style, page)
+    page = re.sub(r'<!--.*?-->', '', page, flags=re.S)
+    return re.sub(r'>\s+<', '><', page).strip() + '\n'
 
 
 def build(args):
@@ -267,11 +316,13 @@ def build(args):
     program = site.put_hashed('code/hidden-ten.wasm', read(args.program, 'hidden-ten.wasm'))
     code['hidden-ten.wasm'] = program['url']
     served_code['hidden-ten.wasm'] = program
-    # the page's scripts: those index.html names, and any other of the page's own (a worker's)
+    # the page's scripts: those index.html names, and any other of the page's own (a worker's),
+    # and the program's, minified
     own = sorted(f for f in os.listdir(args.page) if f.endswith('.js') and f != WORKER)
+    scripts = minified([os.path.join(args.page, f) for f in own] + [os.path.join(args.program, 'hidden-ten.js')], args.minify)
     for script in own:
-        served_code[script] = site.put_hashed('code/' + script, read(args.page, script))
-    served_code['hidden-ten.js'] = site.put_hashed('code/hidden-ten.js', read(args.program, 'hidden-ten.js'))
+        served_code[script] = site.put_hashed('code/' + script, scripts[os.path.join(args.page, script)])
+    served_code['hidden-ten.js'] = site.put_hashed('code/hidden-ten.js', scripts[os.path.join(args.program, 'hidden-ten.js')])
     code.update({name: entry['url'] for name, entry in served_code.items()})
     refs.update(code)
 
@@ -281,10 +332,10 @@ def build(args):
         item['src'] = refs[item['src']]
     site.put('manifest.webmanifest', (json.dumps(manifest, indent=2) + '\n').encode())
 
-    page = open(os.path.join(args.page, 'index.html'), encoding='utf-8').read()
+    page = minified_page(open(os.path.join(args.page, 'index.html'), encoding='utf-8').read(), args.minify)
     page = re.sub(r'\b(src|href)="([^"#:]+)"', lambda m: '%s="%s"' % (m.group(1), refs.get(m.group(2), m.group(2))), page)
     # where the page's scripts find the addresses of the program and of one another
-    meta = '<meta name="hidden-ten-code" content="%s">\n' % html.escape(json.dumps(code, sort_keys=True))
+    meta = '<meta name="hidden-ten-code" content="%s">' % html.escape(json.dumps(code, sort_keys=True, separators=(",", ":")))
     page = page.replace('<title>', meta + '<title>', 1)
 
     # The 2x set's list, beside the 1x one (only a dense screen reads it).
@@ -363,6 +414,7 @@ def main():
     parser.add_argument('--deploy')
     parser.add_argument('--no-webp', dest='webp', action='store_false')
     parser.add_argument('--no-copies', dest='copies', action='store_false')
+    parser.add_argument('--no-minify', dest='minify', action='store_false')
     build(parser.parse_args())
 
 

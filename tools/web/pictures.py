@@ -27,7 +27,10 @@ from PIL import Image, features
 
 SSIM_MIN = 0.985
 MAX_ERROR = 48
-QUALITIES = (60, 70, 80, 88, 94)
+# The lowest lossy quality within the bound is searched for by bisection between these
+# (the bound's measures rise with the quality, near enough: a step either way is a few
+# per cent of the file).
+QUALITY_RANGE = (30, 94)
 WORTH = 0.9  # a WebP must be at most this much of the PNG
 METHOD = 6
 # Lossless effort: at 100 libwebp tries every mode, ten times the time of 75 for files
@@ -35,8 +38,8 @@ METHOD = 6
 LOSSLESS_EFFORT = 75
 # Everything a choice depends on besides the PNG: a change here, or another libwebp,
 # is another cache entry.
-SETTINGS = 'ssim %s error %s qualities %s worth %s method %s lossless %s pillow %s libwebp %s' % (
-    SSIM_MIN, MAX_ERROR, QUALITIES, WORTH, METHOD, LOSSLESS_EFFORT, Image.__version__,
+SETTINGS = 'ssim %s error %s qualities %s bisected worth %s method %s lossless %s pillow %s libwebp %s' % (
+    SSIM_MIN, MAX_ERROR, QUALITY_RANGE, WORTH, METHOD, LOSSLESS_EFFORT, Image.__version__,
     features.version('webp'))
 
 
@@ -89,16 +92,21 @@ def choose(path):
     lossless = out.getvalue()
     if np.array_equal(premultiplied(Image.open(io.BytesIO(lossless))), ref):
         best = (lossless, 'lossless')
-    for q in QUALITIES:
+    lo, hi = QUALITY_RANGE
+    lossy = None
+    while lo <= hi:
+        q = (lo + hi) // 2
         out = io.BytesIO()
         rgba.save(out, 'WEBP', quality=q, method=METHOD, alpha_quality=100)
         data = out.getvalue()
-        if best and len(data) >= len(best[0]):
-            continue
         s, e = quality(ref, data)
         if s >= SSIM_MIN and e <= MAX_ERROR:
-            best = (data, 'lossy q%d ssim %.4f max luma error %.0f' % (q, s, e))
-            break  # higher qualities are larger
+            lossy = (data, 'lossy q%d ssim %.4f max luma error %.0f' % (q, s, e))
+            hi = q - 1
+        else:
+            lo = q + 1
+    if lossy and (not best or len(lossy[0]) < len(best[0])):
+        best = lossy
     if not best or len(best[0]) > WORTH * len(png):
         return None
     return best
