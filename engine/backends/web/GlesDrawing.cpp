@@ -1,5 +1,7 @@
 #include "GlesDrawing.h"
 
+#include "AtlasCells.h"
+
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -14,51 +16,135 @@ const void* bufferOffset(std::size_t bytes) {
     return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's own convention
 }
 
-// One vertex as the shader takes it: window pixels, colour, texture coordinates.
+// One vertex as the shader takes it: window pixels, colour, texture coordinates, and
+// the texture coordinates' bounds (a cell's outer texel centres).
 struct GpuVertex {
     float x, y;
     std::uint8_t r, g, b, a;
     float u, v;
+    float u0, v0, u1, v1;
 };
 
 const char* const kVertexShader = R"(
 attribute vec2 aPosition;
 attribute vec4 aColor;
 attribute vec2 aUv;
+attribute vec4 aBounds;
 uniform vec2 uFrame;
 varying vec4 vColor;
 varying vec2 vUv;
+varying vec4 vBounds;
 void main() {
     vColor = aColor;
     vUv = aUv;
+    vBounds = aBounds;
     gl_Position = vec4(aPosition.x / uFrame.x * 2.0 - 1.0, 1.0 - aPosition.y / uFrame.y * 2.0, 0.0, 1.0);
 }
 )";
 
+// Clamping the coordinates to a cell's outer texel centres samples the cell as clamped
+// edges sample a texture of its own (linear filtering reads no neighbour); it needs
+// high precision to address the texels of an atlas page.
 const char* const kFragmentShader = R"(
 precision mediump float;
 uniform sampler2D uTexture;
 varying vec4 vColor;
-varying vec2 vUv;
+varying highp vec2 vUv;
+varying highp vec4 vBounds;
 void main() {
-    gl_FragColor = texture2D(uTexture, vUv) * vColor;
+    gl_FragColor = texture2D(uTexture, clamp(vUv, vBounds.xy, vBounds.zw)) * vColor;
 }
 )";
+
+// A texture's coordinates without bounds: clamped edges do what the clamp would.
+constexpr float kNoBounds[4] = {-1, -1, 2, 2};
+
+// Atlas pages are this many texels a side, or the device's largest texture if smaller.
+constexpr int kPageSide = 1024;
 
 // Index lists are 16-bit in ES 2: a batch holds at most this many vertices.
 constexpr std::size_t kMaxBatchVertices = 65535;
 
+// The atlas pages: a texture each, as AtlasCells hands out their cells.
+class Atlas {
+public:
+    explicit Atlas(int side) : cells_(side) {}
+    ~Atlas() {
+        for (GLuint id : pages_) glDeleteTextures(1, &id);
+    }
+    Atlas(const Atlas&) = delete;
+    Atlas& operator=(const Atlas&) = delete;
+
+    std::function<void(const GlesDrawing::Region&)> released;
+
+    int side() const { return cells_.side(); }
+    bool admits(int w, int h) const { return cells_.admits(w, h); }
+    GLuint texture(std::size_t page) const { return pages_[page]; }
+
+    AtlasCells::Cell take(int w, int h, bool& fresh) {
+        const AtlasCells::Cell cell = cells_.take(w, h, fresh);
+        while (pages_.size() < cells_.pages()) {
+            // a new page's texels are transparent black (WebGL clears new storage)
+            GLuint id = 0;
+            glGenTextures(1, &id);
+            glBindTexture(GL_TEXTURE_2D, id);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side(), side(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            pages_.push_back(id);
+        }
+        return cell;
+    }
+    void give(const AtlasCells::Cell& cell) {
+        if (released) released({pages_[cell.page], cell.x, cell.y, true});
+        cells_.give(cell);
+    }
+
+private:
+    AtlasCells cells_;
+    std::vector<GLuint> pages_;
+};
+
+// A picture's texture: a GL texture of its own, or a cell of an atlas page. Its
+// coordinates go to the page's as offset + coordinate * scale.
 class GlesTexture : public Texture {
 public:
     GlesTexture(GLuint id, int w, int h) : id_(id) {
         width = w;
         height = h;
+        std::copy(std::begin(kNoBounds), std::end(kNoBounds), bounds);
     }
-    ~GlesTexture() override { glDeleteTextures(1, &id_); }
+    GlesTexture(std::shared_ptr<Atlas> atlas, const AtlasCells::Cell& cell, int w, int h)
+        : id_(atlas->texture(cell.page)), atlas_(std::move(atlas)), cell_(cell) {
+        width = w;
+        height = h;
+        const auto side = static_cast<float>(atlas_->side());
+        offset[0] = static_cast<float>(cell.x) / side;
+        offset[1] = static_cast<float>(cell.y) / side;
+        scale[0] = static_cast<float>(w) / side;
+        scale[1] = static_cast<float>(h) / side;
+        bounds[0] = (static_cast<float>(cell.x) + 0.5f) / side;
+        bounds[1] = (static_cast<float>(cell.y) + 0.5f) / side;
+        bounds[2] = (static_cast<float>(cell.x + w) - 0.5f) / side;
+        bounds[3] = (static_cast<float>(cell.y + h) - 0.5f) / side;
+    }
+    ~GlesTexture() override {
+        if (atlas_) atlas_->give(cell_);
+        else glDeleteTextures(1, &id_);
+    }
+    GlesTexture(const GlesTexture&) = delete;
+    GlesTexture& operator=(const GlesTexture&) = delete;
     GLuint id() const { return id_; }
+
+    float offset[2] = {0, 0}, scale[2] = {1, 1};
+    float bounds[4];
 
 private:
     GLuint id_;
+    std::shared_ptr<Atlas> atlas_;
+    AtlasCells::Cell cell_{};
 };
 
 GLuint compile(GLenum kind, const char* source, std::string& error) {
@@ -91,7 +177,9 @@ struct GlesDrawing::State {
     GLint frameUniform = -1;
     GLint maxTextureSize = 0;
     GLuint vertexBuffer = 0, indexBuffer = 0;
-    GLuint white = 0;  // 1x1 white texture for untextured triangles
+    std::shared_ptr<Atlas> atlas;  // none where the fragment shader can't address its texels
+    std::function<void(const Region&)> released;
+    std::shared_ptr<Texture> white;  // one white texel for untextured triangles
     std::vector<GpuVertex> vertices;
     std::vector<std::uint16_t> indices;
     std::vector<Run> runs;
@@ -124,7 +212,7 @@ GlesDrawing::~GlesDrawing() {
     if (s_->program) glDeleteProgram(s_->program);
     if (s_->vertexBuffer) glDeleteBuffers(1, &s_->vertexBuffer);
     if (s_->indexBuffer) glDeleteBuffers(1, &s_->indexBuffer);
-    if (s_->white) glDeleteTextures(1, &s_->white);
+    s_->white.reset();
 }
 
 bool GlesDrawing::start(std::string& error) {
@@ -142,6 +230,7 @@ bool GlesDrawing::start(std::string& error) {
     glBindAttribLocation(s.program, 0, "aPosition");
     glBindAttribLocation(s.program, 1, "aColor");
     glBindAttribLocation(s.program, 2, "aUv");
+    glBindAttribLocation(s.program, 3, "aBounds");
     glLinkProgram(s.program);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -164,19 +253,26 @@ bool GlesDrawing::start(std::string& error) {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
+    glEnableVertexAttribArray(3);
     // The buffers stay bound, so the layout is set once.
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, bufferOffset(offsetof(GpuVertex, x)));
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, bufferOffset(offsetof(GpuVertex, r)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, bufferOffset(offsetof(GpuVertex, u)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, bufferOffset(offsetof(GpuVertex, u0)));
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.maxTextureSize);
 
+    // Atlas pages only where the fragment shader has full float precision; elsewhere
+    // (the shader's high precision falls back to medium) every picture has its own texture.
+    GLint range[2] = {}, precision = 0;
+    glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+    if (precision >= 23) {
+        s.atlas = std::make_shared<Atlas>(std::min(kPageSide, s.maxTextureSize));
+        s.atlas->released = s.released;
+    }
     const std::uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &s.white);
-    glBindTexture(GL_TEXTURE_2D, s.white);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    s.white = makeTexture(white, 1, 1, error);
+    if (!s.white) return false;
 
     // Straight alpha as the pictures have it; the frame's own alpha stays opaque, so
     // nothing of the page shows through the canvas.
@@ -193,43 +289,66 @@ bool GlesDrawing::start(std::string& error) {
     return true;
 }
 
-std::shared_ptr<Texture> GlesDrawing::makeTexture(const std::uint8_t* rgba, int width, int height, std::string& error) {
-    return makeTexture(
-        width, height,
-        [&](unsigned) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-            return true;
-        },
-        error);
+void GlesDrawing::onCellReleased(std::function<void(const Region&)> released) {
+    s_->released = std::move(released);
+    if (s_->atlas) s_->atlas->released = s_->released;
 }
 
-std::shared_ptr<Texture> GlesDrawing::makeTexture(int width, int height, const std::function<bool(unsigned)>& upload,
-                                                  std::string& error) {
+std::shared_ptr<Texture> GlesDrawing::place(int width, int height, bool clearCell, Region& region, std::string& error) {
     State& s = *s_;
     if (width <= 0 || height <= 0 || width > s.maxTextureSize || height > s.maxTextureSize) {
         error = "a " + std::to_string(width) + "x" + std::to_string(height) + " texture is beyond this device's " +
                 std::to_string(s.maxTextureSize);
         return nullptr;
     }
+    if (s.atlas && s.atlas->admits(width, height)) {
+        bool fresh = false;
+        const AtlasCells::Cell cell = s.atlas->take(width, height, fresh);
+        region = {s.atlas->texture(cell.page), cell.x, cell.y, true};
+        glBindTexture(GL_TEXTURE_2D, region.texture);
+        s.boundTexture = region.texture;
+        if (clearCell && !fresh) {
+            const std::vector<std::uint8_t> clear(static_cast<std::size_t>(width) * height * 4, 0);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, cell.x, cell.y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+        }
+        return std::make_shared<GlesTexture>(s.atlas, cell, width, height);
+    }
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     s.boundTexture = id;
-    // No glGetError after the upload: in a browser it waits for the GPU to finish every
-    // command sent so far (tens of milliseconds on a phone). A context short of memory
-    // is lost, and the page says so.
-    if (!upload(id)) {
-        glDeleteTextures(1, &id);
-        s.boundTexture = 0;
-        error = "the picture can't be uploaded";
-        return nullptr;
-    }
     // Pictures of any size: no mipmaps and clamped edges (what ES 2 allows for them).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    region = {id, 0, 0, false};
     return std::make_shared<GlesTexture>(id, width, height);
+}
+
+std::shared_ptr<Texture> GlesDrawing::makeTexture(const std::uint8_t* rgba, int width, int height, std::string& error) {
+    Region region{};
+    std::shared_ptr<Texture> texture = place(width, height, false, region, error);
+    if (!texture) return nullptr;
+    if (region.cell)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, region.x, region.y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return texture;
+}
+
+std::shared_ptr<Texture> GlesDrawing::makeTexture(int width, int height,
+                                                  const std::function<bool(const Region&)>& upload,
+                                                  std::string& error) {
+    Region region{};
+    std::shared_ptr<Texture> texture = place(width, height, true, region, error);
+    // No glGetError after the upload: in a browser it waits for the GPU to finish every
+    // command sent so far (tens of milliseconds on a phone). A context short of memory
+    // is lost, and the page says so.
+    if (texture && !upload(region)) {
+        error = "the picture can't be uploaded";
+        return nullptr;
+    }
+    return texture;
 }
 
 void GlesDrawing::beginFrame(int width, int height) {
@@ -260,12 +379,14 @@ void GlesDrawing::drawTriangles(const Texture* texture, const Vertex* vertices, 
     if (vertexCount <= 0 || indexCount <= 0 || !s.program) return;
     if (static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) return;  // more than one batch can hold
     if (s.vertices.size() + static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) flush();
-    const GLuint id = texture ? static_cast<const GlesTexture*>(texture)->id() : s.white;
-    if (s.runs.empty() || s.runs.back().texture != id) s.runs.push_back({id, s.indices.size(), 0});
+    const auto& t = static_cast<const GlesTexture&>(texture ? *texture : *s.white);
+    if (s.runs.empty() || s.runs.back().texture != t.id()) s.runs.push_back({t.id(), s.indices.size(), 0});
     const auto base = static_cast<std::uint16_t>(s.vertices.size());
+    const float* b = t.bounds;
     for (int i = 0; i < vertexCount; ++i) {
         const Vertex& v = vertices[i];
-        s.vertices.push_back({v.x, v.y, v.r, v.g, v.b, v.a, v.u, v.v});
+        s.vertices.push_back({v.x, v.y, v.r, v.g, v.b, v.a, t.offset[0] + v.u * t.scale[0],
+                              t.offset[1] + v.v * t.scale[1], b[0], b[1], b[2], b[3]});
     }
     const std::size_t before = s.indices.size();
     for (int i = 0; i + 2 < indexCount; i += 3) {
