@@ -25,7 +25,36 @@ struct GpuVertex {
     float u0, v0, u1, v1;
 };
 
+// Two programs: one for textures of their own (most of the frame's pixels: the
+// backdrop), and one for atlas cells, which clamps the coordinates to the cell's outer
+// texel centres, so a cell is sampled as clamped edges sample a texture of its own
+// (linear filtering reads no neighbour); that needs high precision to address the
+// texels of an atlas page, and costs the pixels it draws a little more.
 const char* const kVertexShader = R"(
+attribute vec2 aPosition;
+attribute vec4 aColor;
+attribute vec2 aUv;
+uniform vec2 uFrame;
+varying vec4 vColor;
+varying vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = vec4(aPosition.x / uFrame.x * 2.0 - 1.0, 1.0 - aPosition.y / uFrame.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+varying vec4 vColor;
+varying vec2 vUv;
+void main() {
+    gl_FragColor = texture2D(uTexture, vUv) * vColor;
+}
+)";
+
+const char* const kCellVertexShader = R"(
 attribute vec2 aPosition;
 attribute vec4 aColor;
 attribute vec2 aUv;
@@ -42,10 +71,7 @@ void main() {
 }
 )";
 
-// Clamping the coordinates to a cell's outer texel centres samples the cell as clamped
-// edges sample a texture of its own (linear filtering reads no neighbour); it needs
-// high precision to address the texels of an atlas page.
-const char* const kFragmentShader = R"(
+const char* const kCellFragmentShader = R"(
 precision mediump float;
 uniform sampler2D uTexture;
 varying vec4 vColor;
@@ -56,8 +82,8 @@ void main() {
 }
 )";
 
-// A texture's coordinates without bounds: clamped edges do what the clamp would.
-constexpr float kNoBounds[4] = {-1, -1, 2, 2};
+// A texture of its own has no bounds (its program reads none).
+constexpr float kNoBounds[4] = {0, 0, 1, 1};
 
 // Atlas pages are this many texels a side, or the device's largest texture if smaller.
 constexpr int kPageSide = 1024;
@@ -137,6 +163,7 @@ public:
     GlesTexture(const GlesTexture&) = delete;
     GlesTexture& operator=(const GlesTexture&) = delete;
     GLuint id() const { return id_; }
+    bool inAtlas() const { return atlas_ != nullptr; }
 
     float offset[2] = {0, 0}, scale[2] = {1, 1};
     float bounds[4];
@@ -163,6 +190,40 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
     return shader;
 }
 
+// The program of these two shaders with the vertex attributes at 0, 1, 2 (and 3), its
+// texture unit 0; 0 with `error` set when the context refuses.
+GLuint link(const char* vertexSource, const char* fragmentSource, std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
+    if (!vs) return 0;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "aPosition");
+    glBindAttribLocation(program, 1, "aColor");
+    glBindAttribLocation(program, 2, "aUv");
+    glBindAttribLocation(program, 3, "aBounds");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("shader program: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    return program;
+}
+
 }  // namespace
 
 // A frame's triangles wait in one vertex and one index list, a run of indices per
@@ -171,10 +232,16 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
 struct GlesDrawing::State {
     struct Run {
         GLuint texture;
+        bool cell;
         std::size_t first, count;  // in indices
     };
-    GLuint program = 0;
-    GLint frameUniform = -1;
+    struct Program {
+        GLuint id = 0;
+        GLint frameUniform = -1;
+        float frameWidth = 0, frameHeight = 0;  // what uFrame holds
+    };
+    Program own, cells;  // for textures of their own, for atlas cells
+    const Program* used = nullptr;
     GLint maxTextureSize = 0;
     GLuint vertexBuffer = 0, indexBuffer = 0;
     std::shared_ptr<Atlas> atlas;  // none where the fragment shader can't address its texels
@@ -186,7 +253,6 @@ struct GlesDrawing::State {
     GLuint boundTexture = 0;
     int width = 0, height = 0;
     int viewportWidth = 0, viewportHeight = 0;
-    float frameUniformWidth = 0, frameUniformHeight = 0;
     // The buffers' sizes in bytes: they grow, and each frame's data goes into them in
     // place (no new storage each frame).
     std::size_t vertexBytes = 0, indexBytes = 0;
@@ -209,7 +275,8 @@ void upload(GLenum target, const void* data, std::size_t bytes, std::size_t& cap
 GlesDrawing::GlesDrawing() : s_(std::make_unique<State>()) {}
 
 GlesDrawing::~GlesDrawing() {
-    if (s_->program) glDeleteProgram(s_->program);
+    if (s_->own.id) glDeleteProgram(s_->own.id);
+    if (s_->cells.id) glDeleteProgram(s_->cells.id);
     if (s_->vertexBuffer) glDeleteBuffers(1, &s_->vertexBuffer);
     if (s_->indexBuffer) glDeleteBuffers(1, &s_->indexBuffer);
     s_->white.reset();
@@ -217,34 +284,20 @@ GlesDrawing::~GlesDrawing() {
 
 bool GlesDrawing::start(std::string& error) {
     State& s = *s_;
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs) return false;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
+    s.own.id = link(kVertexShader, kFragmentShader, error);
+    if (!s.own.id) return false;
+    s.own.frameUniform = glGetUniformLocation(s.own.id, "uFrame");
+    // Atlas pages only where the fragment shader has full float precision; elsewhere
+    // every picture has its own texture.
+    GLint range[2] = {}, precision = 0;
+    glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+    if (precision >= 23) {
+        s.cells.id = link(kCellVertexShader, kCellFragmentShader, error);
+        if (!s.cells.id) return false;
+        s.cells.frameUniform = glGetUniformLocation(s.cells.id, "uFrame");
     }
-    s.program = glCreateProgram();
-    glAttachShader(s.program, vs);
-    glAttachShader(s.program, fs);
-    glBindAttribLocation(s.program, 0, "aPosition");
-    glBindAttribLocation(s.program, 1, "aColor");
-    glBindAttribLocation(s.program, 2, "aUv");
-    glBindAttribLocation(s.program, 3, "aBounds");
-    glLinkProgram(s.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(s.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetProgramInfoLog(s.program, sizeof log, nullptr, log);
-        error = std::string("shader program: ") + log;
-        return false;
-    }
-    glUseProgram(s.program);
-    s.frameUniform = glGetUniformLocation(s.program, "uFrame");
-    glUniform1i(glGetUniformLocation(s.program, "uTexture"), 0);
+    glUseProgram(s.own.id);
+    s.used = &s.own;
 
     glGenBuffers(1, &s.vertexBuffer);
     glGenBuffers(1, &s.indexBuffer);
@@ -262,11 +315,7 @@ bool GlesDrawing::start(std::string& error) {
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, bufferOffset(offsetof(GpuVertex, u0)));
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.maxTextureSize);
 
-    // Atlas pages only where the fragment shader has full float precision; elsewhere
-    // (the shader's high precision falls back to medium) every picture has its own texture.
-    GLint range[2] = {}, precision = 0;
-    glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
-    if (precision >= 23) {
+    if (s.cells.id) {
         s.atlas = std::make_shared<Atlas>(std::min(kPageSide, s.maxTextureSize));
         s.atlas->released = s.released;
     }
@@ -364,23 +413,17 @@ void GlesDrawing::beginFrame(int width, int height) {
         s.viewportWidth = width;
         s.viewportHeight = height;
     }
-    const float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
-    if (w != s.frameUniformWidth || h != s.frameUniformHeight) {
-        glUniform2f(s.frameUniform, w, h);
-        s.frameUniformWidth = w;
-        s.frameUniformHeight = h;
-    }
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void GlesDrawing::drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
                                 int indexCount) {
     State& s = *s_;
-    if (vertexCount <= 0 || indexCount <= 0 || !s.program) return;
+    if (vertexCount <= 0 || indexCount <= 0 || !s.own.id) return;
     if (static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) return;  // more than one batch can hold
     if (s.vertices.size() + static_cast<std::size_t>(vertexCount) > kMaxBatchVertices) flush();
     const auto& t = static_cast<const GlesTexture&>(texture ? *texture : *s.white);
-    if (s.runs.empty() || s.runs.back().texture != t.id()) s.runs.push_back({t.id(), s.indices.size(), 0});
+    if (s.runs.empty() || s.runs.back().texture != t.id()) s.runs.push_back({t.id(), t.inAtlas(), s.indices.size(), 0});
     const auto base = static_cast<std::uint16_t>(s.vertices.size());
     const float* b = t.bounds;
     for (int i = 0; i < vertexCount; ++i) {
@@ -400,11 +443,25 @@ void GlesDrawing::drawTriangles(const Texture* texture, const Vertex* vertices, 
 
 void GlesDrawing::flush() {
     State& s = *s_;
+    // The run's program, its uFrame the frame's size.
+    const auto use = [&s](State::Program& program) {
+        if (s.used != &program) {
+            glUseProgram(program.id);
+            s.used = &program;
+        }
+        const float w = static_cast<float>(std::max(s.width, 1)), h = static_cast<float>(std::max(s.height, 1));
+        if (w != program.frameWidth || h != program.frameHeight) {
+            glUniform2f(program.frameUniform, w, h);
+            program.frameWidth = w;
+            program.frameHeight = h;
+        }
+    };
     if (!s.indices.empty()) {
         upload(GL_ARRAY_BUFFER, s.vertices.data(), s.vertices.size() * sizeof(GpuVertex), s.vertexBytes);
         upload(GL_ELEMENT_ARRAY_BUFFER, s.indices.data(), s.indices.size() * sizeof(std::uint16_t), s.indexBytes);
         for (const State::Run& run : s.runs) {
             if (run.count == 0) continue;
+            use(run.cell ? s.cells : s.own);
             if (run.texture != s.boundTexture) {
                 glBindTexture(GL_TEXTURE_2D, run.texture);
                 s.boundTexture = run.texture;
