@@ -57,49 +57,19 @@ EM_JS(int, fileHead, (const char* path, unsigned char* head, int count), {
 });
 
 // Fills GL texture `id` (bound) with the picture file at `path`, width x height, as
-// the page's worker decodes it (pictures.js): transparent until then. With `cell`, the
-// pixels go into the atlas page `id` at (x, y): pictures.js is handed a context whose
-// uploads into that page land in the cell, and the picture counts as gone once the
-// cell is given back (cellReleased). A texture deleted meanwhile is no longer in
-// emscripten's table under its name. 0 when the page can't.
-EM_JS(int, fillFromBrowserDecoder, (const char* path, unsigned id, int x, int y, int cell, int width, int height), {
+// the page's worker decodes it (pictures.js): transparent until then. A texture
+// deleted meanwhile is no longer in emscripten's table under its name. 0 when the page
+// can't.
+EM_JS(int, fillFromBrowserDecoder, (const char* path, unsigned id, int width, int height), {
     const pictures = globalThis.hiddenTenPictures;
     const lookup = FS.analyzePath(UTF8ToString(path));
     if (!pictures || !lookup.exists || !(lookup.object.contents instanceof Uint8Array)) return 0;
     const node = lookup.object;
-    const bytes = node.contents.slice(0, node.usedBytes);
+    GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, 1, 1, 0, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
     const texture = GL.textures[id];
-    if (!cell) {
-        GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, 1, 1, 0, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
-        const alive = () => GL.textures[id] === texture;
-        pictures.fill(GLctx, texture, alive, width, height, UTF8ToString(path), bytes);
-        return 1;
-    }
-    const cells = Module.hiddenTenCells || (Module.hiddenTenCells = new Map());
-    const key = id + ':' + x + ':' + y;
-    const claim = {};
-    cells.set(key, claim);
-    const alive = () => cells.get(key) === claim;
-    let bound = null;
-    const gl = GLctx;
-    const inCell = new Proxy(gl, {
-        get(target, name) {
-            if (name === 'bindTexture') return (kind, t) => { bound = t; gl.bindTexture(kind, t); };
-            if (name === 'texImage2D') {
-                return (...a) => (bound !== texture ? gl.texImage2D(...a)
-                    : a.length === 6 ? gl.texSubImage2D(a[0], a[1], x, y, a[3], a[4], a[5])
-                    : gl.texSubImage2D(a[0], a[1], x, y, a[3], a[4], a[6], a[7], a[8]));
-            }
-            const value = target[name];
-            return typeof value === 'function' ? value.bind(target) : value;
-        },
-    });
-    pictures.fill(inCell, texture, alive, width, height, UTF8ToString(path), bytes);
+    const alive = () => GL.textures[id] === texture;
+    pictures.fill(GLctx, texture, alive, width, height, UTF8ToString(path), node.contents.slice(0, node.usedBytes));
     return 1;
-});
-
-EM_JS(void, cellReleased, (unsigned id, int x, int y), {
-    if (Module.hiddenTenCells) Module.hiddenTenCells.delete(id + ':' + x + ':' + y);
 });
 // clang-format on
 
@@ -221,7 +191,6 @@ bool WebBackend::start(const SurfaceAttributes&, std::string& error) {
     }
     emscripten_webgl_make_context_current(context);
     if (!drawing_->start(error)) return false;
-    drawing_->onCellReleased([](const GlesDrawing::Region& r) { cellReleased(r.texture, r.x, r.y); });
 
     emscripten_set_touchstart_callback(canvas, this, EM_FALSE, onTouch);
     emscripten_set_touchmove_callback(canvas, this, EM_FALSE, onTouch);
@@ -312,11 +281,7 @@ std::shared_ptr<Texture> WebBackend::loadPicture(const std::string& path, std::s
             return nullptr;
         return drawing_->makeTexture(
             size.width, size.height,
-            [&](const GlesDrawing::Region& r) {
-                return fillFromBrowserDecoder(path.c_str(), r.texture, r.x, r.y, r.cell ? 1 : 0, size.width,
-                                              size.height) != 0;
-            },
-            error);
+            [&](unsigned id) { return fillFromBrowserDecoder(path.c_str(), id, size.width, size.height) != 0; }, error);
     }
     std::string bytes;
     if (files().read(path, bytes, error, Files::kWhole) != Files::Status::Ok) return nullptr;
