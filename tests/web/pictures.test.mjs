@@ -36,6 +36,34 @@ function sameShare(page, a, b) {
   }, a, b);
 }
 
+// The share of the opaque pixels of the pictures (PNG base64 each, drawn at one frame
+// pixel a texel with their top left corner at x, y of the frame, y down, PNG `frame`) that are
+// exactly the frame's there.
+function drawnShare(page, frame, pictures) {
+  return page.evaluate(async (frame, pictures) => {
+    const rgba = async (base64) => {
+      const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))]));
+      const g = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, bitmap.width, bitmap.height);
+    };
+    const f = await rgba(frame);
+    let opaque = 0, same = 0;
+    for (const { png, x, y } of pictures) {
+      const p = await rgba(png);
+      for (let row = 0; row < p.height; ++row) {
+        for (let col = 0; col < p.width; ++col) {
+          const i = (row * p.width + col) * 4, j = ((y + row) * f.width + x + col) * 4;
+          if (p.data[i + 3] !== 255) continue;
+          ++opaque;
+          if ([0, 1, 2].every((c) => p.data[i + c] === f.data[j + c])) ++same;
+        }
+      }
+    }
+    return opaque ? same / opaque : -1;
+  }, frame, pictures);
+}
+
 // Each way to decode: the worker reading the pixels back with its WebGL context; a
 // worker without WebGL (as in WebKitGTK) sending its bitmaps to the page; the page alone
 // (the worker's file missing).
@@ -47,12 +75,12 @@ const PATHS = [
   { mode: 'page', worker: null },
 ];
 for (const path of PATHS) {
-  test(`level 1 at one pixel a design unit, decoded as '${path.mode}': the textures show the backdrop file pixel for pixel`, async () => {
+  test(`level 1 at one pixel a design unit, decoded as '${path.mode}': the textures show the backdrop's and the objects' files pixel for pixel`, async () => {
     if (path.worker !== undefined) web.site.override('/' + DECODER, path.worker);
     try {
       const page = await openPage(web.browser, 'desktop');
       await page.goto(gameUrl(web.site, { level: 1 }));
-      await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
+      const s = await settled(page, 'LevelScreen_1', 'thumbSprites[4]');
       // The scene asks for its pictures over a few frames: the queue can be empty between
       // two asks, so wait for the count as well (a timeout here fails with the count below).
       await page.waitForFunction(() => hiddenTenPictures.pending === 0 && hiddenTenPictures.decoded >= 30,
@@ -66,6 +94,15 @@ for (const path of PATHS) {
       const share = await sameShare(page, shot, readFileSync(join(SITE, 'assets', served('L1_bg.png'))).toString('base64'));
       // objects, thumbnails, labels, the hint and the stars cover the rest
       assert.ok(share > 0.6, `${(share * 100).toFixed(1)} % of the frame is the backdrop's own pixels`);
+      // The objects, small pictures that share an atlas page with the level's others,
+      // each where its node is: no texel of a neighbour, none out of place.
+      const objects = s.nodes.filter((n) => n.name.startsWith('objectSprites[')).map((n) => ({
+        png: readFileSync(join(SITE, 'assets', served(n.picture))).toString('base64'), x: n.box[0], y: 768 - n.box[1] - n.box[3],
+      }));
+      assert.equal(objects.length, 10);
+      assert.ok(objects.every((o) => Number.isInteger(o.x) && Number.isInteger(o.y)), 'the objects stand on whole pixels');
+      const drawn = await drawnShare(page, shot, objects);
+      assert.ok(drawn > 0.99, `${(drawn * 100).toFixed(1)} % of the objects' opaque pixels are their files' own`);
       await page.browserContext().close();
     } finally {
       web.site.clearOverrides();
