@@ -1,7 +1,7 @@
 #pragma once
+#include "engine/Backend.h"
 #include "engine/Director.h"
 #include "engine/Geometry.h"
-#include "engine/Backend.h"
 
 namespace engine {
 class Node;
