@@ -234,20 +234,17 @@ test('on a phone with a notch the frame stays inside the safe area, the border c
 const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
 // Not skipped on a site without WebP: the default build has them, and a picture step
 // that silently gave none would otherwise pass unnoticed.
-test('the start\'s files are asked for from the page\'s head and fetched once each; the favicon comes with the first frame', async () => {
+test('the start\'s files are fetched once each; the favicon comes with the first frame', async () => {
   const site = await new SiteServer(SITE).start();
   const page = await phone();
   try {
     await page.goto(gameUrl(site));
     await page.waitForFunction(() => window.hiddenTen?.status === 'running', { timeout: 60_000 });
-    const { preloads, start, icons } = await page.evaluate(() => ({
-      preloads: [...document.querySelectorAll('link[rel=preload]')].map((l) => decodeURIComponent(new URL(l.href).pathname)),
+    const { start, icons } = await page.evaluate(() => ({
       start: JSON.parse(document.getElementById('hidden-ten-start').textContent),
       icons: [...document.querySelectorAll('link[rel=icon]')].map((l) => l.getAttribute('href')),
     }));
     const startFiles = [...start.scripts, start.glue, start.list, start.wasm].map((e) => '/' + decodeURIComponent(e.url));
-    assert.deepEqual([...preloads].sort(), [...startFiles].sort(), 'every file of the start block is preloaded');
-    // a preload the loader's fetch does not take up is a second download of the file
     for (const path of startFiles) assert.equal(site.requests.filter((p) => p === path).length, 1, path);
     assert.equal(icons.length, 1, 'the empty icon is gone');
     assert.match(icons[0], /^icons\/icon_192\.[0-9a-f]+\.png$/);

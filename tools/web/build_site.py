@@ -13,7 +13,7 @@ SITE.next, then put in its place). It holds:
 - assets/: each game file under its hashed name, the WebP copy of each picture beside
   its PNG (tools/web/pictures.py), the smaller sounds, font and icons (tools/web/copies.py);
 - code/: the page's scripts and the program, the scripts minified (tools/web/minify.mjs;
-  index.html too, which names the start block's files in preloads in its head); icons/
+  index.html too); icons/
   and screenshots/ for the manifest;
 - assets.json, the list the page reads first (below), and the worker with its precache
   list (each file's size and SHA-256);
@@ -158,11 +158,10 @@ def fill_start(page, served_code, list_entry):
     start['inline'] = True
     body = '\n' + json.dumps(start, separators=(',', ':')) + '\n'
     page = page[:found.start(2)] + body + page[found.end(2):]
-    # The same files asked for from the head, as the browser reads it, a moment before
-    # the loader at the page's end runs and fetches them (the preloads answer its fetches).
-    preloads = ''.join('<link rel="preload" href="%s" as="fetch" crossorigin="anonymous">' % html.escape(e['url'])
-                       for e in start['scripts'] + [start['glue'], start['list'], start['wasm']])
-    return page.replace('<title>', preloads + '<title>', 1), start['scripts'] + [start['glue']]
+    # No preloads in the head for these: they gain the first frame about 10 ms on slow 4G,
+    # and Lighthouse's simulation then counts the program and the list before the first
+    # paint (its LCP 1.35 -> 2.3 s, TBT up in both shapes).
+    return page, start['scripts'] + [start['glue']]
 
 
 def header_rules(rules_policy, scripts, styles):
