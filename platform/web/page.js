@@ -61,18 +61,19 @@
   // --- the site list -----------------------------------------------------------------
   // The one reader of the list of the game's files (assets.json): its groups of asset
   // names in loading order, what to fetch for each name (its WebP copy where there is
-  // one, unless `webp` is false), its file of the 2x set (`dense2x`: from the 2x set's
-  // list, once it is in: `useDense`; null where there is none), and the program.
-  function readSiteList(json, { webp = true } = {}) {
+  // one, unless `png`, the PNGs' list's files, is given: then its PNG), its file of the
+  // 2x set (`dense2x`: from the 2x set's list, once it is in: `useDense`; null where
+  // there is none), and the program.
+  function readSiteList(json, { png = null } = {}) {
     if (!json || !Array.isArray(json.groups) || !json.files || !json.program) throw new Error('no groups');
-    const pick = (entry) => (entry.png && !webp ? entry.png : entry);
+    const pick = (entry, name) => (png && png[name]) || entry;
     const of = ({ url, size, sha256 }) => ({ url, size, sha256: sha256 || null });
     let dense = {};
     return {
       groups: json.groups.map((g) => ({ name: g.name, bit: g.bit || 0, files: g.files.slice() })),
       file(name) {
         const entry = json.files[name];
-        return entry ? of(pick(entry)) : null;
+        return entry ? of(pick(entry, name)) : null;
       },
       dense2x(name) {
         return dense[name] ? of(dense[name]) : null;
@@ -427,6 +428,13 @@
     }
   }
 
+  // The PNGs' list, tried until it comes whole (checked as listed: the build's own).
+  async function fetchPngList(entry) {
+    const list = JSON.parse(new TextDecoder().decode(await load.fetchChecked(entry)));
+    if (!list || typeof list.files !== 'object') throw new Error(entry.url + ': not the PNGs\' list');
+    return list.files;
+  }
+
   // The list, tried until it comes whole and reads as the list.
   async function fetchManifest() {
     const entry = load.start.list;
@@ -443,9 +451,10 @@
     // WebP copies of the pictures where the site has them and the browser reads WebP;
     // each goes into the file system under the game's own (PNG) name. A scripted run
     // decodes its pictures in wasm (its screenshots need the pixels at once), with a
-    // decoder that reads PNG only: it gets the PNGs.
+    // decoder that reads PNG only: it gets the PNGs, from their list of their own
+    // (assets.json's "png"), fetched only then.
     const webp = !scripted && (await readsWebp());
-    const list = readSiteList(json, { webp });
+    const list = readSiteList(json, { png: !webp && json.png ? await fetchPngList(json.png) : null });
     manifest = list;
     manifestVersion = json.version;
     if (json.dense && webp && denseScreen()) Object.assign(denseList, { state: 'wanted', entry: json.dense });

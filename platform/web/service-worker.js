@@ -16,8 +16,8 @@
 // full, or files keep failing), once per install.
 const VERSION = '@VERSION@';
 const FILES = { '@FILES@': [0, ''] };
-// Files stored only when a page asks for them: the PNGs with a WebP copy (a browser that
-// can't read WebP) and the 2x set's list.
+// Files stored only when a page asks for them: the PNGs with a WebP copy and their list
+// (a browser that can't read WebP) and the 2x set's list.
 const FALLBACKS = new Set(['@FALLBACKS@']);
 // The 2x set's list (null without one). Its files (assets/2x/) are not in FILES: the
 // worker reads this list where a page of the scope chose the 2x set (the page's note

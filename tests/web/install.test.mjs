@@ -10,7 +10,7 @@ import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
 import { gameScreenshot, gameUrl, settled, state, tapNode, waitForScene } from './lib/game.mjs';
-import { REPO, SITE, outDir } from './lib/paths.mjs';
+import { REPO, SITE, outDir, pngFiles } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 let browser;
@@ -93,6 +93,35 @@ test('after one visit the game starts offline, and a level loads its pictures (t
     await settled(page, 'LevelScreen_6', 'thumbSprites[4]');
     assert.ok(await page.evaluate(() => window.Module.FS.analyzePath('/assets/2x/L6_thumb_01.png').exists), 'the card from the 2x set');
     await gameScreenshot(page, join(outDir('install'), 'offline_level6.png'));
+  } finally {
+    await page.browserContext().close();
+    await site.stop();
+  }
+});
+
+test('a browser without WebP fetches the PNGs\' list and the PNGs, and plays on them offline after a visit', async () => {
+  const site = await new SiteServer(SITE).start();
+  const page = await openPage(browser, 'phone');
+  const pngList = '/' + decodeURIComponent(siteList(SITE).png.url);
+  const titlePng = '/' + decodeURIComponent(pngFiles()['mainscreen_bg.png'].url);
+  const magic = () => page.evaluate(() => String.fromCharCode(...window.Module.FS.readFile('/assets/mainscreen_bg.png').subarray(1, 4)));
+  try {
+    await page.evaluateOnNewDocument(() => {
+      const decode = window.createImageBitmap;
+      window.createImageBitmap = (what, ...rest) => (what instanceof Blob && what.type === 'image/webp'
+        ? Promise.reject(new DOMException('no WebP here', 'InvalidStateError')) : decode.call(window, what, ...rest));
+    });
+    await page.goto(gameUrl(site));
+    await waitForScene(page, 'HelloWorld');
+    assert.equal(await magic(), 'PNG');
+    assert.deepEqual([pngList, titlePng].map((p) => site.requests.filter((r) => r === p).length), [1, 1], 'each fetched once');
+    await controlled(page);
+    await page.reload(); // through the worker, which stores the PNGs the page asks for
+    await waitForScene(page, 'HelloWorld');
+    await site.stop();
+    await page.reload();
+    await waitForScene(page, 'HelloWorld');
+    assert.equal(await magic(), 'PNG');
   } finally {
     await page.browserContext().close();
     await site.stop();

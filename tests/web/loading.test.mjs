@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { DEVICES, launch, openPage } from './lib/browser.mjs';
 import { gameUrl, settled, tapNode, waitForScene } from './lib/game.mjs';
-import { REPO, SITE, gameName, served } from './lib/paths.mjs';
+import { REPO, SITE, gameName, pngFiles, served } from './lib/paths.mjs';
 import { SiteServer } from './lib/server.mjs';
 
 const SIGN_IN = '<!doctype html><html><head><title>Guest Wi-Fi</title></head><body>Sign in to use the Wi-Fi</body></html>';
@@ -257,7 +257,7 @@ test('the start\'s files are fetched once each; the favicon comes with the first
 
 test('WebP pictures: the page fetches each picture\'s WebP copy and the game finds it under its own name',
   async () => {
-    const pngs = new Set(Object.values(list.files).filter((f) => f.png).map((f) => decodeURIComponent(f.png.url).slice(7)));
+    const pngs = new Set(Object.values(pngFiles()).map((f) => decodeURIComponent(f.url).slice(7)));
     assert.ok(pngs.size, 'the site has WebP pictures (HIDDEN_TEN_WEB_WEBP is on by default)');
     const site = await new SiteServer(SITE).start();
     const page = await phone();
@@ -266,6 +266,7 @@ test('WebP pictures: the page fetches each picture\'s WebP copy and the game fin
       await settled(page, 'LevelScreen_4', 'thumbSprites[4]');
       const asked = site.requests.filter((p) => p.startsWith('/assets/')).map((p) => p.slice(8));
       assert.deepEqual(asked.filter((f) => pngs.has(f)), [], 'no PNG that has a WebP copy is fetched');
+      assert.ok(!site.requests.includes('/' + decodeURIComponent(list.png.url)), 'nor the PNGs\' list');
       const magic = await page.evaluate(() => String.fromCharCode(...window.Module.FS.readFile('/assets/L4_bg.png').subarray(8, 12)));
       assert.equal(magic, 'WEBP');
       assert.deepEqual(page.messages.filter((m) => /\[engine\] picture/.test(m)), [], 'every picture decodes');

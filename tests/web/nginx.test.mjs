@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import { launch, openPage } from './lib/browser.mjs';
 import { settled, tapNode } from './lib/game.mjs';
 import { startNginx } from './lib/nginx.mjs';
-import { SITE } from './lib/paths.mjs';
+import { SITE, pngFiles } from './lib/paths.mjs';
 
 const IMMUTABLE = 'public, max-age=31536000, immutable';
 let browser;
@@ -92,7 +92,7 @@ test('nginx with the shipped configuration: the journey, its headers, the second
       ['/' + list.files['Arial.ttf'].url, {}, 200, /^font\/ttf$/, undefined],
       ['/' + list.files['star_color_bg.plist'].url, {}, 200, /^application\/xml/, undefined],
       ['/' + list.files['news_intro.mp3'].url, {}, 200, /^audio\/mpeg$/, undefined],
-      ['/' + list.files['title.png'].png.url, {}, 200, /^image\/png$/, undefined],
+      ['/' + pngFiles()['title.png'].url, {}, 200, /^image\/png$/, undefined],
       [program, { 'Accept-Encoding': 'br;q=0, gzip' }, 200, /^application\/wasm$/, 'gzip'],
       [program + '.br', { 'Accept-Encoding': 'br' }, 404, /html/, undefined],
       ['/assets/', {}, 403, /html/, undefined],

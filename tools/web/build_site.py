@@ -25,10 +25,12 @@ SITE.next, then put in its place). It holds:
 assets.json:
   {"version": V, "program": FILE, "code": {"page.js": "code/page.<h>.js", ...},
    "groups": [{"name": "title", "bit": 1, "files": ["mainscreen_bg.png", ...]}, ...],
-   "files": {"mainscreen_bg.png": FILE + {"png": FILE}?, ...}, "dense": FILE?}
+   "files": {"mainscreen_bg.png": FILE, ...}, "png": FILE?, "dense": FILE?}
 where FILE is {"url": address relative to the page, "size": bytes, "sha256": hex}. A
-picture with a WebP copy has the copy as its FILE and its PNG under "png" (for a browser
-without WebP, and for scripted runs, which decode in wasm). "dense" is the list of the
+picture with a WebP copy has the copy as its FILE. "png" is the list of those pictures'
+PNGs, {"files": {NAME: FILE}}, in a file of its own that only a page that can't use the
+WebP copies fetches (a browser without WebP, and scripted runs, which decode in wasm):
+the list every other page reads before the title's first frame leaves them out. "dense" is the list of the
 2x set (assets/2x/NAME: twice the pixels each way, its WebP copy where it has one), {"files":
 {NAME: FILE}}, in a file of its own that only a page on a dense screen fetches (a 1x screen's
 list stays as small as it was); it fetches each picture's 2x file there in place of its
@@ -286,16 +288,15 @@ def build(args):
 
         # `asked` are the files the worker stores only when a page asks for them: the
         # PNGs that have a WebP copy.
-        files, dense_files, dense_title, asked = {}, {}, {}, []
+        files, png_files, dense_files, dense_title, asked = {}, {}, {}, {}, []
         groups = read_groups(os.path.join(args.page, 'asset-groups.txt'), set(names))
         title = {name for g in groups if g['name'] == 'title' for name in g['files']}
         for name in names:
             entry = site.put_hashed('assets/' + name, read(assets, name))
             if name in pictures:
-                png = entry
+                png_files[name] = entry
                 entry = site.put_hashed('assets/' + pictures[name][0], read(assets, pictures[name][0]))
-                entry['png'] = png
-                asked.append(png['url'])
+                asked.append(png_files[name]['url'])
             files[name] = entry
             # a 2x picture: its WebP copy where it has one, else its PNG (a browser
             # without WebP keeps the 1x set)
@@ -337,7 +338,13 @@ def build(args):
     meta = '<meta name="hidden-ten-code" content="%s">' % html.escape(json.dumps(code, sort_keys=True, separators=(",", ":")))
     page = page.replace('<title>', meta + '<title>', 1)
 
-    # The 2x set's list, beside the 1x one (only a dense screen reads it).
+    # The PNGs' list (only a page without WebP reads it) and the 2x set's (only a dense
+    # screen reads it), beside the list.
+    png_list = None
+    if png_files:
+        png_list = site.put_hashed('assets/png.json',
+                                   (json.dumps({'files': png_files}, separators=(',', ':'), sort_keys=True) + '\n').encode())
+        asked.append(png_list['url'])
     dense_list = None
     if dense_files:
         listed = {'files': dense_files, 'title': dense_title}
@@ -353,6 +360,8 @@ def build(args):
     everything.update(b'index.html\0' + page.encode() + b'\0')
     version = everything.hexdigest()[:16]
     listing = {'version': version, 'program': program, 'code': code, 'groups': groups, 'files': files}
+    if png_list:
+        listing['png'] = png_list
     if dense_list:
         listing['dense'] = dense_list
     list_bytes = (json.dumps(listing, separators=(',', ':'), sort_keys=True) + '\n').encode()

@@ -24,12 +24,20 @@ export function served(name) {
   return decodeURIComponent(list.files[name].url.replace(/^assets\//, ''));
 }
 
+// The PNGs of the pictures with a WebP copy (the list assets.json's "png" names, which
+// only a page without WebP reads): {NAME: {url, size, sha256}}, empty without WebP copies.
+export function pngFiles(site = SITE) {
+  const list = JSON.parse(readFileSync(join(site, 'assets.json'), 'utf8'));
+  return list.png ? JSON.parse(readFileSync(join(site, decodeURIComponent(list.png.url)), 'utf8')).files : {};
+}
+
 // The game's file name of a file the site serves under assets/ (its hashed name, or its
 // WebP copy's), or the name itself when it is none of them.
 export function gameName(servedName) {
   const list = JSON.parse(readFileSync(join(SITE, 'assets.json'), 'utf8'));
+  const png = pngFiles();
   for (const [name, f] of Object.entries(list.files)) {
-    if ([f.url, f.png?.url].some((u) => u && decodeURIComponent(u) === 'assets/' + servedName)) return name;
+    if ([f.url, png[name]?.url].some((u) => u && decodeURIComponent(u) === 'assets/' + servedName)) return name;
   }
   return servedName;
 }
