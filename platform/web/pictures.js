@@ -174,9 +174,8 @@
   const HANDOFFS_PER_FRAME = 4;
   const deferred = [];
   let pumping = false;
-  function handOffSome() {
-    pumping = false;
-    for (let n = 0; n < HANDOFFS_PER_FRAME && deferred.length; ++n) {
+  function handOff(count) {
+    for (let n = 0; n < count && deferred.length; ++n) {
       const request = deferred.shift();
       if (!request.alive()) continue; // its texture went with its scene
       request.bytes = request.readBytes();
@@ -185,6 +184,10 @@
       if (!mode) queued.push(request);
       else send(request);
     }
+  }
+  function handOffSome() {
+    pumping = false;
+    handOff(HANDOFFS_PER_FRAME);
     if (deferred.length) pumpNextFrame();
   }
   function pumpNextFrame() {
@@ -228,6 +231,9 @@
         else entry.result = result;
       } });
     },
+    // Hands every picture still waiting for a frame to the workers now: for a page whose
+    // frames are stepped by its tests, which wait for every picture between frames.
+    handOffAll: function () { handOff(deferred.length); },
     // Starts the workers (at once, ahead of the first picture: starting one and trying
     // what it can do takes a while).
     start: function () { if (!workers && mode !== 'page') startWorkers(); },
