@@ -166,12 +166,43 @@
     return true;
   }
 
+  // Pictures asked for but not yet handed to a worker. A scene's pictures are all asked
+  // for in the frame that builds it (a level's some twenty, the tap's frame); copying
+  // each file and posting it to a worker costs that frame a few milliseconds on a
+  // phone, so the hand-offs go out a few a frame from the next frame on, well before
+  // the scene is first drawn (the fade's half-way, some fifteen frames later).
+  const HANDOFFS_PER_FRAME = 4;
+  const deferred = [];
+  let pumping = false;
+  function handOff(count) {
+    for (let n = 0; n < count && deferred.length; ++n) {
+      const request = deferred.shift();
+      if (!request.alive()) continue; // its texture went with its scene
+      request.bytes = request.readBytes();
+      request.readBytes = null;
+      if (!workers && mode !== 'page') startWorkers();
+      if (!mode) queued.push(request);
+      else send(request);
+    }
+  }
+  function handOffSome() {
+    pumping = false;
+    handOff(HANDOFFS_PER_FRAME);
+    if (deferred.length) pumpNextFrame();
+  }
+  function pumpNextFrame() {
+    if (pumping) return;
+    pumping = true;
+    requestAnimationFrame(handOffSome);
+  }
+
   globalThis.hiddenTenPictures = {
-    // Fills `texture` (WebGL's) of width x height on `gl` with the picture file's
-    // `bytes` (handed over: the caller keeps no use of them) once decoded, unless
-    // alive() says the texture is gone by then, or the picture's size is not the one
-    // given. It leaves the texture bound (the game binds its own at each frame).
-    fill: function (gl, texture, alive, width, height, path, bytes) {
+    // Fills `texture` (WebGL's) of width x height on `gl` with the picture file of
+    // `length` bytes once decoded, unless alive() says the texture is gone by then, or
+    // the picture's size is not the one given. readBytes() gives the file's bytes (a
+    // copy, handed over), called a frame or more later, when the picture goes to a
+    // worker. It leaves the texture bound (the game binds its own at each frame).
+    fill: function (gl, texture, alive, width, height, path, length, readBytes) {
       const done = (w, h, pixels) => {
         if (alive() && w === width && h === height) {
           gl.bindTexture(gl.TEXTURE_2D, texture);
@@ -184,11 +215,9 @@
         }
         if (pixels.close) pixels.close();
       };
-      if (takeAhead(path, bytes.length, done)) return;
-      const request = { gl, texture, path, bytes, done };
-      if (!workers && mode !== 'page') startWorkers();
-      if (!mode) queued.push(request);
-      else send(request);
+      if (takeAhead(path, length, done)) return;
+      deferred.push({ gl, texture, alive, path, readBytes, bytes: null, done });
+      pumpNextFrame();
     },
     // Decodes the picture file `name`'s `bytes` (handed over) now, in a worker that reads
     // its pixels back, for the game's fill of that file later: where workers decode
@@ -202,14 +231,17 @@
         else entry.result = result;
       } });
     },
+    // Hands every picture still waiting for a frame to the workers now: for a page whose
+    // frames are stepped by its tests, which wait for every picture between frames.
+    handOffAll: function () { handOff(deferred.length); },
     // Starts the workers (at once, ahead of the first picture: starting one and trying
     // what it can do takes a while).
     start: function () { if (!workers && mode !== 'page') startWorkers(); },
     // Pictures decoded and uploaded so far, those that could not be decoded, and those
-    // on their way (for tests).
+    // on their way, not yet handed to a worker too (for tests).
     get decoded() { return decoded; },
     get failed() { return failed; },
-    get pending() { return queued.length + inFlight.size + onPage; },
+    get pending() { return deferred.length + queued.length + inFlight.size + onPage; },
     // Where pictures are decoded: 'pixels' (workers, read back with their WebGL),
     // 'bitmap' (workers, uploaded on the page), 'page', or '' before the workers said.
     get mode() { return mode; },

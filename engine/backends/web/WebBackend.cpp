@@ -69,7 +69,8 @@ EM_JS(int, fileHead, (const char* path, unsigned char* head, int count), {
 });
 
 // Fills GL texture `id` (bound) with the picture file at `path`, width x height, as
-// the page's worker decodes it (pictures.js): transparent until then. A texture
+// the page's worker decodes it (pictures.js, which hands it to the worker a frame or
+// more later): transparent until then. A texture
 // deleted meanwhile is no longer in emscripten's table under its name. 0 when the page
 // can't.
 EM_JS(int, fillFromBrowserDecoder, (const char* path, unsigned id, int width, int height), {
@@ -79,7 +80,10 @@ EM_JS(int, fillFromBrowserDecoder, (const char* path, unsigned id, int width, in
     GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, 1, 1, 0, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
     const texture = GL.textures[id];
     const alive = () => GL.textures[id] === texture;
-    pictures.fill(GLctx, texture, alive, width, height, UTF8ToString(path), node.contents.slice(0, node.usedBytes));
+    // the file's bytes copied when the picture goes to a worker, not in this frame
+    const length = node.usedBytes;
+    const readBytes = () => node.contents.slice(0, length);
+    pictures.fill(GLctx, texture, alive, width, height, UTF8ToString(path), length, readBytes);
     return 1;
 });
 // clang-format on

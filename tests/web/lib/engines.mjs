@@ -46,6 +46,7 @@ function clock() {
         const due = callbacks;
         callbacks = [];
         for (const callback of due) callback(now);
+        if (window.hiddenTenPictures) window.hiddenTenPictures.handOffAll();
         while (pictures()) await new Promise((resolve) => setTimeout(resolve, 1));
       }
     },
