@@ -111,6 +111,11 @@
     }
   }
 
+  function undecodableFile(path, e) {
+    ++failed;
+    console.warn('[pictures] ' + path + ': the browser can\'t decode it (' + (e && e.message || e) + ')');
+  }
+
   function decodeHere(request) {
     ++onPage;
     pageDecodes()
@@ -119,8 +124,8 @@
         return createImageBitmap(new Blob([request.bytes]), OPTIONS);
       })
       .then((bitmap) => request.done(bitmap.width, bitmap.height, bitmap), (e) => {
-        ++failed;
-        console.warn('[pictures] ' + request.path + ': the browser can\'t decode it (' + (e && e.message || e) + ')');
+        if (request.undecodable) return request.undecodable(e);
+        undecodableFile(request.path, e);
       })
       .finally(() => { --onPage; });
   }
@@ -161,8 +166,9 @@
     const entry = ahead.get(baseName(path));
     if (!entry || entry.length !== length) return false;
     ahead.delete(baseName(path));
-    if (entry.result) done(...entry.result);
-    else entry.waiting = done;
+    if (entry.error) undecodableFile(path, entry.error);
+    else if (entry.result) done(...entry.result);
+    else entry.waiting = { done, path };
     return true;
   }
 
@@ -224,11 +230,16 @@
     // otherwise, or with a decode of that name on its way, it does nothing.
     predecode: function (name, bytes) {
       if (mode !== 'pixels' || ahead.has(name)) return;
-      const entry = { length: bytes.length, result: null, waiting: null };
+      const entry = { length: bytes.length, result: null, error: null, waiting: null };
       ahead.set(name, entry);
+      // A file that can't be decoded is reported when the game asks for it, under the
+      // game's path, once (a file the game itself turns down is reported by the game).
       send({ path: name, bytes, done: (...result) => {
-        if (entry.waiting) entry.waiting(...result);
+        if (entry.waiting) entry.waiting.done(...result);
         else entry.result = result;
+      }, undecodable: (e) => {
+        if (entry.waiting) undecodableFile(entry.waiting.path, e);
+        else entry.error = e;
       } });
     },
     // Hands every picture still waiting for a frame to the workers now: for a page whose
