@@ -302,7 +302,12 @@ void Director::updateNodes(Node* node, Micros dt) {
 }
 
 void Director::renderGlyphsAhead(const std::string& fontFile, int size, const std::string& glyphs) {
-    if (!glyphs.empty()) glyphsAhead_.push_back({fontFile, size, glyphs});
+    if (glyphs.empty()) return;
+    // The level select asks each time it opens: a request still waiting (its font not
+    // in yet) is not queued again.
+    for (const GlyphsAhead& queued : glyphsAhead_)
+        if (queued.fontFile == fontFile && queued.size == size && queued.glyphs == glyphs) return;
+    glyphsAhead_.push_back({fontFile, size, glyphs});
 }
 
 void Director::renderSomeGlyphsAhead() {

@@ -210,6 +210,7 @@ TEST(Director, RendersGlyphsAheadAFewAFrameOnceTheirFontIsIn) {
     director.renderGlyphsAhead("Arial.ttf", 30, "1\xC3\xA9:");  // "1é:"
     director.renderGlyphsAhead("Other.ttf", 12, "x");
     director.frame(kFrameStep60Hz);
+    director.renderGlyphsAhead("Arial.ttf", 30, "1\xC3\xA9:");  // still waiting: not queued twice
     director.frame(kFrameStep60Hz);
     EXPECT_TRUE(backend.glyphs.empty());
     backend.ready = true;
